@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs a package folder's npm dependencies from its lock file, only when they are missing or
+# older than the lock (npm ci wipes node_modules, so it is not run on every build).
+set -euo pipefail
+dir=${1:?folder}
+cd "$dir"
+if [ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ]; then
+  exit 0
+fi
+npm ci --no-audit --no-fund --loglevel=error
