@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts Telvane. Without a display it runs under Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" -DTV_BUILD_TESTS=OFF -DTV_BUILD_BENCHMARKS=OFF
+exe="$root/build/app/telvane"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running Telvane under Xvfb (virtual display :99, nothing is visible)."
+  exec xvfb-run -n 99 -s "-screen 0 1600x1000x24" "$exe"
+fi
+exec "$exe"

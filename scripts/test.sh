@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: C++ (CTest), page units (Vitest) and
+# end to end (Playwright). Prints one closing line "N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" --test || exit 1
+"$root/scripts/build.sh" -DTV_BUILD_TESTS=ON -DTV_BUILD_BENCHMARKS=ON || exit 1
+
+results="$root/build/test-results"
+rm -rf "$results" && mkdir -p "$results"
+export XDG_RUNTIME_DIR=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d)
+
+ctest --test-dir "$root/build" -j "$(nproc)" --timeout 600 --output-on-failure \
+  --output-junit "$results/ctest.xml"
+(cd "$root/ui" && npx vitest run --reporter=default --reporter=junit \
+  --outputFile.junit="$results/vitest.xml")
+if [ -d "$root/ui/e2e" ]; then
+  (cd "$root/ui" && TELVANE_HEADLESS="$root/build/app/telvane-headless" \
+    PLAYWRIGHT_JUNIT_OUTPUT_NAME="$results/playwright.xml" npx playwright test --reporter=list,junit)
+fi
+"$root/scripts/count-results.sh" "$results"
