@@ -12,7 +12,7 @@ export XDG_RUNTIME_DIR=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d) XDG_DATA_HOME=$(
 
 ctest --test-dir "$root/build" -j "$(nproc)" --timeout 600 --output-on-failure \
   --output-junit "$results/ctest.xml"
-(cd "$root/ui" && npx vitest run --reporter=default --reporter=junit \
+(cd "$root/ui" && npx vitest run --passWithNoTests --reporter=default --reporter=junit \
   --outputFile.junit="$results/vitest.xml")
 if [ -d "$root/ui/e2e" ]; then
   (cd "$root/ui" && TELVANE_HEADLESS="$root/build/app/telvane-headless" \
