@@ -1,0 +1,91 @@
+// The BACnet client of one device: connect with a probe, read a tag list with one
+// ReadPropertyMultiple, write one tag with WriteProperty; and foreign-device registration.
+//
+// The asynchronous operations hand every socket operation to the runtime's blocking pool; the
+// *_blocking functions are the same work for callers already on that pool.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <bacnet/datalink.hpp>
+#include <pq_protocol/error.hpp>
+#include <tv/expected.hpp>
+
+#include "pq_bacnet/types.hpp"
+
+namespace pq_bacnet::net {
+class SharedSocket;
+}
+
+namespace pq_bacnet::client {
+
+using pq_protocol::error::ProtocolError;
+template <class T>
+using Outcome = tv::Expected<T, ProtocolError>;
+
+using ReadMap = std::map<std::string, double>;
+
+inline constexpr std::chrono::milliseconds kProbeDeadline{3000};
+inline constexpr std::chrono::milliseconds kProbeReceiveTimeout{500};
+inline constexpr std::chrono::milliseconds kRequestDeadline{6000};
+inline constexpr std::chrono::milliseconds kRequestReceiveTimeout{6000};
+
+// Marks a client as out of service. Shared by every copy of one client, so whoever holds a
+// token can stop further requests without holding the client itself.
+class RetireToken {
+ public:
+  RetireToken() = default;
+  void retire() const {
+    if (flag_) flag_->store(true);
+  }
+  bool retired() const { return flag_ && flag_->load(); }
+
+ private:
+  friend class BacnetClient;
+  explicit RetireToken(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+  std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+class BacnetClient {
+ public:
+  using Config = types::BacnetConfig;
+  using Tag = types::BacnetObject;
+  using Value = types::BacnetValue;
+
+  // Parse "{ip}:{port}", bind 0.0.0.0:0, probe the Device object `device_id` (3 s).
+  static asio::awaitable<Outcome<BacnetClient>> connect(types::BacnetConfig config);
+  // Tag name -> number; tags of unknown object type are left out.
+  asio::awaitable<Outcome<ReadMap>> read(std::vector<types::BacnetObject> tags) const;
+  asio::awaitable<Outcome<void>> write(types::BacnetObject tag, types::BacnetValue value) const;
+
+  static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
+  Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
+  Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
+
+  const bacnet::Endpoint& target() const { return target_; }
+  std::uint16_t local_port() const;
+
+  // After retire() no request goes out on this client (its copies included): reads and writes
+  // fail with NotConnected.
+  RetireToken retire_token() const { return RetireToken(retired_); }
+  bool retired() const { return retired_->load(); }
+
+ private:
+  BacnetClient(bacnet::Endpoint target, std::shared_ptr<net::SharedSocket> socket);
+
+  bacnet::Endpoint target_;
+  std::shared_ptr<net::SharedSocket> socket_;
+  std::shared_ptr<std::atomic<bool>> retired_;
+};
+
+// One Register-Foreign-Device datagram to "{bbmd_ip}:{bbmd_port}"; blocking, nothing awaited.
+Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl);
+
+}  // namespace pq_bacnet::client
