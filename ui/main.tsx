@@ -1,8 +1,10 @@
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./shell/styles.css";
+import { UiEntry } from "./shell/UiEntry";
 
-function App() {
-  return <div>Telvane</div>;
-}
-
-createRoot(document.getElementById("root")!).render(<App />);
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <UiEntry />
+  </StrictMode>,
+);
