@@ -1,0 +1,45 @@
+// Enumeration tables with their BACnet numbers (ANSI/ASHRAE 135) and the vendor registry.
+// Identifiers are the standard's ASN.1 spellings ("analog-input", "present-value",
+// "degrees-celsius"). Lookups of numbers the tables do not hold give nullopt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace bacnet {
+
+std::optional<std::string_view> object_type_identifier(std::uint32_t type);
+// Upper-camel library names: "AnalogInput", "MultiStateValue", "Command", "ColorTemperature".
+std::optional<std::string_view> object_type_name(std::uint32_t type);
+std::optional<std::uint32_t> object_type_from_identifier(std::string_view identifier);
+
+std::optional<std::string_view> property_identifier(std::uint32_t property);
+std::optional<std::uint32_t> property_from_identifier(std::string_view identifier);
+
+std::optional<std::string_view> unit_identifier(std::uint32_t unit);
+// Display symbol ("°C", "m³/h"); nullopt for units without one.
+std::optional<std::string_view> unit_symbol(std::uint32_t unit);
+
+std::optional<std::string_view> vendor_name(std::uint32_t vendor_id);
+std::size_t vendor_count();
+
+std::optional<std::string_view> error_class_identifier(std::uint32_t error_class);
+std::optional<std::string_view> error_code_identifier(std::uint32_t error_code);
+std::optional<std::string_view> reject_reason_identifier(std::uint32_t reason);
+std::optional<std::string_view> abort_reason_identifier(std::uint32_t reason);
+// BACnetSegmentation 0..3: segmented-both, segmented-transmit, segmented-receive, no-segmentation.
+std::optional<std::string_view> segmentation_identifier(std::uint32_t segmentation);
+
+namespace reject_reason {
+inline constexpr std::uint8_t other = 0, buffer_overflow = 1, inconsistent_parameters = 2,
+                              invalid_parameter_data_type = 3, invalid_tag = 4, missing_required_parameter = 5,
+                              parameter_out_of_range = 6, too_many_arguments = 7, undefined_enumeration = 8,
+                              unrecognized_service = 9;
+}
+namespace abort_reason {
+inline constexpr std::uint8_t other = 0, buffer_overflow = 1, invalid_apdu_in_this_state = 2,
+                              preempted_by_higher_priority_task = 3, segmentation_not_supported = 4;
+}
+
+}  // namespace bacnet

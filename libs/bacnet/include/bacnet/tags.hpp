@@ -1,0 +1,151 @@
+// Tag encoding (ANSI/ASHRAE 135 clause 20.2.1): application and context tags, extended tag
+// numbers and lengths, opening/closing tags; encoders emit the shortest form, and a bounded
+// reader walks tagged data without ever reading past its buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "bacnet/error.hpp"
+#include "bacnet/object_id.hpp"
+#include "bacnet/values.hpp"
+
+namespace bacnet {
+
+// Application tag numbers.
+namespace app_tag {
+inline constexpr std::uint8_t null = 0, boolean = 1, unsigned_int = 2, signed_int = 3, real = 4,
+                              double_real = 5, octet_string = 6, character_string = 7, bit_string = 8,
+                              enumerated = 9, date = 10, time = 11, object_id = 12;
+}
+
+enum class TagForm : std::uint8_t { Primitive, Opening, Closing };
+
+struct TagHeader {
+  std::uint8_t number = 0;  // 0..254
+  bool context = false;
+  TagForm form = TagForm::Primitive;
+  std::uint8_t lvt = 0;         // raw length/value/type bits (an application Boolean's value)
+  std::uint32_t length = 0;     // content octets that follow the header (0 for Boolean, open, close)
+  std::size_t header_size = 0;  // octets of the header itself
+
+  bool is_opening(std::uint8_t n) const { return context && form == TagForm::Opening && number == n; }
+  bool is_closing(std::uint8_t n) const { return context && form == TagForm::Closing && number == n; }
+  bool is_context(std::uint8_t n) const { return context && form == TagForm::Primitive && number == n; }
+  bool is_application(std::uint8_t n) const { return !context && number == n; }
+  std::size_t total_size() const { return header_size + length; }
+};
+
+// Reads one tag header at `offset`; fails when the header or its content does not fit.
+Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0);
+
+// ---- encoders (append to `out`) ------------------------------------------------------------
+void encode_tag(Bytes& out, std::uint8_t number, bool context, std::uint32_t length);
+void encode_opening_tag(Bytes& out, std::uint8_t number);
+void encode_closing_tag(Bytes& out, std::uint8_t number);
+
+void encode_null(Bytes& out);
+void encode_boolean(Bytes& out, bool v);
+void encode_unsigned(Bytes& out, std::uint64_t v);
+void encode_signed(Bytes& out, std::int64_t v);
+void encode_real(Bytes& out, float v);
+void encode_double(Bytes& out, double v);
+void encode_octet_string(Bytes& out, ByteSpan v);
+// `utf8` is written with character set 0; the caller supplies valid UTF-8.
+void encode_character_string(Bytes& out, std::string_view utf8);
+void encode_bit_string(Bytes& out, const BitString& v);
+void encode_enumerated(Bytes& out, std::uint32_t v);
+void encode_date(Bytes& out, const Date& v);
+void encode_time(Bytes& out, const Time& v);
+Result<void> encode_object_id(Bytes& out, ObjectId v);
+// Any Value as application-tagged data. Unknown is written back as its stored bytes.
+Result<void> encode_value(Bytes& out, const Value& v);
+
+void encode_context_unsigned(Bytes& out, std::uint8_t tag, std::uint64_t v);
+void encode_context_signed(Bytes& out, std::uint8_t tag, std::int64_t v);
+void encode_context_enumerated(Bytes& out, std::uint8_t tag, std::uint32_t v);
+void encode_context_boolean(Bytes& out, std::uint8_t tag, bool v);
+void encode_context_real(Bytes& out, std::uint8_t tag, float v);
+void encode_context_character_string(Bytes& out, std::uint8_t tag, std::string_view utf8);
+void encode_context_bit_string(Bytes& out, std::uint8_t tag, const BitString& v);
+void encode_context_date(Bytes& out, std::uint8_t tag, const Date& v);
+void encode_context_time(Bytes& out, std::uint8_t tag, const Time& v);
+Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v);
+
+// ---- content decoders (the octets after a tag header) -------------------------------------
+Result<std::uint64_t> decode_unsigned(ByteSpan content);  // 1..8 octets
+Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
+Result<float> decode_real(ByteSpan content);               // exactly 4
+Result<double> decode_double(ByteSpan content);            // exactly 8
+Result<BitString> decode_bit_string(ByteSpan content);     // unused-bits octet (0..7) + data
+Result<Date> decode_date(ByteSpan content);                // exactly 4
+Result<Time> decode_time(ByteSpan content);                // exactly 4
+Result<ObjectId> decode_object_id(ByteSpan content);       // exactly 4
+
+// Bounded cursor over tagged data. Every method checks the buffer; on failure the position
+// is unchanged.
+class TagReader {
+ public:
+  explicit TagReader(ByteSpan data) : data_(data) {}
+
+  std::size_t position() const { return pos_; }
+  bool at_end() const { return pos_ >= data_.size(); }
+  std::size_t remaining() const { return data_.size() - pos_; }
+  ByteSpan rest() const { return data_.subspan(pos_); }
+
+  Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
+  bool peek_opening(std::uint8_t n) const;
+  bool peek_closing(std::uint8_t n) const;
+  bool peek_context(std::uint8_t n) const;  // primitive context tag n
+
+  // Reads a header and its content; returns the content.
+  Result<ByteSpan> read(TagHeader& header);
+  Result<void> expect_opening(std::uint8_t n);
+  Result<void> expect_closing(std::uint8_t n);
+  // Skips one element: a primitive item, or a constructed one up to its matching closing tag.
+  Result<void> skip();
+  // Opening tag n, then everything up to the matching closing tag n (consumed); returns the
+  // octets between them.
+  Result<ByteSpan> enclosed(std::uint8_t n);
+
+  Result<std::uint64_t> context_unsigned(std::uint8_t n);
+  Result<std::uint32_t> context_unsigned32(std::uint8_t n);  // refuses values above 2^32-1
+  Result<std::int64_t> context_signed(std::uint8_t n);
+  Result<std::uint32_t> context_enumerated(std::uint8_t n);
+  Result<bool> context_boolean(std::uint8_t n);
+  Result<float> context_real(std::uint8_t n);
+  Result<ObjectId> context_object_id(std::uint8_t n);
+  Result<BitString> context_bit_string(std::uint8_t n);
+  Result<std::string> context_character_string(std::uint8_t n);
+  Result<Date> context_date(std::uint8_t n);
+  Result<Time> context_time(std::uint8_t n);
+
+  // Present-or-absent forms: absent (no such context tag next) gives nullopt, a present but
+  // malformed item fails.
+  Result<std::optional<std::uint32_t>> optional_context_unsigned32(std::uint8_t n);
+  Result<std::optional<bool>> optional_context_boolean(std::uint8_t n);
+
+  // One application-tagged value; a context-tagged or constructed element becomes Unknown.
+  Result<Value> value();
+  Result<std::uint64_t> app_unsigned();
+  Result<std::uint32_t> app_enumerated();
+  Result<ObjectId> app_object_id();
+  Result<BitString> app_bit_string();
+  Result<Date> app_date();
+  Result<Time> app_time();
+
+ private:
+  // Reads a primitive item (context tag n, or application tag n) through `decode`.
+  template <class T, class F>
+  Result<T> take(bool context, std::uint8_t n, F decode);
+
+  ByteSpan data_;
+  std::size_t pos_ = 0;
+};
+
+// Every value of `data` (application-tagged values; constructed parts become Unknown).
+Result<std::vector<Value>> decode_values(ByteSpan data);
+
+}  // namespace bacnet

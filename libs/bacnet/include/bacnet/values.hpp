@@ -1,0 +1,90 @@
+// The application-tagged value kinds of ANSI/ASHRAE 135 clause 20.2 as one variant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bacnet/error.hpp"
+#include "bacnet/object_id.hpp"
+
+namespace bacnet {
+
+struct Null {
+  friend bool operator==(const Null&, const Null&) = default;
+};
+struct OctetString {
+  Bytes bytes;
+  friend bool operator==(const OctetString&, const OctetString&) = default;
+};
+// Bits in wire order: bits[0] is the first (most significant) bit of the first data octet.
+struct BitString {
+  std::vector<bool> bits;
+  bool test(std::size_t i) const { return i < bits.size() && bits[i]; }
+  friend bool operator==(const BitString&, const BitString&) = default;
+};
+struct Enumerated {
+  std::uint32_t value = 0;
+  friend bool operator==(const Enumerated&, const Enumerated&) = default;
+};
+// Raw octets as on the wire: year is year-1900, 255 means unspecified in every field.
+struct Date {
+  std::uint8_t year = 0, month = 0, day = 0, weekday = 0;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+struct Time {
+  std::uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+  friend bool operator==(const Time&, const Time&) = default;
+};
+// Anything the decoder has no kind for: reserved application tags 13-15, and context-tagged
+// or constructed data met where an application value was expected. `bytes` holds the whole
+// encoded element, tag octets included.
+struct Unknown {
+  std::uint8_t tag = 0;
+  bool context = false;
+  Bytes bytes;
+  friend bool operator==(const Unknown&, const Unknown&) = default;
+};
+
+// Order of the alternatives follows the application tag numbers 0..12.
+using Value = std::variant<Null, bool, std::uint64_t, std::int64_t, float, double, OctetString,
+                           std::string /* CharacterString, valid UTF-8 */, BitString, Enumerated, Date,
+                           Time, ObjectId, Unknown>;
+
+enum class ValueKind : std::uint8_t {
+  Null,
+  Boolean,
+  Unsigned,
+  Signed,
+  Real,
+  Double,
+  OctetString,
+  CharacterString,
+  BitString,
+  Enumerated,
+  Date,
+  Time,
+  ObjectIdentifier,
+  Unknown,
+};
+inline ValueKind kind_of(const Value& v) { return static_cast<ValueKind>(v.index()); }
+
+// Character sets of a CharacterString (first content octet).
+namespace charset {
+inline constexpr std::uint8_t utf8 = 0;
+inline constexpr std::uint8_t dbcs = 1;
+inline constexpr std::uint8_t jis_x0208 = 2;
+inline constexpr std::uint8_t ucs4 = 3;
+inline constexpr std::uint8_t ucs2 = 4;
+inline constexpr std::uint8_t iso8859_1 = 5;
+}  // namespace charset
+
+// Turns CharacterString content (charset octet + data) into valid UTF-8: UTF-8 with invalid
+// sequences replaced by U+FFFD, UCS-2 and UCS-4 big-endian, ISO 8859-1; any other character
+// set becomes a single U+FFFD. Empty content gives an empty text.
+std::string decode_character_string(ByteSpan content);
+// Replaces invalid UTF-8 sequences by U+FFFD.
+std::string sanitize_utf8(ByteSpan text);
+
+}  // namespace bacnet

@@ -1,0 +1,104 @@
+#include "bacnet/services/read_property_multiple.hpp"
+
+#include "bacnet/tags.hpp"
+#include "service_util.hpp"
+
+namespace bacnet {
+
+Result<Bytes> encode_read_property_multiple_request(std::span<const ReadAccessSpecification> specs) {
+  if (specs.empty()) return fail("ReadPropertyMultiple needs at least one specification");
+  Bytes out;
+  for (const auto& s : specs) {
+    if (s.properties.empty()) return fail("ReadPropertyMultiple needs at least one property reference");
+    BN_TRY(encode_context_object_id(out, 0, s.object));
+    encode_opening_tag(out, 1);
+    for (const auto& p : s.properties) {
+      encode_context_enumerated(out, 0, p.property);
+      if (p.array_index) encode_context_unsigned(out, 1, *p.array_index);
+    }
+    encode_closing_tag(out, 1);
+  }
+  return out;
+}
+
+Result<std::vector<ReadAccessSpecification>> decode_read_property_multiple_request(ByteSpan data) {
+  TagReader r(data);
+  std::vector<ReadAccessSpecification> specs;
+  do {
+    ReadAccessSpecification s;
+    BN_ASSIGN(s.object, r.context_object_id(0));
+    BN_TRY(r.expect_opening(1));
+    while (!r.peek_closing(1)) {
+      PropertyReference p;
+      BN_ASSIGN(p.property, r.context_enumerated(0));
+      BN_ASSIGN(p.array_index, r.optional_context_unsigned32(1));
+      s.properties.push_back(p);
+    }
+    BN_TRY(r.expect_closing(1));
+    if (s.properties.empty()) return fail("Empty list of property references");
+    specs.push_back(std::move(s));
+  } while (!r.at_end());
+  return specs;
+}
+
+Result<Bytes> encode_read_property_multiple_ack(std::span<const ReadAccessResult> results) {
+  Bytes out;
+  for (const auto& res : results) {
+    BN_TRY(encode_context_object_id(out, 0, res.object));
+    encode_opening_tag(out, 1);
+    for (const auto& p : res.results) {
+      encode_context_enumerated(out, 2, p.property);
+      if (p.array_index) encode_context_unsigned(out, 3, *p.array_index);
+      if (const auto* values = std::get_if<std::vector<Value>>(&p.result)) {
+        encode_opening_tag(out, 4);
+        for (const Value& v : *values) BN_TRY(encode_value(out, v));
+        encode_closing_tag(out, 4);
+      } else {
+        const auto& e = std::get<ErrorInfo>(p.result);
+        encode_opening_tag(out, 5);
+        encode_enumerated(out, e.error_class);
+        encode_enumerated(out, e.error_code);
+        encode_closing_tag(out, 5);
+      }
+    }
+    encode_closing_tag(out, 1);
+  }
+  return out;
+}
+
+Result<std::vector<ReadAccessResult>> decode_read_property_multiple_ack(ByteSpan data) {
+  TagReader r(data);
+  std::vector<ReadAccessResult> results;
+  while (!r.at_end()) {
+    ReadAccessResult res;
+    BN_ASSIGN(res.object, r.context_object_id(0));
+    BN_TRY(r.expect_opening(1));
+    while (!r.peek_closing(1)) {
+      PropertyResult p;
+      BN_ASSIGN(p.property, r.context_enumerated(2));
+      BN_ASSIGN(p.array_index, r.optional_context_unsigned32(3));
+      if (r.peek_opening(4)) {
+        ByteSpan value;
+        BN_ASSIGN(value, r.enclosed(4));
+        BN_ASSIGN(p.result, decode_values(value));
+      } else if (r.peek_opening(5)) {
+        ByteSpan err;
+        BN_ASSIGN(err, r.enclosed(5));
+        TagReader e(err);
+        ErrorInfo info;
+        BN_ASSIGN(info.error_class, e.app_enumerated());
+        BN_ASSIGN(info.error_code, e.app_enumerated());
+        BN_TRY(expect_end(e));
+        p.result = info;
+      } else {
+        return fail("Property result without value or error");
+      }
+      res.results.push_back(std::move(p));
+    }
+    BN_TRY(r.expect_closing(1));
+    results.push_back(std::move(res));
+  }
+  return results;
+}
+
+}  // namespace bacnet

@@ -1,0 +1,523 @@
+#include "bacnet/tags.hpp"
+
+#include <bit>
+#include <limits>
+
+namespace bacnet {
+namespace {
+
+void put_be(Bytes& out, std::uint64_t v, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::size_t unsigned_size(std::uint64_t v) {
+  std::size_t n = 1;
+  while (n < 8 && (v >> (8 * n)) != 0) ++n;
+  return n;
+}
+
+std::size_t signed_size(std::int64_t v) {
+  for (std::size_t n = 1; n < 8; ++n) {
+    const std::int64_t lo = -(std::int64_t{1} << (8 * n - 1));
+    const std::int64_t hi = (std::int64_t{1} << (8 * n - 1)) - 1;
+    if (v >= lo && v <= hi) return n;
+  }
+  return 8;
+}
+
+void put_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint64_t v) {
+  const std::size_t n = unsigned_size(v);
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(n));
+  put_be(out, v, n);
+}
+
+void put_signed(Bytes& out, std::uint8_t tag, bool context, std::int64_t v) {
+  const std::size_t n = signed_size(v);
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(n));
+  put_be(out, static_cast<std::uint64_t>(v), n);
+}
+
+void put_real(Bytes& out, std::uint8_t tag, bool context, float v) {
+  encode_tag(out, tag, context, 4);
+  put_be(out, std::bit_cast<std::uint32_t>(v), 4);
+}
+
+void put_quad(Bytes& out, std::uint8_t tag, bool context, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+              std::uint8_t d) {
+  encode_tag(out, tag, context, 4);
+  out.insert(out.end(), {a, b, c, d});
+}
+
+Result<void> put_object_id(Bytes& out, std::uint8_t tag, bool context, ObjectId v) {
+  auto raw = pack_object_id(v);
+  if (!raw) return tv::unexpected(raw.error());
+  encode_tag(out, tag, context, 4);
+  put_be(out, *raw, 4);
+  return {};
+}
+
+void encode_bit_string_content(Bytes& out, std::uint8_t tag, bool context, const BitString& v) {
+  const std::size_t octets = (v.bits.size() + 7) / 8;
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(octets + 1));
+  out.push_back(static_cast<std::uint8_t>(octets * 8 - v.bits.size()));
+  for (std::size_t i = 0; i < octets; ++i) {
+    std::uint8_t b = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      if (v.test(i * 8 + k)) b = static_cast<std::uint8_t>(b | (0x80 >> k));
+    out.push_back(b);
+  }
+}
+
+void encode_string_content(Bytes& out, std::uint8_t tag, bool context, std::string_view s) {
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(s.size() + 1));
+  out.push_back(charset::utf8);
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+}  // namespace
+
+Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset) {
+  if (offset >= data.size()) return fail("Truncated tag");
+  TagHeader h;
+  std::size_t p = offset;
+  const std::uint8_t first = data[p++];
+  h.number = static_cast<std::uint8_t>(first >> 4);
+  h.context = (first & 0x08) != 0;
+  h.lvt = first & 0x07;
+  if (h.number == 15) {
+    if (p >= data.size()) return fail("Truncated tag number");
+    h.number = data[p++];
+    if (h.number == 255) return fail("Reserved tag number");
+  }
+  if (h.context && (h.lvt == 6 || h.lvt == 7)) {
+    h.form = h.lvt == 6 ? TagForm::Opening : TagForm::Closing;
+  } else if (!h.context && h.number == app_tag::boolean) {
+    if (h.lvt > 1) return fail("Invalid boolean");
+  } else if (h.lvt < 5) {
+    h.length = h.lvt;
+  } else if (h.lvt == 5) {
+    if (p >= data.size()) return fail("Truncated tag length");
+    const std::uint8_t l = data[p++];
+    if (l < 254) {
+      h.length = l;
+    } else {
+      const std::size_t n = l == 254 ? 2 : 4;
+      if (data.size() - p < n) return fail("Truncated tag length");
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < n; ++i) v = (v << 8) | data[p++];
+      h.length = v;
+    }
+  } else {
+    return fail("Invalid tag length field");
+  }
+  h.header_size = p - offset;
+  if (h.length > data.size() - p) return fail("Tag content runs past the end");
+  return h;
+}
+
+void encode_tag(Bytes& out, std::uint8_t number, bool context, std::uint32_t length) {
+  std::uint8_t first = static_cast<std::uint8_t>((number <= 14 ? number << 4 : 0xF0) | (context ? 0x08 : 0));
+  first = static_cast<std::uint8_t>(first | (length <= 4 ? length : 5));
+  out.push_back(first);
+  if (number > 14) out.push_back(number);
+  if (length <= 4) return;
+  if (length < 254) {
+    out.push_back(static_cast<std::uint8_t>(length));
+  } else if (length <= 0xFFFF) {
+    out.push_back(254);
+    put_be(out, length, 2);
+  } else {
+    out.push_back(255);
+    put_be(out, length, 4);
+  }
+}
+
+void encode_opening_tag(Bytes& out, std::uint8_t number) {
+  if (number <= 14) {
+    out.push_back(static_cast<std::uint8_t>((number << 4) | 0x0E));
+  } else {
+    out.push_back(0xFE);
+    out.push_back(number);
+  }
+}
+
+void encode_closing_tag(Bytes& out, std::uint8_t number) {
+  if (number <= 14) {
+    out.push_back(static_cast<std::uint8_t>((number << 4) | 0x0F));
+  } else {
+    out.push_back(0xFF);
+    out.push_back(number);
+  }
+}
+
+void encode_null(Bytes& out) { out.push_back(0x00); }
+void encode_boolean(Bytes& out, bool v) { out.push_back(v ? 0x11 : 0x10); }
+
+void encode_unsigned(Bytes& out, std::uint64_t v) { put_unsigned(out, app_tag::unsigned_int, false, v); }
+void encode_signed(Bytes& out, std::int64_t v) { put_signed(out, app_tag::signed_int, false, v); }
+void encode_real(Bytes& out, float v) { put_real(out, app_tag::real, false, v); }
+void encode_double(Bytes& out, double v) {
+  encode_tag(out, app_tag::double_real, false, 8);
+  put_be(out, std::bit_cast<std::uint64_t>(v), 8);
+}
+void encode_octet_string(Bytes& out, ByteSpan v) {
+  encode_tag(out, app_tag::octet_string, false, static_cast<std::uint32_t>(v.size()));
+  out.insert(out.end(), v.begin(), v.end());
+}
+void encode_character_string(Bytes& out, std::string_view utf8) {
+  encode_string_content(out, app_tag::character_string, false, utf8);
+}
+void encode_bit_string(Bytes& out, const BitString& v) { encode_bit_string_content(out, app_tag::bit_string, false, v); }
+void encode_enumerated(Bytes& out, std::uint32_t v) { put_unsigned(out, app_tag::enumerated, false, v); }
+void encode_date(Bytes& out, const Date& v) { put_quad(out, app_tag::date, false, v.year, v.month, v.day, v.weekday); }
+void encode_time(Bytes& out, const Time& v) {
+  put_quad(out, app_tag::time, false, v.hour, v.minute, v.second, v.hundredths);
+}
+Result<void> encode_object_id(Bytes& out, ObjectId v) { return put_object_id(out, app_tag::object_id, false, v); }
+
+Result<void> encode_value(Bytes& out, const Value& v) {
+  struct Visitor {
+    Bytes& out;
+    Result<void> operator()(const Null&) { encode_null(out); return {}; }
+    Result<void> operator()(bool b) { encode_boolean(out, b); return {}; }
+    Result<void> operator()(std::uint64_t u) { encode_unsigned(out, u); return {}; }
+    Result<void> operator()(std::int64_t i) { encode_signed(out, i); return {}; }
+    Result<void> operator()(float f) { encode_real(out, f); return {}; }
+    Result<void> operator()(double d) { encode_double(out, d); return {}; }
+    Result<void> operator()(const OctetString& o) { encode_octet_string(out, o.bytes); return {}; }
+    Result<void> operator()(const std::string& s) { encode_character_string(out, s); return {}; }
+    Result<void> operator()(const BitString& b) { encode_bit_string(out, b); return {}; }
+    Result<void> operator()(const Enumerated& e) { encode_enumerated(out, e.value); return {}; }
+    Result<void> operator()(const Date& d) { encode_date(out, d); return {}; }
+    Result<void> operator()(const Time& t) { encode_time(out, t); return {}; }
+    Result<void> operator()(const ObjectId& o) { return encode_object_id(out, o); }
+    Result<void> operator()(const Unknown& u) {
+      // Written back only when it is one complete element, so nothing malformed is produced.
+      TagReader r(u.bytes);
+      if (u.bytes.empty() || !r.skip() || !r.at_end()) return fail("Unknown value is not one element");
+      out.insert(out.end(), u.bytes.begin(), u.bytes.end());
+      return {};
+    }
+  };
+  return std::visit(Visitor{out}, v);
+}
+
+void encode_context_unsigned(Bytes& out, std::uint8_t tag, std::uint64_t v) { put_unsigned(out, tag, true, v); }
+void encode_context_signed(Bytes& out, std::uint8_t tag, std::int64_t v) { put_signed(out, tag, true, v); }
+void encode_context_enumerated(Bytes& out, std::uint8_t tag, std::uint32_t v) { put_unsigned(out, tag, true, v); }
+void encode_context_boolean(Bytes& out, std::uint8_t tag, bool v) {
+  encode_tag(out, tag, true, 1);
+  out.push_back(v ? 1 : 0);
+}
+void encode_context_real(Bytes& out, std::uint8_t tag, float v) { put_real(out, tag, true, v); }
+void encode_context_character_string(Bytes& out, std::uint8_t tag, std::string_view utf8) {
+  encode_string_content(out, tag, true, utf8);
+}
+void encode_context_bit_string(Bytes& out, std::uint8_t tag, const BitString& v) {
+  encode_bit_string_content(out, tag, true, v);
+}
+void encode_context_date(Bytes& out, std::uint8_t tag, const Date& v) {
+  put_quad(out, tag, true, v.year, v.month, v.day, v.weekday);
+}
+void encode_context_time(Bytes& out, std::uint8_t tag, const Time& v) {
+  put_quad(out, tag, true, v.hour, v.minute, v.second, v.hundredths);
+}
+Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v) {
+  return put_object_id(out, tag, true, v);
+}
+
+// ---- content decoders ----------------------------------------------------------------------
+
+Result<std::uint64_t> decode_unsigned(ByteSpan c) {
+  if (c.empty() || c.size() > 8) return fail("Invalid unsigned length");
+  std::uint64_t v = 0;
+  for (std::uint8_t b : c) v = (v << 8) | b;
+  return v;
+}
+
+Result<std::int64_t> decode_signed(ByteSpan c) {
+  if (c.empty() || c.size() > 8) return fail("Invalid signed length");
+  std::uint64_t v = (c[0] & 0x80) ? ~std::uint64_t{0} : 0;
+  for (std::uint8_t b : c) v = (v << 8) | b;
+  return static_cast<std::int64_t>(v);
+}
+
+Result<float> decode_real(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid real length");
+  return std::bit_cast<float>(static_cast<std::uint32_t>(*decode_unsigned(c)));
+}
+
+Result<double> decode_double(ByteSpan c) {
+  if (c.size() != 8) return fail("Invalid double length");
+  return std::bit_cast<double>(*decode_unsigned(c));
+}
+
+Result<BitString> decode_bit_string(ByteSpan c) {
+  if (c.empty()) return fail("Empty bit string");
+  const std::uint8_t unused = c[0];
+  if (unused > 7 || (c.size() == 1 && unused != 0)) return fail("Invalid bit string");
+  BitString bs;
+  const std::size_t n = (c.size() - 1) * 8 - unused;
+  bs.bits.resize(n);
+  for (std::size_t i = 0; i < n; ++i) bs.bits[i] = (c[1 + i / 8] & (0x80 >> (i % 8))) != 0;
+  return bs;
+}
+
+Result<Date> decode_date(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid date length");
+  return Date{c[0], c[1], c[2], c[3]};
+}
+
+Result<Time> decode_time(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid time length");
+  return Time{c[0], c[1], c[2], c[3]};
+}
+
+Result<ObjectId> decode_object_id(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid object identifier length");
+  return unpack_object_id(static_cast<std::uint32_t>(*decode_unsigned(c)));
+}
+
+// ---- reader ---------------------------------------------------------------------------------
+
+bool TagReader::peek_opening(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_opening(n);
+}
+bool TagReader::peek_closing(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_closing(n);
+}
+bool TagReader::peek_context(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_context(n);
+}
+
+Result<ByteSpan> TagReader::read(TagHeader& header) {
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  header = *h;
+  ByteSpan content = data_.subspan(pos_ + h->header_size, h->length);
+  pos_ += h->total_size();
+  return content;
+}
+
+Result<void> TagReader::expect_opening(std::uint8_t n) {
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  if (!h->is_opening(n)) return fail("Expected opening tag " + std::to_string(n));
+  pos_ += h->header_size;
+  return {};
+}
+
+Result<void> TagReader::expect_closing(std::uint8_t n) {
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  if (!h->is_closing(n)) return fail("Expected closing tag " + std::to_string(n));
+  pos_ += h->header_size;
+  return {};
+}
+
+Result<void> TagReader::skip() {
+  std::size_t p = pos_;
+  std::uint8_t stack[kMaxNesting];
+  int depth = 0;
+  do {
+    auto h = decode_tag_header(data_, p);
+    if (!h) return tv::unexpected(h.error());
+    if (h->form == TagForm::Opening) {
+      if (depth == kMaxNesting) return fail("Nesting too deep");
+      stack[depth++] = h->number;
+    } else if (h->form == TagForm::Closing) {
+      if (depth == 0) return fail("Unexpected closing tag");
+      if (stack[--depth] != h->number) return fail("Mismatched closing tag");
+    }
+    p += h->total_size();
+  } while (depth > 0);
+  pos_ = p;
+  return {};
+}
+
+Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
+  const std::size_t start = pos_;
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  if (!h->is_opening(n)) return fail("Expected opening tag " + std::to_string(n));
+  auto s = skip();
+  if (!s) return tv::unexpected(s.error());
+  // The closing tag has the same header size as the opening one.
+  const std::size_t inner = start + h->header_size;
+  return data_.subspan(inner, pos_ - h->header_size - inner);
+}
+
+template <class T, class F>
+Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  if (h->form != TagForm::Primitive || h->context != context || h->number != n)
+    return fail(std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n));
+  Result<T> v = decode(data_.subspan(pos_ + h->header_size, h->length), *h);
+  if (v) pos_ += h->total_size();
+  return v;
+}
+
+namespace {
+
+Result<std::uint32_t> to_u32(Result<std::uint64_t> v) {
+  if (!v) return tv::unexpected(v.error());
+  if (*v > std::numeric_limits<std::uint32_t>::max()) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(*v);
+}
+
+}  // namespace
+
+Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
+  return take<std::uint64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+}
+Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
+  return take<std::uint32_t>(true, n, [](ByteSpan c, const TagHeader&) { return to_u32(decode_unsigned(c)); });
+}
+Result<std::int64_t> TagReader::context_signed(std::uint8_t n) {
+  return take<std::int64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_signed(c); });
+}
+Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
+Result<bool> TagReader::context_boolean(std::uint8_t n) {
+  return take<bool>(true, n, [](ByteSpan c, const TagHeader&) -> Result<bool> {
+    if (c.size() != 1) return fail("Invalid boolean length");
+    return c[0] != 0;
+  });
+}
+Result<float> TagReader::context_real(std::uint8_t n) {
+  return take<float>(true, n, [](ByteSpan c, const TagHeader&) { return decode_real(c); });
+}
+Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
+  return take<ObjectId>(true, n, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+}
+Result<BitString> TagReader::context_bit_string(std::uint8_t n) {
+  return take<BitString>(true, n, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
+}
+Result<std::string> TagReader::context_character_string(std::uint8_t n) {
+  return take<std::string>(true, n, [](ByteSpan c, const TagHeader&) -> Result<std::string> {
+    if (c.empty()) return fail("Empty character string");
+    return decode_character_string(c);
+  });
+}
+Result<Date> TagReader::context_date(std::uint8_t n) {
+  return take<Date>(true, n, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
+}
+Result<Time> TagReader::context_time(std::uint8_t n) {
+  return take<Time>(true, n, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
+}
+
+Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
+  if (!peek_context(n)) return std::optional<std::uint32_t>{};
+  auto v = context_unsigned32(n);
+  if (!v) return tv::unexpected(v.error());
+  return std::optional<std::uint32_t>{*v};
+}
+
+Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
+  if (!peek_context(n)) return std::optional<bool>{};
+  auto v = context_boolean(n);
+  if (!v) return tv::unexpected(v.error());
+  return std::optional<bool>{*v};
+}
+
+Result<std::uint64_t> TagReader::app_unsigned() {
+  return take<std::uint64_t>(false, app_tag::unsigned_int, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+}
+Result<std::uint32_t> TagReader::app_enumerated() {
+  return take<std::uint32_t>(false, app_tag::enumerated,
+                             [](ByteSpan c, const TagHeader&) { return to_u32(decode_unsigned(c)); });
+}
+Result<ObjectId> TagReader::app_object_id() {
+  return take<ObjectId>(false, app_tag::object_id, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+}
+Result<BitString> TagReader::app_bit_string() {
+  return take<BitString>(false, app_tag::bit_string, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
+}
+Result<Date> TagReader::app_date() {
+  return take<Date>(false, app_tag::date, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
+}
+Result<Time> TagReader::app_time() {
+  return take<Time>(false, app_tag::time, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
+}
+
+namespace {
+
+template <class T>
+Result<Value> as_value(Result<T> v) {
+  if (!v) return tv::unexpected(v.error());
+  return Value{std::move(*v)};
+}
+
+Result<Value> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element) {
+  switch (number) {
+    case app_tag::null:
+      if (!c.empty()) return fail("Invalid null");
+      return Value{Null{}};
+    case app_tag::boolean:
+      return Value{h.lvt != 0};
+    case app_tag::unsigned_int:
+      return as_value(decode_unsigned(c));
+    case app_tag::signed_int:
+      return as_value(decode_signed(c));
+    case app_tag::real:
+      return as_value(decode_real(c));
+    case app_tag::double_real:
+      return as_value(decode_double(c));
+    case app_tag::octet_string:
+      return Value{OctetString{Bytes(c.begin(), c.end())}};
+    case app_tag::character_string:
+      return Value{decode_character_string(c)};
+    case app_tag::bit_string:
+      return as_value(decode_bit_string(c));
+    case app_tag::enumerated: {
+      auto v = to_u32(decode_unsigned(c));
+      if (!v) return tv::unexpected(v.error());
+      return Value{Enumerated{*v}};
+    }
+    case app_tag::date:
+      return as_value(decode_date(c));
+    case app_tag::time:
+      return as_value(decode_time(c));
+    case app_tag::object_id:
+      return as_value(decode_object_id(c));
+    default:
+      return Value{Unknown{number, false, Bytes(element.begin(), element.end())}};
+  }
+}
+
+}  // namespace
+
+Result<Value> TagReader::value() {
+  auto h = peek();
+  if (!h) return tv::unexpected(h.error());
+  const std::size_t start = pos_;
+  if (h->context) {
+    if (h->form == TagForm::Closing) return fail("Unexpected closing tag");
+    TagReader probe = *this;
+    auto s = probe.skip();
+    if (!s) return tv::unexpected(s.error());
+    ByteSpan element = data_.subspan(start, probe.pos_ - start);
+    pos_ = probe.pos_;
+    return Value{Unknown{h->number, true, Bytes(element.begin(), element.end())}};
+  }
+  ByteSpan element = data_.subspan(start, h->total_size());
+  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element);
+  if (v) pos_ += h->total_size();
+  return v;
+}
+
+Result<std::vector<Value>> decode_values(ByteSpan data) {
+  std::vector<Value> out;
+  TagReader r(data);
+  while (!r.at_end()) {
+    auto v = r.value();
+    if (!v) return tv::unexpected(v.error());
+    out.push_back(std::move(*v));
+  }
+  return out;
+}
+
+}  // namespace bacnet
