@@ -165,7 +165,7 @@ export function MainWindow() {
         {controlSections}
       </aside>
       <Splitter kind="left" dragging={dragging} onStart={start} />
-      <main className="main-area" style={{ padding: store.connected && view === "browse" ? 0 : 8 }}>
+      <main className="main-area" style={{ padding: view === "browse" ? 0 : 8 }}>
         {store.connected ? (
           view === "alarms" ? (
             <AlarmPanel connected={store.connected} />

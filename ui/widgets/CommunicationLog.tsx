@@ -40,13 +40,15 @@ export function CommunicationLog({ entries, onExport, saveFile = bridgeSaveFile 
   const [copied, setCopied] = useState<LogEntry | null>(null);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const menuRef = useRef<HTMLDivElement>(null);
-  const endRef = useRef<HTMLDivElement>(null);
+  const linesRef = useRef<HTMLDivElement>(null);
 
   const passing = useMemo(() => filterLog(entries, filter), [entries, filter]);
   const { shown, hidden } = logWindow(passing);
 
   useEffect(() => {
-    endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+    // Only the lines scroll; scrollIntoView would move the page's other scrollers too.
+    const el = linesRef.current;
+    el?.scrollTo?.({ top: el.scrollHeight, behavior: "smooth" });
   }, [passing.length]);
 
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
@@ -129,7 +131,7 @@ export function CommunicationLog({ entries, onExport, saveFile = bridgeSaveFile 
           )}
         </div>
       </div>
-      <div className="comm-log-lines">
+      <div className="comm-log-lines" ref={linesRef}>
         {entries.length === 0 ? (
           <div className="comm-log-empty">Communication log will appear here</div>
         ) : passing.length === 0 ? (
@@ -152,7 +154,6 @@ export function CommunicationLog({ entries, onExport, saveFile = bridgeSaveFile 
             })}
           </>
         )}
-        <div ref={endRef} />
       </div>
     </div>
   );
