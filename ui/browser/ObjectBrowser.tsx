@@ -1,14 +1,16 @@
-// Placeholder with the inputs the main window passes; the browser replaces it.
-export interface BacnetObjectInfo {
-  object_type: string;
-  object_instance: number;
-  object_name?: string;
-}
+import { ChartLine, ChevronDown, ChevronRight, Server } from "lucide-react";
+import { useRef, useState, type KeyboardEvent } from "react";
+import { errorText, invoke } from "../bridge";
+import "./browser.css";
+import { DeviceInspector } from "./DeviceInspector";
+import { objectTypeDisplayName } from "./objectTypes";
+import { ObjectTypeIcon } from "./ObjectTypeIcon";
+import { PropertyInspector } from "./PropertyInspector";
+import { groupObjects, objectLabel, seriesKey } from "./tree";
+import type { BacnetObjectDetail, BacnetObjectInfo, BacnetPropertyEntry, TrendObject } from "./types";
+import { writeNumber, type BacnetValueCase } from "./values";
 
-export interface TrendObject {
-  type: string;
-  instance: number;
-}
+export type { BacnetObjectInfo, TrendObject } from "./types";
 
 export interface ObjectBrowserProps {
   onObjectSelect?: (object: BacnetObjectInfo) => void;
@@ -16,6 +18,221 @@ export interface ObjectBrowserProps {
   onToggleTrend?: (obj: TrendObject, name: string) => void;
 }
 
-export function ObjectBrowser(_props: ObjectBrowserProps) {
-  return <div className="placeholder-view">Object browser</div>;
+/** The selected object; the Device inspector's selection has no instance of its own. */
+interface Selection {
+  type: string;
+  instance: number | null;
+}
+
+const DeviceType = "device";
+
+function onActivateKey(action: () => void) {
+  return (e: KeyboardEvent) => {
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      action();
+    }
+  };
+}
+
+export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: ObjectBrowserProps) {
+  const [objects, setObjects] = useState<BacnetObjectInfo[]>([]);
+  const [browsing, setBrowsing] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [selection, setSelection] = useState<Selection | null>(null);
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+  const [properties, setProperties] = useState<BacnetPropertyEntry[]>([]);
+  const [detail, setDetail] = useState<BacnetObjectDetail | null>(null);
+  const [loading, setLoading] = useState(false);
+  // Each selection and each browse gets a new number; answers for an older one are not shown.
+  const selectionSeq = useRef(0);
+
+  const storeDetail = (answer: BacnetObjectDetail | null) => {
+    setDetail(answer);
+    setProperties(answer ? answer.properties : []);
+  };
+
+  const browse = async () => {
+    selectionSeq.current++;
+    setBrowsing(true);
+    setError(null);
+    setObjects([]);
+    setSelection(null);
+    storeDetail(null);
+    setLoading(false);
+    try {
+      setObjects(await invoke<BacnetObjectInfo[]>("browse_objects"));
+    } catch (e) {
+      setError(errorText(e));
+    }
+    setBrowsing(false);
+  };
+
+  const toggleGroup = (type: string) => {
+    setExpanded((set) => {
+      const next = new Set(set);
+      if (!next.delete(type)) next.add(type);
+      return next;
+    });
+  };
+
+  const select = async (o: BacnetObjectInfo) => {
+    const seq = ++selectionSeq.current;
+    setSelection({ type: o.object_type, instance: o.object_instance });
+    setLoading(true);
+    storeDetail(null);
+    let answer: BacnetObjectDetail | null = null;
+    try {
+      answer = await invoke<BacnetObjectDetail | null>("read_object_properties", {
+        objectType: o.object_type,
+        objectInstance: o.object_instance,
+      });
+    } catch {
+      // A failed read shows no properties and no message.
+    }
+    if (seq === selectionSeq.current) {
+      storeDetail(answer);
+      setLoading(false);
+    }
+    onObjectSelect?.(o);
+  };
+
+  const inspectDevice = () => {
+    selectionSeq.current++;
+    setSelection({ type: DeviceType, instance: null });
+    setLoading(false);
+    storeDetail(null);
+  };
+
+  const write = async (propertyName: string, valueText: string, valueCase: BacnetValueCase) => {
+    if (!selection || selection.instance === null) return;
+    const value = writeNumber(valueText, valueCase);
+    if (Number.isNaN(value)) return;
+    const { type, instance } = selection;
+    const seq = selectionSeq.current;
+    try {
+      await invoke("write_tag", {
+        tag: { name: propertyName, object_type: type, object_instance: instance, property: propertyName },
+        value: { Float64: value },
+      });
+      const answer = await invoke<BacnetObjectDetail | null>("read_object_properties", { objectType: type, objectInstance: instance });
+      if (seq === selectionSeq.current) storeDetail(answer);
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const groups = groupObjects(objects);
+  const isSelected = (o: BacnetObjectInfo) => selection?.type === o.object_type && selection.instance === o.object_instance;
+
+  return (
+    <div className="object-browser">
+      <div className="object-tree">
+        <div className="object-tree-head">
+          <div className="object-tree-title">Objects</div>
+          <button type="button" className="object-tree-browse" disabled={browsing} onClick={() => void browse()}>
+            {browsing ? "Browsing…" : "Browse Objects"}
+          </button>
+          <button
+            type="button"
+            className={selection?.type === DeviceType ? "object-tree-device selected" : "object-tree-device"}
+            onClick={inspectDevice}
+          >
+            <Server size={12} aria-hidden="true" />
+            Inspect Device
+          </button>
+        </div>
+        {error && (
+          <div className="object-tree-error" role="alert">
+            {error}
+          </div>
+        )}
+        {objects.length === 0 && !browsing && !error && (
+          <div className="browser-empty">
+            <ObjectTypeIcon type={DeviceType} size={20} />
+            No objects loaded
+          </div>
+        )}
+        <div className="object-tree-groups" role="tree">
+          {groups.map((g) => {
+            const open = expanded.has(g.type);
+            return (
+              <div key={g.type} className="object-group">
+                <div
+                  className="object-group-head"
+                  role="treeitem"
+                  aria-expanded={open}
+                  tabIndex={0}
+                  onClick={() => toggleGroup(g.type)}
+                  onKeyDown={onActivateKey(() => toggleGroup(g.type))}
+                >
+                  {open ? <ChevronDown size={12} aria-hidden="true" /> : <ChevronRight size={12} aria-hidden="true" />}
+                  <ObjectTypeIcon type={g.type} />
+                  <span className="object-group-name">{objectTypeDisplayName(g.type)}</span>
+                  <span className="object-group-count">{g.objects.length}</span>
+                </div>
+                {open &&
+                  g.objects.map((o) => {
+                    const label = objectLabel(o);
+                    const key = seriesKey(o.object_type, o.object_instance);
+                    const trending = trendKeys.has(key);
+                    return (
+                      <div
+                        key={key}
+                        className={isSelected(o) ? "object-row selected" : "object-row"}
+                        role="treeitem"
+                        aria-selected={isSelected(o)}
+                        tabIndex={0}
+                        data-key={key}
+                        onClick={() => void select(o)}
+                        onKeyDown={onActivateKey(() => void select(o))}
+                      >
+                        <ObjectTypeIcon type={o.object_type} size={12} />
+                        <span className="object-row-label">{label}</span>
+                        <span className="object-row-instance">{o.object_instance}</span>
+                        {onToggleTrend && (
+                          <button
+                            type="button"
+                            className={trending ? "trend-toggle on" : "trend-toggle"}
+                            title={trending ? "Remove from trend" : "Add to trend"}
+                            aria-pressed={trending}
+                            onClick={(e) => {
+                              e.stopPropagation();
+                              onToggleTrend({ type: o.object_type, instance: o.object_instance }, label);
+                            }}
+                            onKeyDown={(e) => e.stopPropagation()}
+                          >
+                            <ChartLine size={11} aria-hidden="true" />
+                          </button>
+                        )}
+                      </div>
+                    );
+                  })}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+      <div className="object-inspector-pane">
+        {selection === null ? (
+          <div className="browser-empty">
+            <ObjectTypeIcon type={DeviceType} size={20} />
+            Select an object to inspect
+          </div>
+        ) : selection.type === DeviceType ? (
+          <DeviceInspector loading={loading} />
+        ) : (
+          <PropertyInspector
+            objectType={selection.type}
+            objectInstance={selection.instance ?? 0}
+            properties={properties}
+            loading={loading}
+            onWrite={(name, text, valueCase) => void write(name, text, valueCase)}
+            units={detail?.units}
+            unitsSymbol={detail?.units_symbol}
+          />
+        )}
+      </div>
+    </div>
+  );
 }
