@@ -1,0 +1,46 @@
+// The update check and the archive download over HTTPS (libcurl, certificates verified).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tv/expected.hpp>
+
+#include "updater/release.hpp"
+
+namespace updater {
+
+struct HttpOptions {
+  // Extra CA bundle instead of the system's trust store. Only tests set it.
+  std::string ca_file;
+  // Set from another thread to abandon a transfer.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct CheckRequest {
+  std::vector<std::string> endpoints;  // URL templates, tried in order
+  std::string current_version;
+  Platform platform = build_platform();
+};
+
+// Nothing when there is no newer release: a 204 answer, or a version not above the current
+// one. An error for any other non-success answer, an unreadable description, a missing
+// url or signature. The first endpoint that answers decides.
+tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRequest& request,
+                                                                   const HttpOptions& options = {});
+
+struct DownloadEvents {
+  std::function<void(std::optional<std::uint64_t> size)> started;
+  std::function<void(std::size_t length)> progress;
+  std::function<void()> finished;
+};
+
+tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url,
+                                                              const DownloadEvents& events,
+                                                              const HttpOptions& options = {});
+
+}  // namespace updater

@@ -1,0 +1,49 @@
+// The update endpoint and the release description it answers with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <tv/expected.hpp>
+
+#include "updater/semver.hpp"
+
+namespace updater {
+
+// What this build is, for the endpoint template and the release's platform keys.
+struct Platform {
+  std::string target;  // "linux"
+  std::string arch;    // "x86_64", "aarch64", ...
+  std::string bundle;  // "dir": the installed application is a directory
+};
+
+// The platform this program was compiled for.
+Platform build_platform();
+
+// "linux-x86_64-dir" first, then "linux-x86_64".
+std::vector<std::string> platform_keys(const Platform& platform);
+
+// Fills {{target}}, {{arch}} and {{current_version}}, also with percent-encoded braces
+// (%7B%7Btarget%7D%7D, either case).
+std::string fill_endpoint(std::string_view url_template, const Platform& platform,
+                          std::string_view current_version);
+
+struct Release {
+  Version version;
+  std::string version_text;  // as the server wrote it
+  std::string notes;         // empty when absent
+  std::optional<std::string> pub_date;
+  std::string url;
+  std::string signature;  // Base64 text of the minisign signature file
+  nlohmann::json raw;     // the whole description
+};
+
+// Reads a release description. The download comes from the first platform key whose
+// entry has both `url` and `signature`, or else from the top level.
+tv::Expected<Release, std::string> parse_release(std::string_view body,
+                                                 const std::vector<std::string>& keys);
+
+}  // namespace updater

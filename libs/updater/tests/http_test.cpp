@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "https_server.hpp"
+#include "updater/http.hpp"
+
+namespace {
+
+using namespace updater_test;
+
+class Https : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    server_ = HttpsServer::start(dir_->path()).release();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+  void SetUp() override {
+    if (!server_) GTEST_SKIP() << "no openssl to make the test certificates";
+  }
+  updater::HttpOptions trusted() const { return {server_->ca_file(), nullptr}; }
+  updater::CheckRequest request(const std::string& path) const {
+    return {{server_->url(path)}, "1.1.0", updater::Platform{"linux", "x86_64", "dir"}};
+  }
+
+  static TempDir* dir_;
+  static HttpsServer* server_;
+};
+TempDir* Https::dir_ = nullptr;
+HttpsServer* Https::server_ = nullptr;
+
+TEST_F(Https, CheckFillsTheTemplateAndSendsItsHeaders) {
+  server_->set("/update/linux/x86_64/1.1.0", {204});
+  auto r = updater::check_for_update(
+      {{server_->url("/update/{{target}}/{{arch}}/{{current_version}}")}, "1.1.0", updater::Platform{"linux", "x86_64", "dir"}},
+      trusted());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(*r);
+  auto seen = server_->last_request();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->path, "/update/linux/x86_64/1.1.0");
+  EXPECT_EQ(seen->accept, "application/json");
+  EXPECT_TRUE(seen->user_agent.starts_with("telvane-updater/")) << seen->user_agent;
+}
+
+TEST_F(Https, CheckAnswers) {
+  const std::string sig = R"("signature":"c2ln")";
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool ok;
+    const char* offered;  // version offered, nullptr: none
+    const char* url = "";
+  } cases[] = {
+      {"no content", {204}, true, nullptr},
+      {"equal version", {200, R"({"version":"1.1.0","url":"https://h/a",)" + sig + "}"}, true, nullptr},
+      {"older version", {200, R"({"version":"1.0.9","url":"https://h/a",)" + sig + "}"}, true, nullptr},
+      {"pre-release of the same", {200, R"({"version":"1.1.0-rc.1","url":"https://h/a",)" + sig + "}"}, true, nullptr},
+      {"newer, top level", {200, R"({"version":"1.2.0","notes":"n","url":"https://h/top",)" + sig + "}"}, true, "1.2.0", "https://h/top"},
+      {"newer, platforms",
+       {200, R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"https://h/p",)" + sig + "}}}"},
+       true, "2.0.0", "https://h/p"},
+      {"server error", {500, "oops", "text/plain"}, false, nullptr},
+      {"not found", {404}, false, nullptr},
+      {"unreadable JSON", {200, "{\"version\":"}, false, nullptr},
+      {"missing url", {200, R"({"version":"1.2.0",)" + sig + "}"}, false, nullptr},
+      {"missing signature", {200, R"({"version":"1.2.0","url":"https://h/a"})"}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    server_->set("/check", c.reply);
+    auto r = updater::check_for_update(request("/check"), trusted());
+    ASSERT_EQ(static_cast<bool>(r), c.ok) << c.name << (r ? "" : ": " + r.error());
+    if (!r) continue;
+    ASSERT_EQ(r->has_value(), c.offered != nullptr) << c.name;
+    if (*r) {
+      EXPECT_EQ((*r)->version_text, c.offered) << c.name;
+      EXPECT_EQ((*r)->url, c.url) << c.name;
+    }
+  }
+}
+
+TEST_F(Https, CertificateMustBeTrusted) {
+  server_->set("/check", {204});
+  // The system store does not know the test CA.
+  auto r = updater::check_for_update(request("/check"), {});
+  ASSERT_FALSE(r);
+  // Plain HTTP is refused outright.
+  auto plain = updater::check_for_update({{"http://127.0.0.1:1/check"}, "1.1.0"}, trusted());
+  EXPECT_FALSE(plain);
+}
+
+TEST_F(Https, FirstEndpointThatAnswersDecides) {
+  server_->set("/check", {200, R"({"version":"1.3.0","url":"https://h/a","signature":"s"})"});
+  auto req = request("/check");
+  req.endpoints.insert(req.endpoints.begin(), server_->url("/gone"));
+  auto r = updater::check_for_update(req, trusted());
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ((*r)->version_text, "1.3.0");
+}
+
+struct Recorded {
+  std::vector<std::string> events;
+  updater::DownloadEvents sink() {
+    return {[this](std::optional<std::uint64_t> n) { events.push_back("start " + (n ? std::to_string(*n) : "none")); },
+            [this](std::size_t n) { events.push_back("chunk " + std::to_string(n)); },
+            [this] { events.push_back("finish"); }};
+  }
+};
+
+std::vector<std::string> collapse(const std::vector<std::string>& events, std::size_t& total) {
+  std::vector<std::string> out;
+  total = 0;
+  for (const auto& e : events) {
+    if (e.starts_with("chunk ")) {
+      total += std::stoul(e.substr(6));
+      if (!out.empty() && out.back() == "chunks") continue;
+      out.push_back("chunks");
+    } else {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+TEST_F(Https, DownloadReportsStartChunksFinishInOrder) {
+  const std::string body(300'000, 'z');
+  for (bool chunked : {false, true}) {
+    server_->set("/a.tar.gz", {200, body, "application/gzip", chunked});
+    Recorded rec;
+    auto bytes = updater::download(server_->url("/a.tar.gz"), rec.sink(), trusted());
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(bytes->size(), body.size());
+    std::size_t total = 0;
+    const auto shape = collapse(rec.events, total);
+    EXPECT_EQ(shape, (std::vector<std::string>{chunked ? "start none" : "start 300000", "chunks", "finish"}));
+    EXPECT_EQ(total, body.size());
+  }
+}
+
+TEST_F(Https, FailedDownloadReportsNoArchive) {
+  server_->set("/missing.tar.gz", {404, "not here", "text/plain"});
+  Recorded rec;
+  EXPECT_FALSE(updater::download(server_->url("/missing.tar.gz"), rec.sink(), trusted()));
+  EXPECT_TRUE(rec.events.empty());
+  std::atomic<bool> cancel{true};
+  server_->set("/a.tar.gz", {200, std::string(1000, 'z'), "application/gzip"});
+  EXPECT_FALSE(updater::download(server_->url("/a.tar.gz"), rec.sink(), {server_->ca_file(), &cancel}));
+}
+
+}  // namespace

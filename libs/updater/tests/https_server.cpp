@@ -1,0 +1,72 @@
+#include "https_server.hpp"
+
+#include <httplib.h>
+
+namespace updater_test {
+
+std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir) {
+  if (!have_tool("openssl")) return nullptr;
+  const auto ca_key = (dir / "ca.key").string(), ca = (dir / "ca.pem").string();
+  const auto key = (dir / "server.key").string(), csr = (dir / "server.csr").string(),
+             cert = (dir / "server.pem").string();
+  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  if (run(with(with({"openssl", "req", "-x509"}, ec),
+               {"-keyout", ca_key, "-out", ca, "-days", "2", "-subj", "/CN=Updater Test CA"})) != 0 ||
+      run(with(with({"openssl", "req"}, ec), {"-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1",
+                                               "-addext", "subjectAltName=IP:127.0.0.1"})) != 0 ||
+      run({"openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out",
+           cert, "-days", "2", "-copy_extensions", "copyall"}) != 0)
+    return nullptr;
+
+  std::unique_ptr<HttpsServer> s(new HttpsServer());
+  s->ca_file_ = ca;
+  s->server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+  if (!s->server_->is_valid()) return nullptr;
+  s->server_->Get(".*", [srv = s.get()](const httplib::Request& req, httplib::Response& res) {
+    Reply reply{404, "", "text/plain", false};
+    {
+      std::lock_guard lock(srv->mutex_);
+      srv->last_ = SeenRequest{req.path, req.get_header_value("Accept"), req.get_header_value("User-Agent")};
+      if (auto it = srv->replies_.find(req.path); it != srv->replies_.end()) reply = it->second;
+    }
+    res.status = reply.status;
+    if (reply.chunked) {
+      res.set_chunked_content_provider(reply.content_type, [body = reply.body](size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+        else sink.done();
+        return true;
+      });
+    } else if (!reply.body.empty()) {
+      res.set_content(reply.body, reply.content_type);
+    }
+  });
+  s->port_ = s->server_->bind_to_any_port("127.0.0.1");
+  if (s->port_ <= 0) return nullptr;
+  s->thread_ = std::thread([srv = s->server_.get()] { srv->listen_after_bind(); });
+  return s;
+}
+
+HttpsServer::~HttpsServer() {
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string HttpsServer::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void HttpsServer::set(const std::string& path, Reply reply) {
+  std::lock_guard lock(mutex_);
+  replies_[path] = std::move(reply);
+}
+
+std::optional<SeenRequest> HttpsServer::last_request() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+}  // namespace updater_test

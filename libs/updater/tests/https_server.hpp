@@ -1,0 +1,58 @@
+// An HTTPS server on 127.0.0.1 with a CA and certificate made at run time (openssl CLI).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support.hpp"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace updater_test {
+
+struct Reply {
+  Reply(int s = 200, std::string b = {}, std::string type = "application/json", bool c = false)
+      : status(s), body(std::move(b)), content_type(std::move(type)), chunked(c) {}
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  bool chunked = false;  // no Content-Length: the size is unknown
+};
+
+struct SeenRequest {
+  std::string path;
+  std::string accept;
+  std::string user_agent;
+};
+
+class HttpsServer {
+ public:
+  // Makes the certificates in `dir`; nothing when openssl is missing or fails.
+  static std::unique_ptr<HttpsServer> start(const std::filesystem::path& dir);
+  ~HttpsServer();
+
+  const std::string& ca_file() const { return ca_file_; }
+  std::string url(const std::string& path) const;
+  void set(const std::string& path, Reply reply);
+  std::optional<SeenRequest> last_request() const;
+
+ private:
+  HttpsServer() = default;
+  std::string ca_file_;
+  int port_ = 0;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  std::optional<SeenRequest> last_;
+};
+
+}  // namespace updater_test

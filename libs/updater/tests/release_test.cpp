@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "updater/release.hpp"
+
+namespace {
+
+const updater::Platform kPlatform{"linux", "x86_64", "dir"};
+const auto kKeys = updater::platform_keys(kPlatform);
+
+TEST(Endpoint, FillsPlainAndPercentEncodedPlaceholders) {
+  EXPECT_EQ(updater::fill_endpoint("https://h/update/{{target}}/{{arch}}/{{current_version}}", kPlatform, "1.1.0"),
+            "https://h/update/linux/x86_64/1.1.0");
+  EXPECT_EQ(updater::fill_endpoint("https://h/u/%7B%7Btarget%7D%7D/%7b%7barch%7d%7d?v=%7B%7bcurrent_version%7d%7D&x=%2F",
+                                   kPlatform, "1.1.0"),
+            "https://h/u/linux/x86_64?v=1.1.0&x=%2F");
+}
+
+TEST(Platform, KeysPreferTheBundleKind) {
+  EXPECT_EQ(kKeys, (std::vector<std::string>{"linux-x86_64-dir", "linux-x86_64"}));
+  EXPECT_EQ(updater::build_platform().target, "linux");
+  EXPECT_EQ(updater::build_platform().bundle, "dir");
+}
+
+TEST(Release, TopLevelDownload) {
+  auto r = updater::parse_release(
+      R"({"version":"1.2.0","notes":"Fixes","pub_date":"2024-05-01T10:00:00Z","url":"https://h/a.tar.gz","signature":"c2ln"})",
+      kKeys);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->version.to_string(), "1.2.0");
+  EXPECT_EQ(r->notes, "Fixes");
+  EXPECT_EQ(r->pub_date, "2024-05-01T10:00:00Z");
+  EXPECT_EQ(r->url, "https://h/a.tar.gz");
+  EXPECT_EQ(r->signature, "c2ln");
+  EXPECT_EQ(r->raw["pub_date"], "2024-05-01T10:00:00Z");
+}
+
+TEST(Release, PlatformEntriesInKeyOrder) {
+  struct Case {
+    const char* platforms;
+    const char* url;  // expected; nullptr: no usable entry
+  } cases[] = {
+      {R"({"linux-x86_64-dir":{"url":"A","signature":"s"},"linux-x86_64":{"url":"B","signature":"s"}})", "A"},
+      {R"({"linux-x86_64":{"url":"B","signature":"s"}})", "B"},
+      // An entry without a signature is passed over.
+      {R"({"linux-x86_64-dir":{"url":"A"},"linux-x86_64":{"url":"B","signature":"s"}})", "B"},
+      {R"({"darwin-x86_64":{"url":"C","signature":"s"}})", nullptr},
+      {R"({"linux-x86_64":{"signature":"s"}})", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = updater::parse_release(std::string(R"({"version":"2.0.0","platforms":)") + c.platforms + "}", kKeys);
+    if (c.url) {
+      ASSERT_TRUE(r) << c.platforms << ": " << r.error();
+      EXPECT_EQ(r->url, c.url) << c.platforms;
+      EXPECT_EQ(r->notes, "");
+      EXPECT_FALSE(r->pub_date);
+    } else {
+      EXPECT_FALSE(r) << c.platforms;
+    }
+  }
+}
+
+TEST(Release, RefusesUnreadableDescriptions) {
+  for (const char* body : {"", "not json", "[]", R"({"url":"u","signature":"s"})",
+                           R"({"version":"1.2","url":"u","signature":"s"})",
+                           R"({"version":"1.2.0","signature":"s"})", R"({"version":"1.2.0","url":"u"})",
+                           R"({"version":1,"url":"u","signature":"s"})"}) {
+    EXPECT_FALSE(updater::parse_release(body, kKeys)) << body;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Helpers for the updater tests: temporary trees, tools run by argument vector, fixtures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace updater_test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `argv` (looked up in PATH), waits at most `timeout_s`; returns the exit status or -1.
+int run(const std::vector<std::string>& argv, int timeout_s = 30);
+bool have_tool(const std::string& name);
+
+std::string read_text(const std::filesystem::path& p);
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p);
+void write_text(const std::filesystem::path& p, const std::string& text);
+std::string base64(const std::string& bytes);
+
+// A minisign key pair made with the minisign tool (no password).
+struct KeyPair {
+  std::filesystem::path public_file;
+  std::filesystem::path secret_file;
+  std::string configured;  // Base64 of the public-key file, as the build setting holds it
+};
+KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name);
+// Signs `file`; returns the Base64 text of the .minisig file, as the release gives it.
+std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy = false);
+
+// One archive entry for make_tar_gz.
+struct Entry {
+  enum Kind { file, dir, symlink, hardlink, chardev, fifo } kind = file;
+  std::string name;
+  std::string content;  // file data, or the link target
+};
+std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries);
+
+}  // namespace updater_test
