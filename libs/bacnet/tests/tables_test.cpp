@@ -1,1 +1,72 @@
 #include <gtest/gtest.h>
+
+#include "bacnet/tables.hpp"
+
+namespace bacnet {
+namespace {
+
+TEST(Tables, LookupsByNumber) {
+  EXPECT_EQ(object_type_identifier(0), "analog-input");
+  EXPECT_EQ(object_type_identifier(64), "color-temperature");
+  EXPECT_FALSE(object_type_identifier(38));
+  EXPECT_EQ(object_type_from_identifier("trend-log-multiple"), 27u);
+
+  EXPECT_EQ(property_identifier(85), "present-value");
+  EXPECT_EQ(property_identifier(4194333), "write-every-scheduled-action");
+  EXPECT_FALSE(property_identifier(18));
+  EXPECT_EQ(property_from_identifier("object-list"), 76u);
+
+  EXPECT_EQ(unit_identifier(62), "degrees-celsius");
+  EXPECT_EQ(unit_identifier(234), "pH");
+  EXPECT_FALSE(unit_identifier(100));
+  EXPECT_FALSE(unit_identifier(47813));
+  EXPECT_EQ(unit_identifier(47981), "picoseconds");
+
+  EXPECT_EQ(error_class_identifier(2), "property");
+  EXPECT_EQ(error_code_identifier(32), "unknown-property");
+  EXPECT_EQ(reject_reason_identifier(9), "unrecognized-service");
+  EXPECT_EQ(abort_reason_identifier(4), "segmentation-not-supported");
+  EXPECT_EQ(segmentation_identifier(3), "no-segmentation");
+  EXPECT_FALSE(segmentation_identifier(4));
+}
+
+TEST(Tables, LibraryNamesOfObjectTypes) {
+  const std::vector<std::pair<std::uint32_t, std::string_view>> names = {
+      {0, "AnalogInput"},      {7, "Command"},          {8, "Device"},
+      {9, "EventEnrollment"},  {13, "MultiStateInput"}, {19, "MultiStateValue"},
+      {27, "TrendLogMultiple"}, {39, "BitstringValue"}, {41, "DatepatternValue"},
+      {64, "ColorTemperature"},
+  };
+  for (const auto& [n, name] : names) EXPECT_EQ(object_type_name(n), name) << n;
+  EXPECT_FALSE(object_type_name(38));
+  EXPECT_FALSE(object_type_name(65));
+  EXPECT_FALSE(object_type_name(128));
+  for (std::uint32_t t = 0; t <= 64; ++t) EXPECT_EQ(object_type_name(t).has_value(), t != 38) << t;
+}
+
+TEST(Tables, UnitSymbols) {
+  EXPECT_EQ(unit_symbol(62), "°C");
+  EXPECT_EQ(unit_symbol(0), "m²");
+  EXPECT_EQ(unit_symbol(15), "cos φ");
+  EXPECT_EQ(unit_symbol(128), "J/(kg·K)");
+  EXPECT_EQ(unit_symbol(47815), "mrem/h");
+  EXPECT_FALSE(unit_symbol(95));  // no-units
+  EXPECT_FALSE(unit_symbol(47816));
+  // Every unit with a symbol is a unit the table knows.
+  for (std::uint32_t u = 0; u < 50000; ++u) {
+    if (unit_symbol(u)) {
+      EXPECT_TRUE(unit_identifier(u)) << u;
+    }
+  }
+}
+
+TEST(Tables, VendorRegistry) {
+  EXPECT_EQ(vendor_name(0), "ASHRAE");
+  EXPECT_EQ(vendor_name(863), "Kron Instrumentos Elétricos Ltda");
+  EXPECT_FALSE(vendor_name(1395));
+  EXPECT_FALSE(vendor_name(100000));
+  EXPECT_EQ(vendor_count(), 1564u);
+}
+
+}  // namespace
+}  // namespace bacnet

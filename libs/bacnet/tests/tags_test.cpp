@@ -1,1 +1,210 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "bacnet/tags.hpp"
+
+namespace bacnet {
+namespace {
+
+struct EncodeCase {
+  const char* what;
+  std::function<void(Bytes&)> encode;
+  Bytes expected;
+};
+
+Bytes with_prefix(Bytes prefix, std::size_t filler) {
+  prefix.insert(prefix.end(), filler, 'x');
+  return prefix;
+}
+
+TEST(Tags, EncodersProduceTheShortestForms) {
+  const std::string s300(299, 'x');
+  const std::string s253(252, 'x');
+  const std::vector<EncodeCase> cases = {
+      {"unsigned 0", [](Bytes& b) { encode_unsigned(b, 0); }, {0x21, 0x00}},
+      {"unsigned 255", [](Bytes& b) { encode_unsigned(b, 255); }, {0x21, 0xFF}},
+      {"unsigned 256", [](Bytes& b) { encode_unsigned(b, 256); }, {0x22, 0x01, 0x00}},
+      {"unsigned 65536", [](Bytes& b) { encode_unsigned(b, 65536); }, {0x23, 0x01, 0x00, 0x00}},
+      {"unsigned 2^32", [](Bytes& b) { encode_unsigned(b, 1ull << 32); }, {0x25, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}},
+      {"signed -1", [](Bytes& b) { encode_signed(b, -1); }, {0x31, 0xFF}},
+      {"signed 127", [](Bytes& b) { encode_signed(b, 127); }, {0x31, 0x7F}},
+      {"signed 128", [](Bytes& b) { encode_signed(b, 128); }, {0x32, 0x00, 0x80}},
+      {"signed -129", [](Bytes& b) { encode_signed(b, -129); }, {0x32, 0xFF, 0x7F}},
+      {"signed -128", [](Bytes& b) { encode_signed(b, -128); }, {0x31, 0x80}},
+      {"real 21.5", [](Bytes& b) { encode_real(b, 21.5f); }, {0x44, 0x41, 0xAC, 0x00, 0x00}},
+      {"double 1", [](Bytes& b) { encode_double(b, 1.0); }, {0x55, 0x08, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
+      {"boolean", [](Bytes& b) { encode_boolean(b, true); }, {0x11}},
+      {"null", [](Bytes& b) { encode_null(b); }, {0x00}},
+      {"string Heat!", [](Bytes& b) { encode_character_string(b, "Heat!"); },
+       {0x75, 0x06, 0x00, 0x48, 0x65, 0x61, 0x74, 0x21}},
+      {"string of 253 octets", [&](Bytes& b) { encode_character_string(b, s253); }, with_prefix({0x75, 0xFD, 0x00}, 252)},
+      {"string of 300 octets", [&](Bytes& b) { encode_character_string(b, s300); },
+       with_prefix({0x75, 0xFE, 0x01, 0x2C, 0x00}, 299)},
+      {"bit string 4 clear", [](Bytes& b) { encode_bit_string(b, BitString{{false, false, false, false}}); },
+       {0x82, 0x04, 0x00}},
+      {"bit string 101", [](Bytes& b) { encode_bit_string(b, BitString{{true, false, true}}); }, {0x82, 0x05, 0xA0}},
+      {"empty bit string", [](Bytes& b) { encode_bit_string(b, BitString{}); }, {0x81, 0x00}},
+      {"enumerated 3", [](Bytes& b) { encode_enumerated(b, 3); }, {0x91, 0x03}},
+      {"date", [](Bytes& b) { encode_date(b, {124, 3, 5, 2}); }, {0xA4, 124, 3, 5, 2}},
+      {"time", [](Bytes& b) { encode_time(b, {14, 7, 9, 50}); }, {0xB4, 14, 7, 9, 50}},
+      {"object id", [](Bytes& b) { ASSERT_TRUE(encode_object_id(b, {8, 100})); }, {0xC4, 0x02, 0x00, 0x00, 0x64}},
+      {"context unsigned 0 tag 0", [](Bytes& b) { encode_context_unsigned(b, 0, 0); }, {0x09, 0x00}},
+      {"context unsigned 70000 tag 0", [](Bytes& b) { encode_context_unsigned(b, 0, 70000); }, {0x0B, 0x01, 0x11, 0x70}},
+      {"context unsigned 3600 tag 3", [](Bytes& b) { encode_context_unsigned(b, 3, 3600); }, {0x3A, 0x0E, 0x10}},
+      {"context boolean tag 2", [](Bytes& b) { encode_context_boolean(b, 2, false); }, {0x29, 0x00}},
+      {"context object id tag 1", [](Bytes& b) { ASSERT_TRUE(encode_context_object_id(b, 1, {0, 0})); },
+       {0x1C, 0, 0, 0, 0}},
+      {"context tag 20", [](Bytes& b) { encode_context_unsigned(b, 20, 5); }, {0xF9, 0x14, 0x05}},
+      {"opening/closing tag 3", [](Bytes& b) { encode_opening_tag(b, 3), encode_closing_tag(b, 3); }, {0x3E, 0x3F}},
+      {"opening/closing tag 15", [](Bytes& b) { encode_opening_tag(b, 15), encode_closing_tag(b, 15); },
+       {0xFE, 0x0F, 0xFF, 0x0F}},
+  };
+  for (const auto& c : cases) {
+    Bytes out;
+    c.encode(out);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+TEST(Tags, HeaderDecodesExtendedNumbersAndLengths) {
+  const Bytes four_octet_length = {0x65, 0xFF, 0x00, 0x00, 0x00, 0x02, 0xAA, 0xBB};
+  auto h = decode_tag_header(four_octet_length);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->number, app_tag::octet_string);
+  EXPECT_EQ(h->length, 2u);
+  EXPECT_EQ(h->header_size, 6u);
+
+  const Bytes extended_number = {0xF9, 0x14, 0x05};
+  h = decode_tag_header(extended_number);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->is_context(20));
+  EXPECT_EQ(h->length, 1u);
+
+  const Bytes opening_20 = {0xFE, 0x14};
+  h = decode_tag_header(opening_20);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->is_opening(20));
+}
+
+TEST(Tags, EveryValueKindRoundTrips) {
+  const std::vector<Value> values = {
+      Null{},
+      true,
+      std::uint64_t{0},
+      std::uint64_t{0xFFFFFFFFFFFFFFFFull},
+      std::int64_t{-9000000000},
+      std::int64_t{0},
+      -0.0f,
+      std::numeric_limits<double>::infinity(),
+      OctetString{{}},
+      OctetString{{0x1A, 0x2B, 0x00}},
+      std::string(""),
+      std::string("Grüße \xE2\x82\xAC"),
+      BitString{{false, true, false, false}},
+      BitString{std::vector<bool>(17, true)},
+      Enumerated{4294967295u},
+      Date{255, 255, 255, 255},
+      Time{23, 59, 59, 99},
+      ObjectId{1023, 4194303},
+      Unknown{13, false, {0xD1, 0x7F}},
+      Unknown{2, true, {0x2E, 0x21, 0x01, 0x2F}},
+  };
+  for (const auto& v : values) {
+    Bytes out;
+    ASSERT_TRUE(encode_value(out, v)) << v.index();
+    TagReader r(out);
+    auto back = r.value();
+    ASSERT_TRUE(back) << v.index() << ": " << back.error().message;
+    EXPECT_EQ(*back, v) << v.index();
+    EXPECT_TRUE(r.at_end());
+  }
+}
+
+TEST(Tags, ObjectIdentifiersOutOfRangeAreRefusedNotMasked) {
+  Bytes out;
+  auto r = encode_object_id(out, {8, 4194304});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "Value out of valid range");
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(encode_context_object_id(out, 1, {1024, 0}));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(*pack_object_id({1023, 4194303}), 0xFFFFFFFFu);
+  EXPECT_EQ(unpack_object_id(0x02000064), (ObjectId{8, 100}));
+}
+
+struct CharsetCase {
+  const char* what;
+  Bytes content;
+  std::string expected;
+};
+
+TEST(Tags, CharacterStringsBecomeValidUtf8) {
+  const std::vector<CharsetCase> cases = {
+      {"utf-8", {0x00, 'h', 0xC3, 0xA9}, "h\xC3\xA9"},
+      {"utf-8 invalid byte", {0x00, 'a', 0xFF, 'b'}, "a\xEF\xBF\xBD" "b"},
+      {"utf-8 cut sequence", {0x00, 'a', 0xE2, 0x82}, "a\xEF\xBF\xBD"},
+      {"utf-8 overlong", {0x00, 0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"utf-8 surrogate", {0x00, 0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"utf-8 NUL kept", {0x00, 0x00}, std::string(1, '\0')},
+      {"ucs-2", {0x04, 0x00, 'A', 0x20, 0xAC}, "A\xE2\x82\xAC"},
+      {"ucs-2 odd octet", {0x04, 0x00, 'A', 0x20}, "A\xEF\xBF\xBD"},
+      {"ucs-2 lone surrogate", {0x04, 0xD8, 0x00}, "\xEF\xBF\xBD"},
+      {"ucs-4", {0x03, 0x00, 0x01, 0xF6, 0x00}, "\xF0\x9F\x98\x80"},
+      {"ucs-4 beyond unicode", {0x03, 0x7F, 0xFF, 0xFF, 0xFF}, "\xEF\xBF\xBD"},
+      {"iso 8859-1", {0x05, 'c', 0xE9}, "c\xC3\xA9"},
+      {"dbcs", {0x01, 0x82, 0xA0}, "\xEF\xBF\xBD"},
+      {"unknown charset", {0x09, 'x'}, "\xEF\xBF\xBD"},
+      {"empty content", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_character_string(c.content), c.expected) << c.what;
+}
+
+TEST(Tags, SkipAndEnclosedRespectNestingAndMatching) {
+  Bytes nested;
+  for (std::uint8_t i = 0; i < 3; ++i) encode_opening_tag(nested, i);
+  encode_unsigned(nested, 7);
+  for (std::uint8_t i = 3; i-- > 0;) encode_closing_tag(nested, i);
+  TagReader r(nested);
+  auto inner = r.enclosed(0);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->size(), nested.size() - 2);
+  EXPECT_TRUE(r.at_end());
+
+  Bytes deep;
+  for (int i = 0; i <= kMaxNesting; ++i) encode_opening_tag(deep, 1);
+  for (int i = 0; i <= kMaxNesting; ++i) encode_closing_tag(deep, 1);
+  TagReader d(deep);
+  auto s = d.skip();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().message, "Nesting too deep");
+  EXPECT_EQ(d.position(), 0u);
+
+  const Bytes crossed = {0x0E, 0x1E, 0x0F, 0x1F};
+  TagReader c(crossed);
+  EXPECT_FALSE(c.skip());
+}
+
+TEST(Tags, ContextReadersLeaveThePositionOnFailure) {
+  const Bytes data = {0x1A, 0x01, 0x00};
+  TagReader r(data);
+  EXPECT_FALSE(r.context_unsigned(0));  // wrong tag number
+  EXPECT_EQ(r.position(), 0u);
+  EXPECT_FALSE(r.context_object_id(1));  // wrong length
+  EXPECT_EQ(r.position(), 0u);
+  auto v = r.context_unsigned32(1);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v, 256u);
+  EXPECT_TRUE(r.at_end());
+
+  const Bytes big = {0x0D, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00};
+  TagReader b(big);
+  auto too_big = b.context_unsigned32(0);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error().message, "Value out of valid range");
+  EXPECT_EQ(*b.context_unsigned(0), 1ull << 32);
+}
+
+}  // namespace
+}  // namespace bacnet

@@ -35,36 +35,46 @@ int main() {
   using bacnet::testing::golden_frames;
   const auto dir = std::filesystem::temp_directory_path() / ("bacnet-tshark-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  // One capture with every frame, decoded in one tshark run, then split at the frame headers.
+  const auto& frames = golden_frames();
+  std::vector<bacnet::Bytes> datagrams;
+  for (const auto& g : frames) datagrams.push_back(g.datagram);
+  const auto pcap = (dir / "golden.pcap").string();
+  if (!bacnet::testing::write_pcap(pcap, datagrams)) {
+    std::cerr << "cannot write " << pcap << "\n";
+    return 1;
+  }
+  const std::string text = run("timeout 120 tshark -n -r '" + pcap + "' -V 2>&1");
   int failures = 0;
-  int index = 0;
-  for (const auto& g : golden_frames()) {
-    ++index;
-    const auto pcap = (dir / (g.name + ".pcap")).string();
-    if (!bacnet::testing::write_pcap(pcap, {g.datagram})) {
-      std::cerr << g.name << ": cannot write " << pcap << "\n";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto& g = frames[i];
+    const auto begin = text.find("\nFrame " + std::to_string(i + 1) + ":");
+    const auto end = text.find("\nFrame " + std::to_string(i + 2) + ":");
+    if (begin == std::string::npos) {
+      std::cerr << g.name << ": no frame " << i + 1 << " in the dissector output\n" << text << "\n";
       ++failures;
       continue;
     }
-    // -o: make sure the BVLC dissector runs on our port; expert info at error level is listed.
-    const std::string text = run("timeout 60 tshark -n -r '" + pcap + "' -V -z expert,error 2>&1");
+    const std::string part = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     bool ok = true;
     for (const auto& want : g.dissector_expects) {
-      if (text.find(want) == std::string::npos) {
+      if (part.find(want) == std::string::npos) {
         std::cerr << g.name << ": dissector output lacks \"" << want << "\"\n";
         ok = false;
       }
     }
-    for (const char* bad : {"Malformed", "[Expert Info (Error", "Errors (", "Unknown PDU"}) {
-      if (text.find(bad) != std::string::npos) {
+    for (const char* bad : {"Malformed", "[Expert Info (Error", "Unknown PDU"}) {
+      if (part.find(bad) != std::string::npos) {
         std::cerr << g.name << ": dissector reports \"" << bad << "\"\n";
         ok = false;
       }
     }
     if (!ok) {
-      std::cerr << "---- tshark output for " << g.name << " ----\n" << text << "\n";
+      std::cerr << "---- tshark output for " << g.name << " ----" << part << "\n";
       ++failures;
     }
   }
+  const int index = static_cast<int>(frames.size());
   std::filesystem::remove_all(dir);
   std::cout << index - failures << " of " << index << " frames decoded as intended\n";
   return failures == 0 ? 0 : 1;
