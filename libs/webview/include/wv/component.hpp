@@ -1,6 +1,9 @@
 // A framework component that serves built-in commands "plugin:NAME|COMMAND".
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,5 +38,9 @@ class Component {
   // Called on the main thread after the grant allowed the call; must not block.
   virtual void handle(BuiltinCall call) = 0;
 };
+
+// The process component: "exit" {code} and "restart" {}. Neither answers: the loop ends
+// and the program ends or starts again. The setup hook registers it.
+std::unique_ptr<Component> make_process_component();
 
 }  // namespace wv

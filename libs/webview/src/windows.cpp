@@ -1,0 +1,184 @@
+#include "app_impl.hpp"
+
+namespace wv::detail {
+
+bool is_own_page(const char* uri) {
+  return uri != nullptr && std::string_view(uri).starts_with(kOrigin);
+}
+
+namespace {
+
+// "index.html#/sim" -> "telvane://app/index.html#/sim", when the page is one of ours.
+tv::Expected<std::string, std::string> page_address(const EmbeddedFiles& files, std::string_view url) {
+  if (url.find("://") != std::string_view::npos || url.starts_with("//")) {
+    return tv::unexpected("Not a page of the program: " + std::string(url));
+  }
+  while (url.starts_with('/')) url.remove_prefix(1);
+  const auto path = url.substr(0, url.find_first_of("?#"));
+  if (find_file(files, "/" + std::string(path)) == nullptr) {
+    return tv::unexpected("No such page: " + std::string(url));
+  }
+  return std::string(kOrigin) + std::string(url);
+}
+
+// Only the program's own pages may be shown; every other navigation (links, scripts,
+// files dropped on the window, new windows) is refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (is_own_page(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      break;
+  }
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new page starts with no listeners of its own.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowEntry*>(data)->listening.clear();
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  auto shared = entry->app->find_window(entry->label);
+  if (!shared || shared.get() != entry) return FALSE;
+  entry->app->on_page_call(shared, message, reply);
+  return TRUE;
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  entry->app->forget_window(entry);
+}
+
+}  // namespace
+
+tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config) {
+  if (config.label.empty()) return tv::unexpected(std::string("A window needs a label"));
+  if (windows_.contains(config.label)) {
+    return tv::unexpected("A window labelled " + config.label + " already exists");
+  }
+  if (config.width <= 0 || config.height <= 0) return tv::unexpected(std::string("Invalid window size"));
+  auto address = page_address(context_.files, config.url);
+  if (!address) return tv::unexpected(address.error());
+
+  auto entry = std::make_shared<WindowEntry>();
+  entry->label = config.label;
+  entry->app = this;
+
+  auto* window = GTK_WINDOW(gtk_application_window_new(gtk_.get()));
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  if (config.min_width || config.min_height) {
+    gtk_widget_set_size_request(GTK_WIDGET(window), config.min_width.value_or(-1),
+                                config.min_height.value_or(-1));
+  }
+
+  auto manager = adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kMessageHandler,
+                                                                          nullptr);
+  g_signal_connect(manager.get(), "script-message-with-reply-received::telvane", G_CALLBACK(on_page_message),
+                   entry.get());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                            "network-session", session_.get(), "user-content-manager",
+                                            manager.get(), "settings", settings_.get(), nullptr));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+  gtk_window_set_child(window, GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), entry.get());
+
+  entry->window = window;
+  entry->view = view;
+  entry->view_ref = retain(view);
+  entry->manager = retain(manager.get());
+  windows_.emplace(config.label, entry);
+  host_->label_added(config.label);
+
+  webkit_web_view_load_uri(view, address->c_str());
+  gtk_window_present(window);
+  if (config.center) center_window(window);
+  return {};
+}
+
+std::shared_ptr<WindowEntry> AppImpl::find_window(std::string_view label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<WindowEntry> AppImpl::entry_of(GtkWindow* window) const {
+  for (const auto& [label, entry] : windows_) {
+    if (entry->window == window) return entry;
+  }
+  return nullptr;
+}
+
+void AppImpl::forget_window(WindowEntry* entry) {
+  const auto it = windows_.find(entry->label);
+  if (it == windows_.end() || it->second.get() != entry) return;
+  // The view may outlive its window for a moment (pending script calls hold it): cut
+  // every signal that points at the entry before the entry goes.
+  auto* manager = entry->manager.get();
+  g_signal_handlers_disconnect_by_data(manager, entry);
+  webkit_user_content_manager_unregister_script_message_handler(manager, kMessageHandler, nullptr);
+  g_signal_handlers_disconnect_by_data(entry->view, entry);
+  g_signal_handlers_disconnect_by_data(entry->window, entry);
+  host_->label_removed(entry->label);
+  windows_.erase(it);
+}
+
+void AppImpl::destroy_windows() {
+  while (!windows_.empty()) {
+    auto entry = windows_.begin()->second;
+    auto* window = entry->window;
+    forget_window(entry.get());
+    gtk_window_destroy(window);
+  }
+}
+
+void AppImpl::window_builtin(const std::shared_ptr<WindowEntry>& entry, const std::string& command,
+                             const nlohmann::json& args, Responder& respond) {
+  if (command == "center") {
+    center_window(entry->window);
+  } else if (command == "close") {
+    gtk_window_close(entry->window);
+  } else if (command == "set_size") {
+    const auto& w = args.contains("width") ? args["width"] : nlohmann::json();
+    const auto& h = args.contains("height") ? args["height"] : nlohmann::json();
+    if (!w.is_number() || !h.is_number() || w.get<double>() < 1 || h.get<double>() < 1 ||
+        w.get<double>() > 100000 || h.get<double>() > 100000) {
+      respond(tv::unexpected(std::string("invalid args for command set_size: expected width and height")));
+      return;
+    }
+    int width = static_cast<int>(w.get<double>() + 0.5);
+    int height = static_cast<int>(h.get<double>() + 0.5);
+    // Never below the window's minimum.
+    int min_width = -1;
+    int min_height = -1;
+    gtk_widget_get_size_request(GTK_WIDGET(entry->window), &min_width, &min_height);
+    width = std::max(width, min_width);
+    height = std::max(height, min_height);
+    gtk_window_set_default_size(entry->window, width, height);
+  } else {
+    respond(tv::unexpected("Command plugin:window|" + command + " not found"));
+    return;
+  }
+  respond(nlohmann::json());
+}
+
+}  // namespace wv::detail
