@@ -1,6 +1,7 @@
 #include "https_server.hpp"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 namespace updater_test {
 
@@ -67,6 +68,23 @@ void HttpsServer::set(const std::string& path, Reply reply) {
 std::optional<SeenRequest> HttpsServer::last_request() const {
   std::lock_guard lock(mutex_);
   return last_;
+}
+
+}  // namespace updater_test
+
+namespace updater_test {
+
+std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
+                            const std::string& version, const std::string& check_path,
+                            const std::string& platform_key) {
+  const auto url = server.url("/" + archive_file.filename().string());
+  server.set("/" + archive_file.filename().string(), {200, read_text(archive_file), "application/gzip"});
+  nlohmann::json release = {{"version", version},
+                            {"notes", "Release " + version},
+                            {"pub_date", "2024-06-01T12:00:00Z"},
+                            {"platforms", {{platform_key, {{"url", url}, {"signature", sign(keys, archive_file)}}}}}};
+  server.set(check_path, {200, release.dump()});
+  return url;
 }
 
 }  // namespace updater_test

@@ -56,3 +56,13 @@ class HttpsServer {
 };
 
 }  // namespace updater_test
+
+namespace updater_test {
+
+// Serves `archive_file`, signed with `keys`, as release `version` at `check_path`, with the
+// download under the platform key `platform_key`. Returns the archive's URL.
+std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
+                            const std::string& version, const std::string& check_path,
+                            const std::string& platform_key);
+
+}  // namespace updater_test

@@ -100,7 +100,9 @@ void Component::handle(wv::BuiltinCall call) {
   std::shared_ptr<wv::Channel> channel;
   if (wants_download) {
     auto id = call.args.find("channel");
-    if (id == call.args.end() || !id->is_number_unsigned() || !call.channel) {
+    const bool usable = id != call.args.end() && id->is_number_integer() &&
+                        (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
+    if (!usable || !call.channel) {
       call.respond(tv::unexpected("command " + cmd + " missing required key channel"));
       return;
     }
