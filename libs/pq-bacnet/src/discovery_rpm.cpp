@@ -1,0 +1,35 @@
+#include "discovery_rpm.hpp"
+
+#include <chrono>
+
+#include <bacnet/apdu.hpp>
+
+#include "pq_bacnet/exchange.hpp"
+#include "pq_bacnet/socket.hpp"
+
+namespace pq_bacnet::discovery::detail {
+
+Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target, bacnet::ObjectId object,
+                                                               std::span<const std::uint32_t> properties,
+                                                               std::uint8_t invoke_id) {
+  auto bound = net::UdpSocket::bind_any_ipv4(0);
+  if (!bound) return tv::unexpected(ProtocolError::connection_failed("Socket bind: " + bound.error()));
+  net::UdpSocket socket = std::move(*bound);
+  if (auto r = socket.set_receive_timeout(std::chrono::seconds(6)); !r)
+    return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
+
+  bacnet::ReadAccessSpecification spec{object, {}};
+  for (auto p : properties) spec.properties.push_back({p, std::nullopt});
+  auto request = bacnet::encode_read_property_multiple_request(std::span(&spec, 1));
+  if (!request) return tv::unexpected(ProtocolError::read_failed("RPM encode: " + request.error().message));
+
+  auto ack = exchange::send_confirmed(exchange::kDiscoveryRow, socket, target,
+                                      {bacnet::confirmed_service::read_property_multiple, *request, invoke_id, {}});
+  if (!ack) return tv::unexpected(std::move(ack.error()));
+
+  auto results = bacnet::decode_read_property_multiple_ack(*ack);
+  if (!results) return tv::unexpected(ProtocolError::read_failed("RPM response decode: " + results.error().message));
+  return std::move(*results);
+}
+
+}  // namespace pq_bacnet::discovery::detail
