@@ -20,6 +20,9 @@
 
 #include "pq_bacnet/types.hpp"
 
+namespace rt {
+class Runtime;
+}
 namespace pq_bacnet::net {
 class SharedSocket;
 }
@@ -55,17 +58,23 @@ class RetireToken {
 
 class BacnetClient {
  public:
+  using Context = rt::Runtime;  // whose blocking pool runs the socket work
   using Config = types::BacnetConfig;
   using Tag = types::BacnetObject;
   using Value = types::BacnetValue;
 
   // Parse "{ip}:{port}", bind 0.0.0.0:0, probe the Device object `device_id` (3 s).
-  static asio::awaitable<Outcome<BacnetClient>> connect(types::BacnetConfig config);
+  static asio::awaitable<Outcome<BacnetClient>> connect(rt::Runtime& runtime, types::BacnetConfig config);
   // Tag name -> number; tags of unknown object type are left out.
-  asio::awaitable<Outcome<ReadMap>> read(std::vector<types::BacnetObject> tags) const;
-  asio::awaitable<Outcome<void>> write(types::BacnetObject tag, types::BacnetValue value) const;
+  asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const;
+  asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
+                                       types::BacnetValue value) const;
 
   static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
+  // Steps of connect_blocking, each one task on the blocking pool.
+  static Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
+  static Outcome<std::shared_ptr<net::SharedSocket>> bind_socket();
+  static Outcome<void> probe(net::SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
   Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
   Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
 
@@ -79,6 +88,7 @@ class BacnetClient {
 
  private:
   BacnetClient(bacnet::Endpoint target, std::shared_ptr<net::SharedSocket> socket);
+  tv::Expected<bacnet::Bytes, ProtocolError> confirmed(std::uint8_t service, const bacnet::Bytes& request) const;
 
   bacnet::Endpoint target_;
   std::shared_ptr<net::SharedSocket> socket_;

@@ -1,0 +1,34 @@
+// Object-type and property names as the page writes them, to and from BACnet numbers
+// (ANSI/ASHRAE 135 numbering).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pq_bacnet::helpers {
+
+// "analogInput", "AI", "trend_log", ... case-insensitive; none for anything else.
+std::optional<std::uint32_t> object_type_from_str(std::string_view text);
+// Camel-case name for the fifteen types above, the protocol library's name otherwise
+// ("Loop", "Custom(300)", "Reserved(38)").
+std::string object_type_to_string(std::uint32_t object_type);
+
+// The property names we know ("presentValue", "status_flags"), case-insensitive.
+std::optional<std::uint32_t> property_id_lookup(std::string_view text);
+// As property_id_lookup, falling back to Present_Value (85).
+std::uint32_t property_id_from_str(std::string_view text);
+
+inline constexpr std::uint32_t kPresentValue = 85;
+
+}  // namespace pq_bacnet::helpers
+
+namespace pq_bacnet::discovery {
+
+// Camel-case names of the twelve properties of an object-properties read, "property-{n}" else.
+std::string property_id_name(std::uint32_t property);
+// "degrees-celsius" -> "Degrees Celsius"; each "_" or "-" ends a piece.
+std::string title_case_units(std::string_view units);
+
+}  // namespace pq_bacnet::discovery

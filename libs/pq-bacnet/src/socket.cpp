@@ -1,0 +1,98 @@
+#include "pq_bacnet/socket.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace pq_bacnet::net {
+
+std::string os_error_text(int error_number) {
+  return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
+}
+
+namespace {
+
+SysResult<void> last_error() { return tv::unexpected(os_error_text(errno)); }
+
+}  // namespace
+
+SysResult<UdpSocket> UdpSocket::bind(const bacnet::Endpoint& local) {
+  const int family = local.storage.ss_family;
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (fd < 0) return tv::unexpected(os_error_text(errno));
+  UdpSocket s(fd);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local.storage), local.length) != 0)
+    return tv::unexpected(os_error_text(errno));
+  return s;
+}
+
+SysResult<UdpSocket> UdpSocket::bind_any_ipv4(std::uint16_t port) {
+  return bind(bacnet::Endpoint::ipv4(INADDR_ANY, port));
+}
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UdpSocket::~UdpSocket() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+SysResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds timeout) {
+  const auto ms = timeout.count() < 0 ? 0 : timeout.count();
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(ms / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  if (ms == 0) tv.tv_usec = 1;  // zero would mean "block forever"
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
+  return {};
+}
+
+SysResult<void> UdpSocket::send_to(const bacnet::Endpoint& to, bacnet::ByteSpan datagram) {
+  while (true) {
+    const auto n = ::sendto(fd_, datagram.data(), datagram.size(), 0,
+                            reinterpret_cast<const sockaddr*>(&to.storage), to.length);
+    if (n >= 0) return {};
+    if (errno != EINTR) return last_error();
+  }
+}
+
+SysResult<std::optional<bacnet::Received>> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+  while (true) {
+    bacnet::Received r;
+    socklen_t len = sizeof r.from.storage;
+    const auto n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                              reinterpret_cast<sockaddr*>(&r.from.storage), &len);
+    if (n >= 0) {
+      r.size = static_cast<std::size_t>(n);
+      r.from.length = len;
+      return std::optional<bacnet::Received>(std::move(r));
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<bacnet::Received>();
+    if (errno != EINTR) return tv::unexpected(os_error_text(errno));
+  }
+}
+
+bacnet::Endpoint UdpSocket::local_endpoint() const {
+  bacnet::Endpoint e;
+  socklen_t len = sizeof e.storage;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&e.storage), &len) == 0) e.length = len;
+  return e;
+}
+
+std::uint16_t UdpSocket::local_port() const { return local_endpoint().port(); }
+
+}  // namespace pq_bacnet::net

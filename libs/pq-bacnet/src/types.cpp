@@ -1,0 +1,152 @@
+#include "pq_bacnet/types.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include <jsonread/jsonread.hpp>
+
+#include "pq_bacnet/numeric.hpp"
+
+namespace pq_bacnet::types {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<std::string_view, 8> kCaseNames = {"Real",  "Double",  "Unsigned", "Boolean",
+                                                        "Enum",  "Float64", "String",   "Null"};
+
+std::string unknown_variant(std::string_view name) {
+  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
+  for (std::size_t i = 0; i < kCaseNames.size(); ++i) {
+    if (i) text += ", ";
+    text += "`" + std::string(kCaseNames[i]) + "`";
+  }
+  return text;
+}
+
+// The shortest decimal that reads back as the same float, carried as the double that decimal
+// denotes, so the JSON writer prints 0.1 rather than 0.10000000149011612.
+Json float_number(float f) {
+  if (!std::isfinite(f)) return nullptr;
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  if (ec != std::errc()) return static_cast<double>(f);
+  double d = 0.0;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+Json double_number(double d) {
+  if (!std::isfinite(d)) return nullptr;
+  return d;
+}
+
+ReadResult<BacnetValue> read_payload(std::string_view name, const Json& payload) {
+  if (name == "Real" || name == "Double" || name == "Float64") {
+    if (!payload.is_number()) return tv::unexpected(jsonread::invalid_type(payload, name == "Real" ? "f32" : "f64"));
+    const double d = payload.get<double>();
+    if (name == "Real") return BacnetValue{Real{numeric::f64_to_f32(d)}};
+    if (name == "Double") return BacnetValue{Double{d}};
+    return BacnetValue{Float64{d}};
+  }
+  if (name == "Unsigned" || name == "Enum") {
+    auto n = jsonread::read_u32(payload);
+    if (!n) return tv::unexpected(std::move(n.error()));
+    if (name == "Unsigned") return BacnetValue{Unsigned{*n}};
+    return BacnetValue{Enum{*n}};
+  }
+  if (name == "Boolean") {
+    auto b = jsonread::read_bool(payload);
+    if (!b) return tv::unexpected(std::move(b.error()));
+    return BacnetValue{Boolean{*b}};
+  }
+  if (name == "String") {
+    auto s = jsonread::read_string(payload);
+    if (!s) return tv::unexpected(std::move(s.error()));
+    return BacnetValue{String{std::move(*s)}};
+  }
+  if (name == "Null") {
+    if (!payload.is_null()) return tv::unexpected(jsonread::invalid_type(payload, "unit"));
+    return BacnetValue{Null{}};
+  }
+  return tv::unexpected(unknown_variant(name));
+}
+
+}  // namespace
+
+std::string_view case_name(const BacnetValue& value) { return kCaseNames[value.index()]; }
+
+std::string default_property() { return "presentValue"; }
+
+ReadResult<BacnetValue> read_bacnet_value(const Json& value) {
+  if (value.is_string()) {
+    const auto& name = value.get_ref<const std::string&>();
+    if (name == "Null") return BacnetValue{Null{}};
+    for (auto known : kCaseNames) {
+      if (name == known) return tv::unexpected(std::string("invalid type: unit variant, expected newtype variant"));
+    }
+    return tv::unexpected(unknown_variant(name));
+  }
+  if (value.is_object()) {
+    if (value.size() != 1) return tv::unexpected(jsonread::invalid_value(value, "map with a single key"));
+    auto it = value.begin();
+    return read_payload(it.key(), it.value());
+  }
+  return tv::unexpected(jsonread::invalid_type(value, "string or map"));
+}
+
+ReadResult<BacnetConfig> read_bacnet_config(const Json& value) {
+  BacnetConfig config;
+  const jsonread::Field fields[] = {
+      jsonread::field("id", true, config.id, jsonread::read_string),
+      jsonread::field("ip", true, config.ip, jsonread::read_string),
+      jsonread::field("port", false, config.port, jsonread::read_u16),
+      jsonread::field("device_id", false, config.device_id, jsonread::read_u32),
+      jsonread::field("poll_interval_ms", false, config.poll_interval_ms, jsonread::read_u64),
+  };
+  if (auto r = jsonread::read_record(value, "BacnetConfig", fields); !r) return tv::unexpected(std::move(r.error()));
+  return config;
+}
+
+ReadResult<BacnetObject> read_bacnet_object(const Json& value) {
+  BacnetObject object;
+  const jsonread::Field fields[] = {
+      jsonread::field("name", true, object.name, jsonread::read_string),
+      jsonread::field("object_type", true, object.object_type, jsonread::read_string),
+      jsonread::field("object_instance", true, object.object_instance, jsonread::read_u32),
+      jsonread::field("property", false, object.property, jsonread::read_string),
+  };
+  if (auto r = jsonread::read_record(value, "BacnetObject", fields); !r) return tv::unexpected(std::move(r.error()));
+  return object;
+}
+
+ReadResult<std::vector<BacnetObject>> read_bacnet_objects(const Json& value) {
+  if (!value.is_array()) return tv::unexpected(jsonread::invalid_type(value, "a sequence"));
+  std::vector<BacnetObject> objects;
+  objects.reserve(value.size());
+  for (const auto& element : value) {
+    auto object = read_bacnet_object(element);
+    if (!object) return tv::unexpected(std::move(object.error()));
+    objects.push_back(std::move(*object));
+  }
+  return objects;
+}
+
+Json to_json(const BacnetValue& value) {
+  struct Writer {
+    Json operator()(const Real& v) const { return {{"Real", float_number(v.value)}}; }
+    Json operator()(const Double& v) const { return {{"Double", double_number(v.value)}}; }
+    Json operator()(const Unsigned& v) const { return {{"Unsigned", v.value}}; }
+    Json operator()(const Boolean& v) const { return {{"Boolean", v.value}}; }
+    Json operator()(const Enum& v) const { return {{"Enum", v.value}}; }
+    Json operator()(const Float64& v) const { return {{"Float64", double_number(v.value)}}; }
+    Json operator()(const String& v) const { return {{"String", v.value}}; }
+    Json operator()(const Null&) const { return "Null"; }
+  };
+  return std::visit(Writer{}, value);
+}
+
+}  // namespace pq_bacnet::types
