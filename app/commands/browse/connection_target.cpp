@@ -1,0 +1,20 @@
+#include "connection_target.hpp"
+
+#include <string>
+
+namespace telvane::browse {
+
+asio::awaitable<std::optional<ConnectionTarget>> copy_target(const AppState& state) {
+  auto guard = co_await state.connection_config->lock();
+  std::optional<ConnectionTarget> copy = *guard;
+  guard.release();
+  co_return copy;
+}
+
+tv::Expected<bacnet::Endpoint, pq_protocol::error::ProtocolError> target_endpoint(const ConnectionTarget& target) {
+  auto endpoint = bacnet::Endpoint::parse(target.ip + ":" + std::to_string(target.port));
+  if (!endpoint) return tv::unexpected(pq_protocol::error::ProtocolError::invalid_config("Invalid address: " + endpoint.error()));
+  return *endpoint;
+}
+
+}  // namespace telvane::browse

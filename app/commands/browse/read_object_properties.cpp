@@ -1,0 +1,27 @@
+#include <pq_bacnet/discovery.hpp>
+#include <pq_bacnet/helpers.hpp>
+#include <pq_protocol/error.hpp>
+
+#include "commands/browse/connection_target.hpp"
+#include "commands/command_api.hpp"
+
+namespace telvane {
+
+asio::awaitable<wv::Answer> read_object_properties(CommandContext ctx, std::string object_type,
+                                                   std::uint32_t object_instance) {
+  using pq_protocol::error::ProtocolError;
+  auto target = co_await browse::copy_target(*ctx.state);
+  if (!target) co_return tv::unexpected(std::string("Not connected"));
+  const auto type = pq_bacnet::helpers::object_type_from_str(object_type);
+  if (!type) co_return tv::unexpected(ProtocolError::invalid_config("Unknown object type: " + object_type).display());
+  auto endpoint = browse::target_endpoint(*target);
+  if (!endpoint) co_return tv::unexpected(endpoint.error().display());
+  auto detail = co_await pq_bacnet::discovery::read_object_properties(*ctx.runtime, *endpoint, *type, object_instance);
+  if (!detail) co_return tv::unexpected(detail.error().display());
+  if (!*detail) co_return nlohmann::json(nullptr);
+  co_return nlohmann::json(pq_bacnet::types::to_json(**detail));
+}
+
+}  // namespace telvane
+
+TELVANE_COMMAND(read_object_properties, telvane::read_object_properties);

@@ -1,0 +1,153 @@
+// Discovery on a network of namespaces made by the test: the process runs in a namespace of its
+// own, the devices in a peer namespace behind a veth pair.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
+
+#include <bacnet/bvlc.hpp>
+#include <bacnet/npdu.hpp>
+
+#include "iam_responder.hpp"
+#include "netns.hpp"
+#include "pq_bacnet/discovery.hpp"
+#include "pq_bacnet/log.hpp"
+#include "pq_bacnet/socket.hpp"
+
+namespace pq_bacnet::discovery {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeIAm;
+using testing::IAmResponder;
+using testing::netns::PeerNamespace;
+
+std::optional<std::string> g_isolation_failure;
+
+class DiscoveryNetns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (g_isolation_failure) GTEST_SKIP() << "no private network namespace: " << *g_isolation_failure;
+    auto ns = PeerNamespace::create(4);
+    if (!ns) GTEST_SKIP() << "cannot create a peer namespace: " << ns.error();
+    ns_.emplace(std::move(*ns));
+  }
+  std::optional<PeerNamespace> ns_;
+};
+
+std::string addr(int i) { return PeerNamespace::peer_address(i); }
+
+TEST_F(DiscoveryNetns, SeveralDevicesFirstHeardWins) {
+  // A Forwarded-NPDU carrying an I-Am and an I-Am with segmentation 4 are skipped.
+  bacnet::Bytes npdu;
+  (void)bacnet::encode_npdu(npdu, bacnet::Npdu{});
+  auto inner = testing::i_am_datagram(50, 0);
+  npdu.insert(npdu.end(), inner.begin() + 6, inner.end());
+  const auto forwarded = *bacnet::encode_forwarded_npdu({{10, 250, 0, 9}, 47808}, npdu);
+  auto seg4 = testing::i_am_datagram(51, 0);
+  seg4[seg4.size() - 3] = 4;  // the segmentation Enumerated before the one-octet vendor id
+
+  IAmResponder devices(*ns_, {
+                                 {addr(0), 10, 0, 0ms, {}},
+                                 {addr(1), 20, 65000, 150ms, {}},
+                                 {addr(2), 10, 2, 300ms, {}},  // same instance, later: dropped
+                                 {addr(3), 30, 2, 450ms, {}},
+                                 {addr(1), 0, 0, 0ms, forwarded},
+                                 {addr(2), 0, 0, 0ms, seg4},
+                             });
+  ASSERT_EQ(devices.wait_ready(), "");
+  auto got = discover_devices_blocking(1);
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(*got, (std::vector<types::BacnetDiscoveredDevice>{
+                      {10, addr(0), 47808, "ASHRAE", {}, {}, {}},
+                      {20, addr(1), 47808, "Unknown", {}, {}, {}},
+                      {30, addr(3), 47808, "The Trane Company", {}, {}, {}},
+                  }));
+}
+
+TEST_F(DiscoveryNetns, WhoIsGoesToDirectedAndLimitedBroadcast) {
+  std::vector<std::pair<log::Level, std::string>> records;
+  std::mutex m;
+  log::set_sink([&](log::Level l, std::string_view text) {
+    std::lock_guard lock(m);
+    records.emplace_back(l, std::string(text));
+  });
+  IAmResponder devices(*ns_, {});
+  ASSERT_EQ(devices.wait_ready(), "");
+  auto got = discover_devices_blocking(0);  // still sends to every target, reads nothing
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty());
+  // Bounded wait for both copies to arrive.
+  for (int i = 0; i < 100 && devices.who_is_seen().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  log::set_sink(nullptr);
+  const auto seen = devices.who_is_seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].to, PeerNamespace::kBroadcast);
+  EXPECT_EQ(seen[1].to, "255.255.255.255");
+  for (const auto& s : seen) EXPECT_EQ(s.datagram, who_is_datagram());
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[0].second, "BACnet discovery socket bound to Some(0.0.0.0:47808)");
+  EXPECT_EQ(records[1].second, "BACnet Who-Is targets: [10.250.0.255, 255.255.255.255]");
+}
+
+TEST_F(DiscoveryNetns, TimeoutZeroReadsNothing) {
+  IAmResponder devices(*ns_, {{addr(0), 10, 0, 0ms, {}}});
+  ASSERT_EQ(devices.wait_ready(), "");
+  auto got = discover_devices_blocking(0);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty());
+}
+
+TEST_F(DiscoveryNetns, ListensForWholeSeconds) {
+  for (std::uint64_t secs : {std::uint64_t{1}, std::uint64_t{3}}) {
+    IAmResponder devices(*ns_, {{addr(0), 10, 0, 0ms, {}}, {addr(1), 11, 0, 1600ms, {}}});
+    ASSERT_EQ(devices.wait_ready(), "");
+    const auto start = std::chrono::steady_clock::now();
+    auto got = discover_devices_blocking(secs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(got);
+    EXPECT_GE(took, std::chrono::seconds(secs));
+    // An answer 1.6 s after the Who-Is is heard within 3 seconds, not within 1.
+    EXPECT_EQ(got->size(), secs == 1 ? 1u : 2u) << secs;
+  }
+}
+
+TEST_F(DiscoveryNetns, PortTakenFallsBackToEphemeral) {
+  auto holder = net::UdpSocket::bind_any_ipv4(47808);
+  ASSERT_TRUE(holder) << holder.error();
+  IAmResponder devices(*ns_, {{addr(0), 10, 0, 0ms, {}}});
+  ASSERT_EQ(devices.wait_ready(), "");
+  auto got = discover_devices_blocking(1);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 1u);  // the device answers the Who-Is's sender port
+  EXPECT_EQ((*got)[0].device_instance, 10u);
+}
+
+TEST_F(DiscoveryNetns, AsynchronousOnTheRuntime) {
+  IAmResponder devices(*ns_, {{addr(0), 10, 0, 0ms, {}}});
+  ASSERT_EQ(devices.wait_ready(), "");
+  rt::Runtime runtime(1, 1);
+  std::promise<Outcome<std::vector<types::BacnetDiscoveredDevice>>> done;
+  auto fut = done.get_future();
+  runtime.spawn(discover_devices(runtime, 1), [&done](std::exception_ptr, auto result) { done.set_value(std::move(result)); });
+  ASSERT_EQ(fut.wait_for(10s), std::future_status::ready);
+  auto got = fut.get();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size(), 1u);
+}
+
+}  // namespace
+}  // namespace pq_bacnet::discovery
+
+int main(int argc, char** argv) {
+  // Before gtest or any thread: every socket of this process lives in its own namespace.
+  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
+    pq_bacnet::discovery::g_isolation_failure = isolated.error();
+    std::fprintf(stderr, "discovery namespace tests skipped: %s\n", isolated.error().c_str());
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,109 @@
+#include "netns.hpp"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace pq_bacnet::testing::netns {
+
+namespace {
+
+std::string os_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+Result<void> loopback_up() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return tv::unexpected(os_text("socket"));
+  ifreq req{};
+  std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
+  int rc = ::ioctl(fd, SIOCGIFFLAGS, &req);
+  if (rc == 0) {
+    req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP);
+    rc = ::ioctl(fd, SIOCSIFFLAGS, &req);
+  }
+  const auto text = os_text("lo up");
+  ::close(fd);
+  if (rc != 0) return tv::unexpected(text);
+  return {};
+}
+
+}  // namespace
+
+Result<void> isolate_process() {
+  if (::geteuid() != 0) return tv::unexpected(std::string("network namespaces need root"));
+  if (::unshare(CLONE_NEWNET) != 0) return tv::unexpected(os_text("unshare(CLONE_NEWNET)"));
+  return loopback_up();
+}
+
+int run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      ::dup2(devnull, STDOUT_FILENO);
+      ::dup2(devnull, STDERR_FILENO);
+    }
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Result<PeerNamespace> PeerNamespace::create(int peer_addresses) {
+  static std::atomic<int> serial{0};
+  const std::string name = "tvdisc" + std::to_string(::getpid()) + "n" + std::to_string(serial++);
+  if (run({"ip", "netns", "add", name}) != 0) return tv::unexpected("ip netns add " + name + " failed");
+  PeerNamespace ns(name);  // deletes the namespace from here on, whatever fails next
+  const std::vector<std::vector<std::string>> steps = {
+      {"ip", "link", "add", "tvA", "type", "veth", "peer", "name", "tvB", "netns", name},
+      {"ip", "addr", "add", std::string(kOwnAddress) + "/24", "broadcast", kBroadcast, "dev", "tvA"},
+      {"ip", "link", "set", "tvA", "up"},
+      {"ip", "route", "add", "default", "dev", "tvA"},
+      {"ip", "-n", name, "link", "set", "lo", "up"},
+      {"ip", "-n", name, "link", "set", "tvB", "up"},
+      {"ip", "-n", name, "route", "add", "default", "dev", "tvB"},
+  };
+  for (const auto& step : steps)
+    if (run(step) != 0) return tv::unexpected("namespace set-up failed at: " + step[1] + " " + step[2] + " " + step[3]);
+  for (int i = 0; i < peer_addresses; ++i) {
+    if (run({"ip", "-n", name, "addr", "add", peer_address(i) + "/24", "broadcast", kBroadcast, "dev", "tvB"}) != 0)
+      return tv::unexpected("adding " + peer_address(i) + " failed");
+  }
+  return ns;
+}
+
+PeerNamespace::PeerNamespace(PeerNamespace&& other) noexcept : name_(std::exchange(other.name_, {})) {}
+
+PeerNamespace::~PeerNamespace() {
+  if (name_.empty()) return;
+  run({"ip", "link", "del", "tvA"});  // also removes the peer end
+  run({"ip", "netns", "del", name_});
+}
+
+Result<void> PeerNamespace::enter_on_this_thread() const {
+  const std::string path = "/var/run/netns/" + name_;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tv::unexpected(os_text("open netns"));
+  const int rc = ::setns(fd, CLONE_NEWNET);
+  const auto text = os_text("setns");
+  ::close(fd);
+  if (rc != 0) return tv::unexpected(text);
+  return {};
+}
+
+}  // namespace pq_bacnet::testing::netns
