@@ -1,0 +1,25 @@
+#include "commands/command_api.hpp"
+#include "commands/connection/client_retirement.hpp"
+
+namespace telvane {
+
+asio::awaitable<wv::Answer> connect(CommandContext ctx, pq_bacnet::types::BacnetConfig config) {
+  ConnectionTarget target{config.ip, config.port, config.device_id};
+  auto connecting = pq_bacnet::client::BacnetClient::connect(*ctx.runtime, std::move(config));
+  auto client = co_await std::move(connecting);
+  if (!client) co_return tv::unexpected(client.error().display());
+  {
+    auto holder = co_await ctx.state->client->lock();
+    connection::remember_client(*ctx.state, client->retire_token());
+    *holder = std::move(*client);
+  }
+  {
+    auto holder = co_await ctx.state->connection_config->lock();
+    *holder = std::move(target);
+  }
+  co_return nlohmann::json(nullptr);
+}
+
+}  // namespace telvane
+
+TELVANE_COMMAND(connect, telvane::connect);

@@ -1,0 +1,28 @@
+#include <chrono>
+
+#include "commands/command_api.hpp"
+#include "commands/connection/client_retirement.hpp"
+
+namespace telvane {
+
+asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
+  ctx.state->cov_listener_running->store(false);
+  {
+    auto holder = co_await ctx.state->connection_config->lock();
+    holder->reset();
+  }
+  {
+    auto holder = co_await ctx.state->cov_subscriptions->lock();
+    holder->clear();
+  }
+  // Retired before waiting: even when the lock does not come in time, no request queued behind
+  // the running one goes out on this client.
+  connection::retire_client(*ctx.state);
+  auto holder = co_await ctx.state->client->lock_for(std::chrono::milliseconds(500));
+  if (holder) (*holder)->reset();
+  co_return nlohmann::json(nullptr);
+}
+
+}  // namespace telvane
+
+TELVANE_COMMAND(disconnect, telvane::disconnect);
