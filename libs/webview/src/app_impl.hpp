@@ -105,7 +105,7 @@ class AppImpl final : public App {
   void on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* message,
                     WebKitScriptMessageReply* reply);
   void send_event(const std::string& event, const std::string& payload_json);
-  JSCContext* js() const { return js_.get(); }
+  JSCContext* js() const;
 
   // Menu (menu.cpp)
   void install_menu();
@@ -131,7 +131,6 @@ class AppImpl final : public App {
   GPtr<WebKitWebContext> web_context_;
   GPtr<WebKitNetworkSession> session_;
   GPtr<WebKitSettings> settings_;
-  GPtr<JSCContext> js_;
   std::map<std::string, std::shared_ptr<WindowEntry>, std::less<>> windows_;
 
   bool ran_ = false;

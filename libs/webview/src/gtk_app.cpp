@@ -76,7 +76,6 @@ tv::Expected<void, std::string> AppImpl::init() {
   session_ = adopt(webkit_network_session_new_ephemeral());
   settings_ = adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
-  js_ = adopt(jsc_context_new());
   return {};
 }
 
@@ -102,6 +101,13 @@ tv::Expected<int, std::string> AppImpl::run() {
     return tv::unexpected("Cannot restart " + exe_path_ + ": " + std::strerror(errno));
   }
   return status != 0 && exit_code_ == 0 ? status : exit_code_;
+}
+
+JSCContext* AppImpl::js() const {
+  // One context for turning answers into script values, kept for the whole process:
+  // destroying a JavaScriptCore VM at exit buys nothing.
+  static JSCContext* const context = jsc_context_new();
+  return context;
 }
 
 void AppImpl::on_activate() {

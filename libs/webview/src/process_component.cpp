@@ -1,5 +1,7 @@
 #include "wv/component.hpp"
 
+#include <vector>
+
 #include "wv/app.hpp"
 
 namespace wv {
@@ -21,13 +23,19 @@ class ProcessComponent final : public Component {
         }
         code = static_cast<int>(it->get<std::int64_t>());
       }
+      pending_.push_back(std::move(call.respond));
       call.app->exit(code);
     } else if (call.command == "restart") {
+      pending_.push_back(std::move(call.respond));
       call.app->restart();
     } else {
       call.respond(tv::unexpected("Command plugin:process|" + call.command + " not found"));
     }
   }
+
+ private:
+  // The calls stay open while the loop ends: the page's promise never settles.
+  std::vector<Responder> pending_;
 };
 
 }  // namespace

@@ -95,6 +95,11 @@ async function mainPage() {
     check(`refuses ${path}`, outcome !== "served", outcome);
   }
 
+  const saved = await call("plugin:fs|save_download", { name: "../trend log.csv", mime: "text/csv", text: "a,b\n1,2\n" });
+  check("save download", same(saved, { path: "~/Downloads/trend log.csv" }), saved);
+  const badName = await fails("plugin:fs|save_download", { name: "..", mime: "text/csv", text: "x" });
+  check("save download bad name", badName === "Invalid file name: ..", badName);
+
   // Navigation away from the program's pages is refused; the page stays.
   location.href = "file:///etc/hostname";
   await sleep(400);

@@ -37,8 +37,10 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 mkdir -p "$tmp/run" "$tmp/cache" "$tmp/data" "$tmp/config" "$tmp/home"
 chmod 700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
-export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none GSK_RENDERER=cairo
+export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
 unset WV_TEST_RESTARTED
+# In sanitizer builds: what the system libraries keep until exit is not a leak of ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # 1. A failing setup hook ends the program with its message; no page runs.
 timeout 30 "$host" --fail-setup >"$out/host.log" 2>"$out/host.err"
@@ -62,6 +64,7 @@ grep '^REPORT' "$out/host.log" | grep -vq '"ok":true' && fail "the page reported
 [ "$(grep '^STARTED' "$out/host.log" | sort -u | wc -l)" -eq 1 ] && \
   [ "$(grep -c '^STARTED' "$out/host.log")" -eq 2 ] || fail "the restart did not re-execute the same process"
 grep -q '^PANEL .*"ok":true' "$out/host.log" || fail "the second window did not pass its checks"
+[ "$(cat "$HOME/Downloads/trend log.csv")" = "$(printf 'a,b\n1,2')" ] || fail "the saved download is not in ~/Downloads"
 
 # 3. What the X server sees of the main window.
 win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
