@@ -17,4 +17,12 @@ tv::Expected<bacnet::Endpoint, pq_protocol::error::ProtocolError> target_endpoin
   return *endpoint;
 }
 
+asio::awaitable<tv::Expected<Connected, std::string>> connected_device(const AppState& state) {
+  auto target = co_await copy_target(state);
+  if (!target) co_return tv::unexpected(std::string("Not connected"));
+  auto endpoint = target_endpoint(*target);
+  if (!endpoint) co_return tv::unexpected(endpoint.error().display());
+  co_return Connected{*endpoint, target->device_id};
+}
+
 }  // namespace telvane::browse

@@ -3,7 +3,9 @@
 // connect, disconnect and every other command that reads connection_config).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include <asio/awaitable.hpp>
 #include <bacnet/datalink.hpp>
@@ -19,5 +21,12 @@ asio::awaitable<std::optional<ConnectionTarget>> copy_target(const AppState& sta
 
 // "{ip}:{port}" as a socket address; InvalidConfig "Invalid address: {}" otherwise.
 tv::Expected<bacnet::Endpoint, pq_protocol::error::ProtocolError> target_endpoint(const ConnectionTarget& target);
+
+struct Connected {
+  bacnet::Endpoint endpoint;
+  std::uint32_t device_id = 0;
+};
+// Both steps: "Not connected", or the display text of an invalid address.
+asio::awaitable<tv::Expected<Connected, std::string>> connected_device(const AppState& state);
 
 }  // namespace telvane::browse

@@ -6,13 +6,11 @@
 namespace telvane {
 
 asio::awaitable<wv::Answer> inspect_device_cmd(CommandContext ctx) {
-  auto target = co_await browse::copy_target(*ctx.state);
-  if (!target) co_return tv::unexpected(std::string("Not connected"));
-  auto endpoint = browse::target_endpoint(*target);
-  if (!endpoint) co_return tv::unexpected(endpoint.error().display());
-  auto inspection = co_await pq_bacnet::discovery::inspect_device(*ctx.runtime, *endpoint, target->device_id);
-  if (!inspection) co_return tv::unexpected(inspection.error().display());
-  co_return nlohmann::json(pq_bacnet::types::to_json(*inspection));
+  auto device = co_await browse::connected_device(*ctx.state);
+  if (!device) co_return tv::unexpected(std::move(device.error()));
+  auto result = co_await pq_bacnet::discovery::inspect_device(*ctx.runtime, device->endpoint, device->device_id);
+  if (!result) co_return tv::unexpected(result.error().display());
+  co_return nlohmann::json(pq_bacnet::types::to_json(*result));
 }
 
 }  // namespace telvane

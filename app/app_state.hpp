@@ -1,0 +1,40 @@
+// The shared application state every command body receives. Made once at start-up; each holder
+// is reference-counted so a body may hand copies to work that outlives the call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pq_bacnet/client.hpp>
+#include <rt/fifo_mutex.hpp>
+
+#include "state_placeholders.hpp"
+
+namespace telvane {
+
+// Address, port and device instance of the last successful connect.
+struct ConnectionTarget {
+  std::string ip;
+  std::uint16_t port = 0;
+  std::uint32_t device_id = 0;
+};
+
+template <class T>
+using Holder = std::shared_ptr<rt::FifoMutex<T>>;
+
+struct AppState {
+  Holder<std::optional<pq_bacnet::client::BacnetClient>> client =
+      std::make_shared<rt::FifoMutex<std::optional<pq_bacnet::client::BacnetClient>>>();
+  Holder<std::optional<ConnectionTarget>> connection_config =
+      std::make_shared<rt::FifoMutex<std::optional<ConnectionTarget>>>();
+  Holder<std::vector<CovSubscriptionInfo>> cov_subscriptions =
+      std::make_shared<rt::FifoMutex<std::vector<CovSubscriptionInfo>>>();
+  std::shared_ptr<std::atomic<bool>> cov_listener_running = std::make_shared<std::atomic<bool>>(false);
+  Holder<std::optional<SimDevice>> sim_device = std::make_shared<rt::FifoMutex<std::optional<SimDevice>>>();
+};
+
+}  // namespace telvane

@@ -1,0 +1,150 @@
+// discover, browse_objects, read_object_properties and inspect_device_cmd through the
+// dispatcher. The process runs in a network namespace of its own where it can (discover
+// broadcasts); the devices are fakes on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <optional>
+
+#include "dispatcher.hpp"
+#include "netns.hpp"
+#include "object_list_device.hpp"
+#include "rpm_device.hpp"
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<std::string> g_isolation_failure;
+
+class BrowseCommands : public ::testing::Test {
+ protected:
+  void connect_to(std::string ip, std::uint16_t port, std::uint32_t device_id = 100) {
+    auto guard = state_->connection_config->try_lock();
+    ASSERT_TRUE(guard);
+    **guard = telvane::ConnectionTarget{std::move(ip), port, device_id};
+  }
+
+  std::future<wv::Answer> start(const std::string& name, Json args) {
+    auto p = std::make_shared<std::promise<wv::Answer>>();
+    auto f = p->get_future();
+    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", nullptr,
+                                                     wv::Responder([p](wv::Answer a) { p->set_value(std::move(a)); })});
+    EXPECT_TRUE(handled) << name;
+    return f;
+  }
+
+  wv::Answer call(const std::string& name, Json args = Json::object()) {
+    auto f = start(name, std::move(args));
+    if (f.wait_for(20s) != std::future_status::ready) return tv::unexpected(std::string("no answer"));
+    return f.get();
+  }
+
+  rt::Runtime runtime_{2, 4};
+  std::shared_ptr<telvane::AppState> state_ = std::make_shared<telvane::AppState>();
+  telvane::Dispatcher dispatcher_{runtime_, state_};
+};
+
+std::string error_of(const wv::Answer& a) { return a ? "(success) " + a->dump() : a.error(); }
+
+const Json kAnalogInput = {{"objectType", "analogInput"}, {"objectInstance", 3}};
+
+TEST_F(BrowseCommands, NotConnected) {
+  EXPECT_EQ(error_of(call("browse_objects")), "Not connected");
+  EXPECT_EQ(error_of(call("inspect_device_cmd")), "Not connected");
+  EXPECT_EQ(error_of(call("read_object_properties", kAnalogInput)), "Not connected");
+  EXPECT_EQ(error_of(call("read_object_properties", {{"objectType", "bogus"}, {"objectInstance", 1}})),
+            "Not connected");
+}
+
+TEST_F(BrowseCommands, UnknownObjectType) {
+  connect_to("127.0.0.1", 47999);
+  for (const char* type : {"analog_input", "Loop", ""}) {
+    EXPECT_EQ(error_of(call("read_object_properties", {{"objectType", type}, {"objectInstance", 1}})),
+              std::string("Invalid config: Unknown object type: ") + type);
+  }
+}
+
+TEST_F(BrowseCommands, InvalidAddress) {
+  connect_to("plant-controller.local", 47808);
+  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+           {"browse_objects", Json::object()}, {"inspect_device_cmd", Json::object()},
+           {"read_object_properties", kAnalogInput}}) {
+    EXPECT_EQ(error_of(call(name, args)), "Invalid config: Invalid address: invalid socket address syntax") << name;
+  }
+}
+
+TEST_F(BrowseCommands, ReadObjectPropertiesAnswersTheDetail) {
+  pq_bacnet::testing::RpmDevice device(
+      {{{0, 3}, {{85, std::nullopt, std::vector<bacnet::Value>{21.5f}}, {117, std::nullopt, std::vector<bacnet::Value>{bacnet::Enumerated{62}}}}}});
+  connect_to("127.0.0.1", device.endpoint().port());
+  auto got = call("read_object_properties", kAnalogInput);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ((*got)["object_type"], "analogInput");
+  EXPECT_EQ((*got)["present_value"], "21.50");
+  EXPECT_EQ((*got)["units_symbol"], "°C");
+  EXPECT_EQ((*got)["properties"][0], Json::parse(R"({"property_name":"presentValue","property_identifier":85,
+                                                    "value":{"Real":21.5},"raw_value":"21.50"})"));
+}
+
+TEST_F(BrowseCommands, ReadObjectPropertiesNullWithoutResult) {
+  pq_bacnet::testing::RpmDevice device({});
+  connect_to("127.0.0.1", device.endpoint().port());
+  auto got = call("read_object_properties", kAnalogInput);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_TRUE(got->is_null());
+}
+
+TEST_F(BrowseCommands, InspectDevice) {
+  pq_bacnet::testing::RpmDevice device({{{8, 100}, {{77, std::nullopt, std::vector<bacnet::Value>{std::string("Plant")}}}}});
+  connect_to("127.0.0.1", device.endpoint().port(), 100);
+  auto got = call("inspect_device_cmd");
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ((*got)["device_instance"], 100);
+  EXPECT_EQ((*got)["object_name"], "Plant");
+  EXPECT_TRUE((*got)["vendor_id"].is_null());
+  EXPECT_EQ(got->size(), 23u);
+}
+
+TEST_F(BrowseCommands, BrowseObjects) {
+  pq_bacnet::testing::ObjectListDevice device(100, {{0, 1}, {8, 100}, {5, 2}},
+                                              pq_bacnet::testing::ObjectListDevice::Mode::Whole);
+  connect_to("127.0.0.1", device.endpoint().port(), 100);
+  auto got = call("browse_objects");
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, Json::parse(R"([{"object_type":"analogInput","object_instance":1,"object_name":null},
+                                  {"object_type":"binaryValue","object_instance":2,"object_name":null}])"));
+}
+
+// A device that does not answer must not hold connection_config: connect, disconnect and the
+// live chart's next poll would wait behind it.
+TEST_F(BrowseCommands, ConnectionConfigIsFreeDuringTheExchange) {
+  pq_bacnet::testing::FakeDevice silent(nullptr);
+  connect_to("127.0.0.1", silent.port());
+  auto pending = start("read_object_properties", kAnalogInput);
+  ASSERT_TRUE(silent.wait_for_count(1));  // the request is out: the body is in its exchange
+  EXPECT_TRUE(state_->connection_config->try_lock().has_value());
+  ASSERT_EQ(pending.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(error_of(pending.get()),
+            "Timeout: BACnet confirmed request timeout for " + silent.endpoint().to_string());
+}
+
+TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {
+  if (g_isolation_failure) GTEST_SKIP() << "discover broadcasts; no private namespace: " << *g_isolation_failure;
+  auto got = call("discover", {{"timeoutSecs", 0}});
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, Json::array());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
+    g_isolation_failure = isolated.error();
+    std::fprintf(stderr, "discover test skipped: %s\n", isolated.error().c_str());
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

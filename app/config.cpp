@@ -1,0 +1,36 @@
+#include "config.hpp"
+
+#include <string>
+
+#include <updater/build_settings.hpp>
+
+namespace telvane {
+
+wv::Context build_context(wv::EmbeddedFiles files) {
+  wv::Context c;
+  c.product_name = "Telvane";
+  c.version = "1.1.0";
+  c.identifier = "com.quorrelight.telvane";
+
+  wv::WindowConfig main_window;
+  main_window.label = "main";
+  main_window.url = "index.html";
+  main_window.title = "Telvane";
+  main_window.width = 1280;
+  main_window.height = 820;
+  main_window.min_width = 960;
+  main_window.min_height = 640;
+  main_window.center = false;
+  c.windows.push_back(std::move(main_window));
+
+  c.updater.endpoints = {std::string(updater::build_settings::endpoint)};
+  c.updater.pubkey = std::string(updater::build_settings::pubkey);
+
+  c.grant.windows = {"main", "device-panel"};
+  for (auto command : granted_commands()) c.grant.commands.emplace_back(command);
+
+  c.files = files;
+  return c;
+}
+
+}  // namespace telvane

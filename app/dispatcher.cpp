@@ -1,0 +1,137 @@
+#include "dispatcher.hpp"
+
+#include <cstdio>
+#include <exception>
+
+#include <jsonread/jsonread.hpp>
+
+namespace telvane {
+
+namespace {
+
+using Json = nlohmann::json;
+
+template <class T, class Reader>
+tv::Expected<ArgValue, std::string> wrap(Reader reader, const Json& v) {
+  auto r = reader(v);
+  if (!r) return tv::unexpected(std::move(r.error()));
+  return ArgValue(std::in_place_type<T>, std::move(*r));
+}
+
+tv::Expected<ArgValue, std::string> read_arg(ArgType type, const Json& v) {
+  namespace types = pq_bacnet::types;
+  namespace device = pq_bacnet::device;
+  switch (type) {
+    case ArgType::Text: return wrap<std::string>(jsonread::read_string, v);
+    case ArgType::U16: return wrap<std::uint16_t>(jsonread::read_u16, v);
+    case ArgType::U32: return wrap<std::uint32_t>(jsonread::read_u32, v);
+    case ArgType::U64: return wrap<std::uint64_t>(jsonread::read_u64, v);
+    case ArgType::I32: return wrap<std::int32_t>(jsonread::read_i32, v);
+    case ArgType::F64: return wrap<double>(jsonread::read_f64, v);
+    case ArgType::Bool: return wrap<bool>(jsonread::read_bool, v);
+    case ArgType::BacnetConfig: return wrap<types::BacnetConfig>(types::read_bacnet_config, v);
+    case ArgType::BacnetObject: return wrap<types::BacnetObject>(types::read_bacnet_object, v);
+    case ArgType::BacnetObjectList:
+      return wrap<std::vector<types::BacnetObject>>(types::read_bacnet_objects, v);
+    case ArgType::BacnetValue: return wrap<types::BacnetValue>(types::read_bacnet_value, v);
+    case ArgType::SimPointDefList:
+      return wrap<std::vector<device::SimPointDef>>(device::read_sim_point_defs, v);
+  }
+  return tv::unexpected(std::string("unknown argument type"));
+}
+
+asio::awaitable<wv::Answer> run_call(const CommandSpec* spec, const ErasedBody* body,
+                                     CommandContext ctx, Json args) {
+  auto values = read_args(*spec, args);
+  if (!values) co_return tv::unexpected(std::move(values.error()));
+  // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
+  auto running = (*body)(std::move(ctx), std::move(*values));
+  co_return co_await std::move(running);
+}
+
+}  // namespace
+
+tv::Expected<std::vector<ArgValue>, std::string> read_args(const CommandSpec& spec, const Json& args) {
+  std::vector<ArgValue> values;
+  values.reserve(spec.args.size());
+  for (const auto& arg : spec.args) {
+    const std::string key(arg.key);
+    auto it = args.is_object() ? args.find(key) : args.end();
+    if (!args.is_object() || it == args.end())
+      return tv::unexpected("command " + std::string(spec.name) + " missing required key " + key);
+    auto value = read_arg(arg.type, *it);
+    if (!value)
+      return tv::unexpected("invalid args `" + key + "` for command `" + std::string(spec.name) +
+                            "`: " + value.error());
+    values.push_back(std::move(*value));
+  }
+  return values;
+}
+
+tv::Expected<void, std::string> BodyRegistry::add_erased(std::string_view name,
+                                                         const std::vector<ArgType>& types,
+                                                         ErasedBody body) {
+  std::lock_guard lk(m_);
+  auto refuse = [&](std::string text) -> tv::Expected<void, std::string> {
+    errors_.push_back(text);
+    return tv::unexpected(std::move(text));
+  };
+  const CommandSpec* spec = find_command(name);
+  if (!spec) return refuse("body for unknown command " + std::string(name));
+  bool same = types.size() == spec->args.size();
+  for (std::size_t i = 0; same && i < types.size(); ++i) same = types[i] == spec->args[i].type;
+  if (!same) return refuse("body of " + std::string(name) + " does not take the table's arguments");
+  if (bodies_.contains(name)) return refuse("second body for " + std::string(name));
+  bodies_.emplace(std::string(name), std::move(body));
+  return {};
+}
+
+const ErasedBody* BodyRegistry::find(std::string_view name) const {
+  std::lock_guard lk(m_);
+  auto it = bodies_.find(name);
+  return it == bodies_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> BodyRegistry::errors() const {
+  std::lock_guard lk(m_);
+  return errors_;
+}
+
+BodyRegistry& body_registry() {
+  static BodyRegistry registry;
+  return registry;
+}
+
+Dispatcher::Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies)
+    : runtime_(&runtime), state_(std::move(state)), bodies_(&bodies) {}
+
+bool Dispatcher::operator()(wv::CommandCall&& call) const {
+  const CommandSpec* spec = find_command(call.name);
+  const ErasedBody* body = spec ? bodies_->find(call.name) : nullptr;
+  if (!body) return false;
+  CommandContext ctx{state_, std::move(call.app), runtime_, std::move(call.window_label)};
+  auto respond = std::move(call.respond);
+  runtime_->spawn(run_call(spec, body, std::move(ctx), std::move(call.args)),
+                  [respond](std::exception_ptr e, wv::Answer answer) mutable {
+                    if (!e) {
+                      respond(std::move(answer));
+                      return;
+                    }
+                    // A body that throws is a bug; the page still gets its one answer.
+                    std::string text = "Command failed";
+                    try {
+                      std::rethrow_exception(e);
+                    } catch (const std::exception& ex) {
+                      text += std::string(": ") + ex.what();
+                    } catch (...) {
+                    }
+                    respond(tv::unexpected(std::move(text)));
+                  });
+  return true;
+}
+
+wv::CommandHandler Dispatcher::handler() const {
+  return [self = *this](wv::CommandCall&& call) { return self(std::move(call)); };
+}
+
+}  // namespace telvane

@@ -1,0 +1,174 @@
+#include "headless/headless_host.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include <httplib.h>
+#include <wv/builtin.hpp>
+
+namespace telvane::headless {
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A command answer may take as long as its longest exchange; this only bounds a lost one.
+constexpr auto kAnswerLimit = 10min;
+constexpr auto kStreamPing = 2s;
+
+void send_error(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(dump_json(Json{{"error", text}}), "application/json");
+}
+
+void send_answer(httplib::Response& res, const wv::Answer& answer) {
+  if (answer) {
+    res.status = 200;
+    res.set_content(dump_json(*answer), "application/json");
+  } else {
+    send_error(res, 400, answer.error());
+  }
+}
+
+// The built-ins a page in the headless host may call; the rest has no meaning here.
+std::optional<Json> headless_builtin(const wv::BuiltinName& name) {
+  const auto p = name.permission();
+  if (p == "window|center" || p == "window|close" || p == "window|set_size" || p == "event|listen" ||
+      p == "event|unlisten" || p == "updater|check")
+    return Json(nullptr);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void HeadlessHost::emit(std::string_view event, const nlohmann::json& payload) {
+  hub_.emit(event, payload);
+}
+
+tv::Expected<void, std::string> HeadlessHost::create_window(const wv::WindowConfig& config) {
+  std::lock_guard lk(m_);
+  windows_.insert(config.label);
+  return {};
+}
+
+bool HeadlessHost::has_window(std::string_view label) {
+  std::lock_guard lk(m_);
+  return windows_.contains(label);
+}
+
+bool HeadlessHost::focus_window(std::string_view label) { return has_window(label); }
+
+void HeadlessHost::close_window(std::string_view label) {
+  std::lock_guard lk(m_);
+  if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+}
+
+std::shared_ptr<void> HeadlessHost::state_of(std::type_index type) const {
+  std::lock_guard lk(m_);
+  auto it = states_.find(type);
+  return it == states_.end() ? nullptr : it->second;
+}
+
+HeadlessServer::HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<HeadlessHost> host,
+                               wv::CommandHandler handler)
+    : files_(files), host_(std::move(host)), handler_(std::move(handler)),
+      server_(std::make_unique<httplib::Server>()) {
+  // Event streams hold a worker each, and the page polls in parallel.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  routes();
+}
+
+HeadlessServer::~HeadlessServer() { stop(); }
+
+tv::Expected<std::uint16_t, std::string> HeadlessServer::start(std::uint16_t port) {
+  int bound = 0;
+  if (port == 0) {
+    bound = server_->bind_to_any_port("127.0.0.1");
+  } else if (server_->bind_to_port("127.0.0.1", port)) {
+    bound = port;
+  }
+  if (bound <= 0) return tv::unexpected("cannot bind 127.0.0.1:" + std::to_string(port));
+  port_ = static_cast<std::uint16_t>(bound);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return port_;
+}
+
+void HeadlessServer::stop() {
+  host_->events().close_all();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void HeadlessServer::routes() {
+  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const std::string own = "127.0.0.1:" + std::to_string(port_);
+    if (req.get_header_value("Host") != own) {
+      send_error(res, 403, "Refused: Host must be " + own);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin") && req.get_header_value("Origin") != "http://" + own) {
+      send_error(res, 403, "Refused: cross-origin request");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server_->Post(R"(/invoke/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+    if (args.is_discarded()) return send_error(res, 400, "Malformed command call");
+    if (args.is_null()) args = Json::object();
+    if (!args.is_object())
+      return send_error(res, 400, "invalid args for command " + name + ": expected an object");
+
+    if (wv::is_builtin(name)) {
+      auto parsed = wv::parse_builtin(name);
+      auto answer = parsed ? headless_builtin(*parsed) : std::nullopt;
+      if (!answer) return send_error(res, 400, "Command " + name + " not available in the headless host");
+      return send_answer(res, *answer);
+    }
+
+    auto promise = std::make_shared<std::promise<wv::Answer>>();
+    auto answered = promise->get_future();
+    wv::Responder respond([promise](wv::Answer a) { promise->set_value(std::move(a)); });
+    wv::CommandCall call{name, std::move(args), "main", host_, respond};
+    if (!handler_ || !handler_(std::move(call))) return send_error(res, 400, "Command " + name + " not found");
+    if (answered.wait_for(kAnswerLimit) != std::future_status::ready)
+      return send_error(res, 504, "No answer from command " + name);
+    send_answer(res, answered.get());
+  });
+
+  server_->Get("/events", [this](const httplib::Request&, httplib::Response& res) {
+    auto stream = host_->events().open();
+    res.set_header("Cache-Control", "no-cache");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [stream, last = std::chrono::steady_clock::now()](std::size_t, httplib::DataSink& sink) mutable {
+          if (stream->closed()) return false;
+          auto message = stream->next(250ms);
+          if (message) {
+            last = std::chrono::steady_clock::now();
+            return sink.write(message->data(), message->size());
+          }
+          if (std::chrono::steady_clock::now() - last >= kStreamPing) {
+            last = std::chrono::steady_clock::now();
+            return sink.write(": ping\n\n", 8);  // finds streams whose reader has gone
+          }
+          return !stream->closed();
+        },
+        [this, stream](bool) { host_->events().close(stream); });
+  });
+
+  server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    const wv::EmbeddedFile* file = wv::find_file(files_, req.path);
+    if (!file) return send_error(res, 404, "Not found: " + req.path);
+    auto bytes = wv::decompress(*file);
+    if (!bytes) return send_error(res, 500, "Damaged page file: " + req.path);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(*bytes), std::string(file->mime));
+  });
+}
+
+}  // namespace telvane::headless

@@ -1,0 +1,210 @@
+// The headless host's HTTP contract, through a real HTTP client.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <telvane/page_files.hpp>
+
+#include "dispatcher.hpp"
+#include "echo_bodies.hpp"
+#include "headless/headless_host.hpp"
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// As the page's encodeURIComponent writes a command name into the path.
+std::string encode_name(const std::string& name) {
+  std::string out;
+  for (char ch : name) {
+    if (ch == ':') out += "%3A";
+    else if (ch == '|') out += "%7C";
+    else out += ch;
+  }
+  return out;
+}
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  HeadlessTest() {
+    telvane::testing::add_echo_bodies(bodies_);
+    auto port = server_.start(0);
+    EXPECT_TRUE(port);
+    port_ = port ? *port : 0;
+  }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  rt::Runtime runtime_{2, 1};
+  telvane::BodyRegistry bodies_;
+  std::shared_ptr<telvane::AppState> state_ = std::make_shared<telvane::AppState>();
+  std::shared_ptr<telvane::headless::HeadlessHost> host_ = std::make_shared<telvane::headless::HeadlessHost>();
+  telvane::Dispatcher dispatcher_{runtime_, state_, bodies_};
+  telvane::headless::HeadlessServer server_{telvane::page_files(), host_, dispatcher_.handler()};
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(HeadlessTest, ServesThePageFiles) {
+  auto c = client();
+  for (const auto& f : telvane::page_files()) {
+    auto r = c.Get(std::string(f.path));
+    ASSERT_TRUE(r) << f.path;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), f.mime);
+    EXPECT_EQ(r->body, wv::decompress(f).value_or("?"));
+  }
+  auto missing = c.Get("/assets/nothing.js");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(HeadlessTest, InvokeAnswersValuesAndTheExactErrorTexts) {
+  auto c = client();
+  struct Case {
+    std::string name;
+    std::string body;
+    int status;
+    Json expect;
+  };
+  const Case cases[] = {
+      {"read_object_properties", R"({"objectType":"analogInput","objectInstance":7})", 200,
+       Json::parse(R"(["analogInput",7])")},
+      {"read_object_properties", R"({"objectType":"analogInput","objectInstance":5.0})", 400,
+       {{"error", "invalid args `objectInstance` for command `read_object_properties`: invalid type: "
+                  "floating point `5.0`, expected u32"}}},
+      {"read_object_properties", "{}", 400,
+       {{"error", "command read_object_properties missing required key objectType"}}},
+      {"Read_Object_Properties", "{}", 400, {{"error", "Command Read_Object_Properties not found"}}},
+      {"plugin:window|center", "{}", 200, nullptr},
+      {"plugin:window|set_size", R"({"width":460,"height":720})", 200, nullptr},
+      {"plugin:updater|check", "{}", 200, nullptr},
+      {"disconnect", "not json", 400, {{"error", "Malformed command call"}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name + " " + k.body);
+    auto r = c.Post("/invoke/" + encode_name(k.name), k.body, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status);
+    EXPECT_EQ(Json::parse(r->body, nullptr, false), k.expect);
+  }
+  auto refused = c.Post("/invoke/" + encode_name("plugin:process|restart"), "{}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_TRUE(Json::parse(refused->body)["error"].is_string());
+}
+
+TEST_F(HeadlessTest, RefusesForeignHostsAndOrigins) {
+  auto c = client();
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Origin", origin()}}, 200},
+      {{}, 200},
+      {{{"Origin", "http://evil.example"}}, 403},
+      {{{"Origin", "http://localhost:" + std::to_string(port_)}}, 403},
+      {{{"Origin", "null"}}, 403},
+      {{{"Host", "evil.example"}}, 403},
+      {{{"Host", "localhost:" + std::to_string(port_)}}, 403},
+      {{{"Host", "127.0.0.1:" + std::to_string(port_ + 1)}}, 403},
+  };
+  for (const auto& k : cases) {
+    auto post = c.Post("/invoke/disconnect", k.headers, "{}", "application/json");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, k.status);
+    auto get = c.Get("/index.html", k.headers);
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, k.status);
+  }
+}
+
+TEST_F(HeadlessTest, EventsReachEveryStream) {
+  std::atomic<int> got = 0;
+  auto listen = [&](std::string* seen) {
+    auto c = client();
+    c.Get("/events", [&, seen](const char* data, std::size_t n) {
+      seen->append(data, n);
+      if (seen->find("\n\n", seen->find("event: sim-written")) != std::string::npos) {
+        ++got;
+        return false;
+      }
+      return true;
+    });
+  };
+  std::string a, b;
+  std::thread ta(listen, &a), tb(listen, &b);
+  for (int i = 0; i < 5000 && host_->events().streams() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(host_->events().streams(), 2u);
+
+  host_->emit("sim-tick", Json{{"device_id", 1}, {"note", "line\nbreak"}});
+  host_->emit("sim-written", Json{{"key", "t"}, {"value", 2.5}});
+  ta.join();
+  tb.join();
+  EXPECT_EQ(got, 2);
+  for (const auto* s : {&a, &b}) {
+    EXPECT_NE(s->find("event: sim-tick\ndata: {\"device_id\":1,\"note\":\"line\\nbreak\"}\n\n"), std::string::npos) << *s;
+    EXPECT_NE(s->find("event: sim-written\ndata: {\"key\":\"t\",\"value\":2.5}\n\n"), std::string::npos) << *s;
+  }
+  for (int i = 0; i < 5000 && host_->events().streams() > 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(host_->events().streams(), 0u);  // closed streams are dropped
+}
+
+#ifdef TELVANE_HEADLESS_EXE
+TEST(HeadlessProgram, PrintsItsAddressAndServesOnLoopback) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(TELVANE_HEADLESS_EXE, TELVANE_HEADLESS_EXE, "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char ch = 0;
+  while (line.size() < 200 && read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  close(out[0]);
+
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_TRUE(line.starts_with(prefix)) << line;
+  const int port = std::stoi(line.substr(prefix.size()));
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(10, 0);
+  auto page = c.Get("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  auto unknown = c.Post("/invoke/no_such_command", "{}", "application/json");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 400);
+  EXPECT_EQ(Json::parse(unknown->body), (Json{{"error", "Command no_such_command not found"}}));
+
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "telvane-headless did not stop on SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status));
+}
+#endif
