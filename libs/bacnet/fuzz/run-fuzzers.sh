@@ -1,0 +1,52 @@
+#!/bin/sh
+# Builds the codec's libFuzzer targets with clang++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS
+# seconds from a seed corpus made of the golden frames. Exits non-zero on the first crash.
+# Usage: run-fuzzers.sh SECONDS   (environment: CXX, TV_FUZZ_BUILD_DIR)
+set -eu
+secs=${1:?usage: run-fuzzers.sh SECONDS}
+here=$(cd "$(dirname "$0")" && pwd)
+lib=$(dirname "$here")
+root=$(cd "$lib/../.." && pwd)
+out=${TV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+cxx=${CXX:-clang++}
+mkdir -p "$out/obj" "$out/gen" "$out/corpus" "$out/seeds"
+
+cmake -DDATA_DIR="$lib/data" -DOUTPUT="$out/gen/bacnet_tables.inc" -P "$lib/cmake/generate_tables.cmake"
+
+common="-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
+  -I$lib/include -I$root/libs/common/include -I$out/gen -I$lib/src -I$lib/tests"
+objs=""
+for src in "$lib"/src/*.cpp "$lib"/src/services/*.cpp; do
+  case "$src" in */datalink.cpp) continue ;; esac
+  obj="$out/obj/$(basename "$src" .cpp).o"
+  # shellcheck disable=SC2086
+  $cxx $common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  objs="$objs $obj"
+done
+
+# shellcheck disable=SC2086
+$cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$out/write_seeds"
+"$out/write_seeds" "$out/seeds"
+
+# One binary; each target is a link to it whose name selects the decoder.
+# shellcheck disable=SC2086
+$cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
+
+status=0
+while read -r target; do
+  [ -n "$target" ] || continue
+  bin="$out/fuzz_$target"
+  ln -f "$out/fuzz_bacnet" "$bin"
+  mkdir -p "$out/corpus/$target"
+  echo "== $target ($secs s)"
+  if ! "$bin" -max_total_time="$secs" -max_len=1500 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$out/crash-$target-" "$out/corpus/$target" "$out/seeds" >"$out/$target.log" 2>&1; then
+    echo "!! $target failed; see $out/$target.log"
+    tail -n 40 "$out/$target.log"
+    status=1
+  else
+    grep -E '^#[0-9]+.*DONE' "$out/$target.log" | tail -n 1 || true
+  fi
+done <"$here/targets.txt"
+exit $status
