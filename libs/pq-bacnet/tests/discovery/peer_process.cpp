@@ -1,0 +1,80 @@
+#include "peer_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "fake_device.hpp"
+
+extern char** environ;
+
+namespace pq_bacnet::testing {
+
+PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& args) {
+  int to_child[2], from_child[2];
+  if (::pipe2(to_child, O_CLOEXEC) != 0) return;
+  if (::pipe2(from_child, O_CLOEXEC) != 0) {
+    ::close(to_child[0]);
+    ::close(to_child[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+  std::vector<std::string> words{"node", script};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  if (::posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  stdin_ = to_child[1];
+  stdout_ = from_child[0];
+}
+
+PeerProcess::~PeerProcess() {
+  if (stdin_ >= 0) ::close(stdin_);
+  if (pid_ > 0) {
+    bool ended = false;
+    for (int i = 0; i < 40 && !ended; ++i) {
+      ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  if (stdout_ >= 0) ::close(stdout_);
+}
+
+bool PeerProcess::wait_ready(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return false;
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{stdout_, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    const auto n = ::read(stdout_, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<std::size_t>(n));
+    if (seen.find("READY") != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::uint16_t free_loopback_port() {
+  auto s = net::UdpSocket::bind(loopback(0));
+  return s ? s->local_port() : 0;
+}
+
+}  // namespace pq_bacnet::testing
