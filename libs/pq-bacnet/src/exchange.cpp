@@ -44,7 +44,7 @@ std::string named(std::optional<std::string_view> name, std::uint32_t number) {
   return std::string(name.value_or("unknown")) + " (" + std::to_string(number) + ")";
 }
 
-ProtocolError refusal(const bacnet::Apdu& apdu, std::uint8_t service, const bacnet::Endpoint& target) {
+ProtocolError refusal_error(const bacnet::Apdu& apdu, std::uint8_t service, const bacnet::Endpoint& target) {
   std::string what;
   switch (apdu.type) {
     case bacnet::PduType::Error: {
@@ -120,7 +120,8 @@ bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::u
 }
 
 tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, net::UdpSocket& socket,
-                                                         const bacnet::Endpoint& target, const Request& request) {
+                                                         const bacnet::Endpoint& target, const Request& request,
+                                                         std::optional<Refusal>* refusal) {
   std::uint8_t invoke_id = 0;
   if (request.invoke_id) {
     invoke_id = *request.invoke_id;
@@ -174,7 +175,17 @@ tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, net::U
       case bacnet::PduType::Error:
       case bacnet::PduType::Reject:
       case bacnet::PduType::Abort:
-        return tv::unexpected(refusal(*apdu, request.service_choice, target));
+        if (refusal) {
+          Refusal r{apdu->type, 0, 0, apdu->reason};
+          if (apdu->type == bacnet::PduType::Error) {
+            if (auto info = bacnet::decode_error(apdu->data)) {
+              r.error_class = info->error_class;
+              r.error_code = info->error_code;
+            }
+          }
+          *refusal = r;
+        }
+        return tv::unexpected(refusal_error(*apdu, request.service_choice, target));
       case bacnet::PduType::ComplexAck:
         break;
       default:

@@ -171,12 +171,17 @@ TEST(Exchange, RefusalsFromTheDeviceEndTheExchangeAtOnce) {
     });
     auto socket = client_socket();
     // A deadline far beyond the test's own time limit: only the refusal can end this in time.
-    auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s});
+    std::optional<ex::Refusal> refusal;
+    auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s},
+                                &refusal);
     ASSERT_FALSE(a.has_value());
+    ASSERT_TRUE(refusal.has_value());
     std::string text = "BACnet " + c.text;
     text.replace(text.find("{}"), 2, device.endpoint().to_string());
     EXPECT_EQ(a.error().kind(), c.kind) << text;
     EXPECT_EQ(a.error().text(), text);
+    if (refusal->type == bacnet::PduType::Error) EXPECT_EQ(refusal->error_class, 2u);
+    else EXPECT_NE(refusal->reason, 0u);
   }
 }
 

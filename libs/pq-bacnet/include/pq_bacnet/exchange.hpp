@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include <bacnet/apdu.hpp>
 #include <bacnet/datalink.hpp>
 #include <bacnet/error.hpp>
 #include <pq_protocol/error.hpp>
@@ -52,9 +53,19 @@ struct Request {
   std::optional<std::chrono::milliseconds> deadline;  // required by rows without a deadline
 };
 
-// Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK.
+// A device's refusal of the request, as data.
+struct Refusal {
+  bacnet::PduType type = bacnet::PduType::Error;  // Error, Reject or Abort
+  std::uint32_t error_class = 0;                  // Error only
+  std::uint32_t error_code = 0;                   // Error only
+  std::uint8_t reason = 0;                        // Reject and Abort
+};
+
+// Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK. When the device
+// refuses the request and `refusal` is given, it also receives the refusal as data.
 tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, net::UdpSocket& socket,
-                                                         const bacnet::Endpoint& target, const Request& request);
+                                                         const bacnet::Endpoint& target, const Request& request,
+                                                         std::optional<Refusal>* refusal = nullptr);
 
 // 0x81 0x0A len, 0x01 0x04, 0x02 0x05 id service, request.
 bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,
