@@ -1,0 +1,92 @@
+// Codec throughput: ns per operation for the frames the program handles most.
+#include <benchmark/benchmark.h>
+
+#include "bacnet/apdu.hpp"
+#include "bacnet/bvlc.hpp"
+#include "bacnet/npdu.hpp"
+#include "bacnet/services/cov.hpp"
+#include "bacnet/services/read_property_multiple.hpp"
+#include "bacnet/services/read_range.hpp"
+#include "bacnet/services/who_is.hpp"
+
+namespace {
+
+using namespace bacnet;
+
+constexpr std::uint32_t kDeviceProperties[] = {77, 121, 120, 70, 44, 12, 28, 58, 98, 139,
+                                               97, 96,  112, 62, 107, 11, 73, 57, 56, 155};
+
+void EncodeRpmRequest20(benchmark::State& state) {
+  ReadAccessSpecification spec{{8, 100}, {}};
+  for (std::uint32_t p : kDeviceProperties) spec.properties.push_back({p, {}});
+  for (auto _ : state) {
+    auto r = encode_read_property_multiple_request({&spec, 1});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(EncodeRpmRequest20);
+
+void DecodeRpmAck20(benchmark::State& state) {
+  ReadAccessResult res{{8, 100}, {}};
+  for (std::size_t i = 0; i < 20; ++i) {
+    std::vector<Value> v;
+    switch (i % 4) {
+      case 0: v = {std::string("Device name text")}; break;
+      case 1: v = {std::uint64_t{1476}}; break;
+      case 2: v = {Enumerated{3}}; break;
+      default: v = {21.5f}; break;
+    }
+    res.results.push_back({kDeviceProperties[i], {}, std::move(v)});
+  }
+  const Bytes ack = *encode_read_property_multiple_ack({&res, 1});
+  for (auto _ : state) {
+    auto r = decode_read_property_multiple_ack(ack);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(DecodeRpmAck20);
+
+void DecodeIAmDatagram(benchmark::State& state) {
+  const Bytes frame = {0x81, 0x0A, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xC4, 0x02,
+                       0x00, 0x00, 0x64, 0x22, 0x01, 0xE0, 0x91, 0x03, 0x21, 0x00};
+  for (auto _ : state) {
+    auto b = decode_bvlc(frame);
+    auto n = decode_npdu(b->npdu);
+    auto a = decode_apdu(b->npdu.subspan(n->header_size));
+    auto i = decode_i_am(a->data);
+    benchmark::DoNotOptimize(i);
+  }
+}
+BENCHMARK(DecodeIAmDatagram);
+
+void DecodeCovNotification(benchmark::State& state) {
+  const CovNotification n{1, {8, 100}, {0, 1}, 3600,
+                          {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
+  const Bytes data = *encode_cov_notification(n);
+  for (auto _ : state) {
+    auto r = decode_cov_notification(data);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(DecodeCovNotification);
+
+void DecodeReadRangeAck60(benchmark::State& state) {
+  Bytes items;
+  for (std::uint8_t i = 0; i < 60; ++i) {
+    encode_log_record(items, {{{124, 3, 5, 2}, {14, static_cast<std::uint8_t>(i % 60), 0, 0}},
+                              LogDatum{20.0f + static_cast<float>(i) / 10},
+                              BitString{{false, false, false, false}}});
+  }
+  const ReadRangeAck ack{{20, 1}, 131, {}, BitString{{true, true, false}}, 60, items, {}};
+  const Bytes data = *encode_read_range_ack(ack);
+  for (auto _ : state) {
+    auto r = decode_read_range_ack(data);
+    auto records = decode_log_records(r->item_data);
+    benchmark::DoNotOptimize(records);
+  }
+}
+BENCHMARK(DecodeReadRangeAck60);
+
+}  // namespace
+
+BENCHMARK_MAIN();
