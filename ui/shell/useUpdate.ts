@@ -9,7 +9,8 @@ export interface OfferedUpdate {
 
 /** The button text while downloading; the percentage only when a size is known. */
 export function downloadProgressText(received: number, expected: number): string {
-  return expected > 0 ? `Downloading... ${Math.round((received / expected) * 100)}%` : "Downloading...";
+  // Scale before dividing: (23 / 40) * 100 is 57.49999... in doubles and would round down.
+  return expected > 0 ? `Downloading... ${Math.round((received * 100) / expected)}%` : "Downloading...";
 }
 
 /** Follows one download's events into progress texts. */
