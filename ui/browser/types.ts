@@ -1,6 +1,6 @@
 // JSON shapes of the answers the browser reads (snake-case fields as the native side writes them).
 
-import type { BacnetValue } from "../connection/ConnectionStore";
+import type { BacnetValue } from "../connection/types";
 
 // A BACnet value as it travels: an object with one key naming its case, or the bare string "Null".
 export type { BacnetValue };

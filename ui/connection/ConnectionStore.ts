@@ -1,30 +1,8 @@
 import { useCallback, useMemo, useRef, useState } from "react";
 import { invoke } from "../bridge";
+import type { BacnetConfig, BacnetObject, BacnetValue } from "./types";
 
-export type BacnetValue =
-  | { Real: number | null }
-  | { Double: number | null }
-  | { Unsigned: number }
-  | { Boolean: boolean }
-  | { Enum: number }
-  | { Float64: number | null }
-  | { String: string }
-  | "Null";
-
-export interface BacnetConfig {
-  id: string;
-  ip: string;
-  port?: number;
-  device_id?: number;
-  poll_interval_ms?: number;
-}
-
-export interface BacnetObject {
-  name: string;
-  object_type: string;
-  object_instance: number;
-  property: string;
-}
+export type { BacnetConfig, BacnetObject, BacnetValue } from "./types";
 
 export interface ConnectionState {
   connected: boolean;
@@ -33,8 +11,20 @@ export interface ConnectionState {
   error: string | null;
 }
 
+/** How one connect ended: `cancelled` is the store's flag as the answer found it. */
+export interface ConnectAttempt {
+  ok: boolean;
+  cancelled: boolean;
+  /** The attempt's own error text; null when the call succeeded. */
+  error: string | null;
+}
+
+export type ErrorOrigin = "connect" | "readTags" | "writeTag";
+
 export interface ConnectionStore extends ConnectionState {
   connect(config: BacnetConfig): Promise<boolean>;
+  /** The same as connect, telling the caller how the attempt ended. */
+  connectAttempt(config: BacnetConfig): Promise<ConnectAttempt>;
   cancel(): void;
   disconnect(): Promise<void>;
   readTags(tags: BacnetObject[]): Promise<BacnetValue[]>;
@@ -43,36 +33,70 @@ export interface ConnectionStore extends ConnectionState {
 
 export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
+export interface ConnectionStoreOptions {
+  call?: Invoke;
+  /** Called each time `error` changes to a text, in the order the calls end. */
+  onError?: (text: string, origin: ErrorOrigin) => void;
+}
+
 const initial: ConnectionState = { connected: false, loading: false, values: [], error: null };
 
-export function useConnectionStore(call: Invoke = invoke): ConnectionStore {
+export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOptions = {}): ConnectionStore {
   const [state, setState] = useState<ConnectionState>(initial);
   // One flag for the whole store: a later connect clears it again.
   const cancelled = useRef(false);
-  const patch = useCallback((p: Partial<ConnectionState>) => setState((s) => ({ ...s, ...p })), []);
+  // The error as the calls leave it, so that changes are seen in call order even when
+  // several land before the next render.
+  const error = useRef<string | null>(null);
+  const onErrorRef = useRef(onError);
+  onErrorRef.current = onError;
 
-  const connect = useCallback(
-    async (config: BacnetConfig) => {
-      patch({ loading: true, error: null });
+  const patch = useCallback((p: Partial<ConnectionState>) => setState((s) => ({ ...s, ...p })), []);
+  const setError = useCallback(
+    (text: string | null, origin: ErrorOrigin) => {
+      const changed = text !== error.current;
+      error.current = text;
+      patch({ error: text });
+      if (changed && text !== null) onErrorRef.current?.(text, origin);
+    },
+    [patch],
+  );
+
+  const connectAttempt = useCallback(
+    async (config: BacnetConfig): Promise<ConnectAttempt> => {
+      patch({ loading: true });
+      setError(null, "connect");
       cancelled.current = false;
-      let ok = false;
+      let attempt: ConnectAttempt;
       try {
         await call("connect", { config });
-        if (!cancelled.current) {
+        if (cancelled.current) {
+          // The native side now holds a client the page shows as not connected; writes from
+          // the tags table would reach that device. Let it go at once.
+          call("disconnect").catch(() => undefined);
+        } else {
           patch({ connected: true });
-          ok = true;
         }
+        attempt = { ok: !cancelled.current, cancelled: cancelled.current, error: null };
       } catch (e) {
-        if (!cancelled.current) patch({ error: String(e), connected: false });
+        const text = String(e);
+        if (!cancelled.current) {
+          patch({ connected: false });
+          setError(text, "connect");
+        }
+        attempt = { ok: false, cancelled: cancelled.current, error: text };
       }
       if (!cancelled.current) patch({ loading: false });
-      return ok;
+      return attempt;
     },
-    [call, patch],
+    [call, patch, setError],
   );
+
+  const connect = useCallback(async (config: BacnetConfig) => (await connectAttempt(config)).ok, [connectAttempt]);
 
   const cancel = useCallback(() => {
     cancelled.current = true;
+    error.current = null;
     patch({ loading: false, connected: false, error: null });
   }, [patch]);
 
@@ -89,30 +113,31 @@ export function useConnectionStore(call: Invoke = invoke): ConnectionStore {
     async (tags: BacnetObject[]) => {
       try {
         const values = await call<BacnetValue[]>("read_tags", { tags });
-        patch({ values, error: null });
+        patch({ values });
+        setError(null, "readTags");
         return values;
       } catch (e) {
-        patch({ error: String(e) });
+        setError(String(e), "readTags");
         return [];
       }
     },
-    [call, patch],
+    [call, patch, setError],
   );
 
   const writeTag = useCallback(
     async (tag: BacnetObject, value: BacnetValue) => {
       try {
         await call("write_tag", { tag, value });
-        patch({ error: null });
+        setError(null, "writeTag");
       } catch (e) {
-        patch({ error: String(e) });
+        setError(String(e), "writeTag");
       }
     },
-    [call, patch],
+    [call, setError],
   );
 
   return useMemo(
-    () => ({ ...state, connect, cancel, disconnect, readTags, writeTag }),
-    [state, connect, cancel, disconnect, readTags, writeTag],
+    () => ({ ...state, connect, connectAttempt, cancel, disconnect, readTags, writeTag }),
+    [state, connect, connectAttempt, cancel, disconnect, readTags, writeTag],
   );
 }

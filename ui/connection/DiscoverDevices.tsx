@@ -1,15 +1,10 @@
-// Placeholder: the discovery action and DiscoveredDevicesDialog are built on this.
-import type { AppendLog } from "../widgets/log";
-import type { ConnectTarget } from "./actions";
-
-export interface DiscoverDevicesProps {
-  appendLog: AppendLog;
-  connect: (target: ConnectTarget) => Promise<boolean>;
+export interface DiscoverDevicesButtonProps {
+  onDiscover: () => void;
 }
 
-export function DiscoverDevices(_props: DiscoverDevicesProps) {
+export function DiscoverDevicesButton({ onDiscover }: DiscoverDevicesButtonProps) {
   return (
-    <button type="button" className="btn-column">
+    <button type="button" className="btn-column" onClick={onDiscover}>
       Discover Devices
     </button>
   );

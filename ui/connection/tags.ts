@@ -1,7 +1,9 @@
+import { bacnetValueNumber, Dash } from "../browser/values";
 import type { DataTableColumn } from "../widgets/DataTable";
 import type { AppendLog } from "../widgets/log";
 import type { WriteDataType } from "../widgets/WriteValueDialog";
-import type { BacnetObject, BacnetValue, ConnectionStore } from "./ConnectionStore";
+import type { ConnectionStore } from "./ConnectionStore";
+import type { BacnetObject, BacnetValue } from "./types";
 
 export const DefaultTags: BacnetObject[] = [
   { name: "SupplyTemp", object_type: "analogInput", object_instance: 1, property: "presentValue" },
@@ -27,41 +29,45 @@ export interface TagRow extends Record<string, unknown> {
   value: string;
 }
 
-function valueNumber(v: BacnetValue | undefined): number | null {
-  if (v === undefined || v === "Null") return null;
-  const inner = Object.values(v)[0];
-  if (typeof inner === "number") return inner;
-  if (typeof inner === "boolean") return inner ? 1 : 0;
-  return null;
+/** The number in shortest decimal form, or a dash for a value without one (null travels for NaN). */
+export function tagValueText(v: BacnetValue | undefined): string {
+  const n = bacnetValueNumber(v);
+  return Number.isNaN(n) ? Dash : String(n);
 }
 
-function valueText(v: BacnetValue | undefined): string {
-  const n = valueNumber(v);
-  return n === null ? "—" : String(n);
+function tagRow(t: BacnetObject, value: string): TagRow {
+  return { name: t.name, objectType: t.object_type, instance: t.object_instance, property: t.property, value };
 }
 
-/** Rows of the tags table; simulated rows take the place of the device's. */
+/** Rows of the tags table, by the first rule that applies: simulated points, the last read, the defaults. */
 export function tagRows(values: readonly BacnetValue[], simulationRows: TagRow[] | null): TagRow[] {
   if (simulationRows) return simulationRows;
-  const tagRow = (t: BacnetObject, value: string): TagRow => ({
-    name: t.name,
-    objectType: t.object_type,
-    instance: t.object_instance,
-    property: t.property,
-    value,
-  });
   if (values.length > 0) {
-    return values.flatMap((v, k) => (DefaultTags[k] ? [tagRow(DefaultTags[k], valueText(v))] : []));
+    // The k-th value belongs to the k-th default tag, the list read_tags was asked for.
+    return values.flatMap((v, k) => (DefaultTags[k] ? [tagRow(DefaultTags[k], tagValueText(v))] : []));
   }
-  return DefaultTags.map((t) => tagRow(t, "—"));
+  return DefaultTags.map((t) => tagRow(t, Dash));
 }
 
-/** "true" is 1 for bool; otherwise decimal or hex, blank 0, anything else NaN. */
-export function writeNumber(valueText: string, dataType: WriteDataType): number {
+const decimal = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
+const hexadecimal = /^([+-]?)0x([0-9a-f]+)$/i;
+
+/**
+ * The number a tags-table write sends. "bool": 1 for "true", 0 for anything else. Every other
+ * type: the text as a decimal or hexadecimal number, blank text 0, anything else NaN. Integer
+ * types get no range or integer check: the device is written a REAL whatever the type.
+ */
+export function tagWriteNumber(valueText: string, dataType: WriteDataType): number {
   if (dataType === "bool") return valueText === "true" ? 1 : 0;
-  return Number(valueText);
+  const text = valueText.trim();
+  if (text === "") return 0;
+  if (decimal.test(text)) return Number(text);
+  const hex = hexadecimal.exec(text);
+  if (hex) return (hex[1] === "-" ? -1 : 1) * parseInt(hex[2], 16);
+  return NaN;
 }
 
+/** Logs the write, sends it when a default tag has that name, then reads the defaults again. */
 export async function writeFromTagsTable(
   store: ConnectionStore,
   appendLog: AppendLog,
@@ -71,7 +77,7 @@ export async function writeFromTagsTable(
 ): Promise<void> {
   appendLog("tx", `Write ${valueText} (${dataType}) to ${name}`);
   const tag = DefaultTags.find((t) => t.name === name);
-  if (!tag) return;
-  await store.writeTag(tag, { Float64: writeNumber(valueText, dataType) });
+  if (!tag) return; // a simulated point with a label of its own: nothing to send
+  await store.writeTag(tag, { Float64: tagWriteNumber(valueText, dataType) });
   void store.readTags(DefaultTags);
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { AlarmPanel } from "../alarms/AlarmPanel";
 import type { BacnetObjectInfo } from "../browser/ObjectBrowser";
 import { ObjectBrowser } from "../browser/ObjectBrowser";
@@ -10,7 +10,9 @@ import {
   type ConnectTarget,
 } from "../connection/actions";
 import { useConnectionStore } from "../connection/ConnectionStore";
-import { DiscoverDevices } from "../connection/DiscoverDevices";
+import { DiscoverDevicesButton } from "../connection/DiscoverDevices";
+import { DiscoveredDevicesDialog } from "../connection/DiscoveredDevicesDialog";
+import { useDiscovery } from "../connection/discovery";
 import { tagRows, writeFromTagsTable } from "../connection/tags";
 import { TagsTable } from "../connection/TagsTable";
 import { SimulationSection } from "../simulator/SimulationSection";
@@ -80,7 +82,12 @@ export function MainWindow() {
     setEntries((list) => appendLogEntry(list, direction, message));
   }, []);
 
-  const store = useConnectionStore();
+  // A failed connect is logged once, by the connect action's own line with the attempt's text.
+  const store = useConnectionStore({
+    onError: (text, origin) => {
+      if (origin !== "connect") appendLog("error", text);
+    },
+  });
   const trend = useTrendStore(store.connected);
   const simulation = useSimulation(appendLog);
   const update = useUpdate();
@@ -96,10 +103,6 @@ export function MainWindow() {
   const [trendLogInstance, setTrendLogInstance] = useState<number | null>(null);
   const [scheduleInstance, setScheduleInstance] = useState<number | null>(null);
 
-  useEffect(() => {
-    if (store.error) appendLog("error", store.error);
-  }, [store.error, appendLog]);
-
   const host: ConnectionActionHost = {
     store,
     appendLog,
@@ -114,6 +117,7 @@ export function MainWindow() {
   };
   const connect = (target: ConnectTarget) => connectAction(host, target);
   const disconnect = () => disconnectAction(host);
+  const discovery = useDiscovery(appendLog, connect);
   const submitForm = (v: FormValues) => void connect({ ip: String(v.ip), port: Number(v.port), deviceId: Number(v.deviceId) });
 
   const initialValues = useMemo<FormValues | undefined>(
@@ -146,7 +150,7 @@ export function MainWindow() {
           ))}
         </div>
       )}
-      <DiscoverDevices appendLog={appendLog} connect={connect} />
+      <DiscoverDevicesButton onDiscover={() => void discovery.discover()} />
       <section className="control-section">
         <h3 className="section-heading">Simulation</h3>
         <SimulationSection simulation={simulation} />
@@ -232,6 +236,15 @@ export function MainWindow() {
           onSubmit={(valueText, dataType) => {
             void writeFromTagsTable(store, appendLog, writeTarget, valueText, dataType).finally(() => setWriteTarget(null));
           }}
+        />
+      )}
+      {discovery.open && (
+        <DiscoveredDevicesDialog
+          devices={discovery.devices}
+          scanning={discovery.scanning}
+          connectingInstance={discovery.connectingInstance}
+          onConnect={(d) => void discovery.connectDevice(d)}
+          onClose={discovery.close}
         />
       )}
       {trendLogInstance !== null && <TrendLogDialog objectInstance={trendLogInstance} onClose={() => setTrendLogInstance(null)} />}
