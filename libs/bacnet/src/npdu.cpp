@@ -45,7 +45,6 @@ Result<Npdu> decode_npdu(ByteSpan d) {
   if (control & kSource) {
     auto a = read_address(d, p);
     if (!a) return tv::unexpected(a.error());
-    if (a->mac.empty() || a->network == 0xFFFF) return fail("Invalid NPDU source");
     n.source = std::move(*a);
   }
   if (control & kDestination) {

@@ -29,7 +29,8 @@ struct Npdu {
 };
 
 // Decodes the header at the start of `data`. Fails on fewer than 2 octets, a version other
-// than 1, a specifier cut short, or a source with length 0 or network 65535.
+// than 1, or a specifier, hop count or message type cut short. Routing fields are taken as
+// they come (a source with length 0 is not refused: answers are matched by socket address).
 Result<Npdu> decode_npdu(ByteSpan data);
 // Appends the header (`header_size` is ignored). Fails on a MAC longer than 255 octets, an
 // empty source MAC, or source network 65535.
