@@ -1,19 +1,10 @@
-import BacnetModule, { ApplicationTag, ASN1_ARRAY_ALL, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
+import { ApplicationTag, ASN1_ARRAY_ALL, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
 import { expect, test, type Page } from "@playwright/test";
 import { createSocket } from "node:dgram";
-
-// The package is CommonJS: loaded as a module, its default export is the whole exports object.
-const Bacnet = (BacnetModule as unknown as { default?: typeof BacnetModule }).default ?? BacnetModule;
+import { Bacnet, fillConnection, open, shot } from "./helpers";
 
 // Every exchange stays on loopback: the device, and the silent port of the failure cases,
 // listen on 127.0.0.1; the form is always filled, never left at its default address.
-
-const base = () => {
-  const url = process.env.TELVANE_URL;
-  if (!url) throw new Error("TELVANE_URL not set by the global setup");
-  return url;
-};
-const shot = (page: Page, name: string) => page.screenshot({ path: `test-results/screens/${name}.png` });
 
 const DeviceInstance = 4321;
 
@@ -173,18 +164,6 @@ async function freePort(): Promise<number> {
   const s = await silentPort();
   s.close();
   return s.port;
-}
-
-async function open(page: Page) {
-  await page.setViewportSize({ width: 1280, height: 820 });
-  await page.goto(`${base()}/index.html`);
-  await expect(page.getByRole("button", { name: "Connect", exact: true })).toBeVisible();
-}
-
-async function fillConnection(page: Page, port: number, deviceId: number) {
-  await page.getByLabel("IP Address").fill("127.0.0.1");
-  await page.getByLabel("Port").fill(String(port));
-  await page.getByLabel("Device ID").fill(String(deviceId));
 }
 
 const inspector = (page: Page) => page.locator(".object-inspector-pane");
