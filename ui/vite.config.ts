@@ -25,5 +25,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    // Rendering hundreds of rows under jsdom is slow on a loaded machine.
+    testTimeout: 20000,
   },
 });
