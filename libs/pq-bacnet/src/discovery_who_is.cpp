@@ -116,11 +116,10 @@ std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan
   return device;
 }
 
-Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs,
-                                                                              const DiscoverySettings& settings) {
+Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs) {
   const auto who_is = who_is_datagram();
 
-  auto bound = net::UdpSocket::bind_any_ipv4(settings.bind_port);
+  auto bound = net::UdpSocket::bind_any_ipv4(kBacnetPort);
   if (!bound) bound = net::UdpSocket::bind_any_ipv4(0);
   if (!bound) return tv::unexpected(ProtocolError::connection_failed("Socket bind: " + bound.error()));
   net::UdpSocket socket = std::move(*bound);
@@ -145,7 +144,7 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
   log::write(log::Level::Info, "BACnet Who-Is targets: " + targets_text(targets));
 
   for (const auto& target : targets) {
-    const auto to = bacnet::Endpoint::ipv4(host_order(target), settings.target_port);
+    const auto to = bacnet::Endpoint::ipv4(host_order(target), kBacnetPort);
     if (auto sent = socket.send_to(to, who_is); !sent)
       log::write(log::Level::Warn, "Who-Is send to " + ipv4_text(target) + " failed: " + sent.error());
   }

@@ -51,15 +51,10 @@ std::vector<Ipv4> who_is_targets(const ifaddrs* interfaces);
 std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan datagram,
                                                                 const bacnet::Endpoint& from);
 
-struct DiscoverySettings {
-  std::uint16_t bind_port = kBacnetPort;    // falls back to an ephemeral port when taken
-  std::uint16_t target_port = kBacnetPort;  // where every Who-Is goes
-};
-
-// Broadcasts one Who-Is to every target and lists the devices heard for `timeout_secs` whole
-// seconds, one entry per device instance, first heard first.
-Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs,
-                                                                              const DiscoverySettings& settings = {});
+// Binds 0.0.0.0:47808 (an ephemeral port when that is taken), sends one Who-Is to port 47808 of
+// every target and lists the devices heard for `timeout_secs` whole seconds, one entry per
+// device instance, first heard first.
+Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs);
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,
                                                                                       std::uint64_t timeout_secs);
 
