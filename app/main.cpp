@@ -8,6 +8,7 @@
 #include <wv/app.hpp>
 
 #include "app_state.hpp"
+#include "call_trace.hpp"
 #include "components.hpp"
 #include "config.hpp"
 #include "context_thread.hpp"
@@ -45,7 +46,7 @@ int main() {
   // The runtime lives until the process ends: the COV listener and the simulated device end
   // with the process, never by joining.
   auto* runtime = new rt::Runtime();
-  builder.invoke_handler(Dispatcher(*runtime, state).handler());  // 4
+  builder.invoke_handler(trace_calls(Dispatcher(*runtime, state).handler()));  // 4
 
   auto files = page_files();                                    // 5
   auto context = build_on_thread(kContextStackBytes, [files] { return make_context(files); });
@@ -55,7 +56,7 @@ int main() {
   if (!app) fail("error while running the application: " + app.error());
 
   auto status = (*app)->run();                                  // 7
-  if (!status) fail("error while running the application: " + status.error());
+  if (!status) fail(status.error());
   std::fflush(stdout);
   std::_Exit(*status);
 }

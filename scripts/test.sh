@@ -9,13 +9,23 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 results="$root/build/test-results"
 rm -rf "$results" && mkdir -p "$results"
 export XDG_RUNTIME_DIR=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+status=0
 
-ctest --test-dir "$root/build" -j "$(nproc)" --timeout 600 --output-on-failure \
-  --output-junit "$results/ctest.xml"
-(cd "$root/ui" && npx vitest run --passWithNoTests --reporter=default --reporter=junit \
-  --outputFile.junit="$results/vitest.xml")
+# A runner that fails without writing its report still counts as one failed test.
+checked() {
+  local report=$1; shift
+  "$@" || { status=1; [ -s "$report" ] || echo '<testsuite><testcase name="runner"><failure/></testcase></testsuite>' >"$report"; }
+}
+
+checked "$results/ctest.xml" ctest --test-dir "$root/build" -j "$(nproc)" --timeout 600 \
+  --output-on-failure --output-junit "$results/ctest.xml"
+cd "$root/ui"
+checked "$results/vitest.xml" npx vitest run --passWithNoTests --reporter=default \
+  --reporter=junit --outputFile.junit="$results/vitest.xml"
 if [ -d "$root/ui/e2e" ]; then
-  (cd "$root/ui" && TELVANE_HEADLESS="$root/build/app/telvane-headless" \
-    PLAYWRIGHT_JUNIT_OUTPUT_NAME="$results/playwright.xml" npx playwright test --reporter=list,junit)
+  checked "$results/playwright.xml" env TELVANE_HEADLESS="$root/build/app/telvane-headless" \
+    PLAYWRIGHT_JUNIT_OUTPUT_NAME="$results/playwright.xml" npx playwright test --reporter=list,junit
 fi
-"$root/scripts/count-results.sh" "$results"
+"$root/scripts/count-results.sh" "$results" || status=1
+exit $status

@@ -2,9 +2,11 @@
 # Builds the codec's libFuzzer targets with clang++ under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS
 # seconds from a seed corpus made of the golden frames. Exits non-zero on the first crash.
-# Usage: run-fuzzers.sh SECONDS   (environment: CXX, TV_FUZZ_BUILD_DIR)
+# Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
+# With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
-secs=${1:?usage: run-fuzzers.sh SECONDS}
+secs=${1:?usage: run-fuzzers.sh SECONDS [JUNIT.xml]}
+junit=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$(dirname "$here")
 root=$(cd "$lib/../.." && pwd)
@@ -34,6 +36,7 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
 status=0
+cases=""
 while read -r target; do
   [ -n "$target" ] || continue
   bin="$out/fuzz_$target"
@@ -45,8 +48,11 @@ while read -r target; do
     echo "!! $target failed; see $out/$target.log"
     tail -n 40 "$out/$target.log"
     status=1
+    cases="$cases<testcase classname=\"fuzz\" name=\"$target\"><failure/></testcase>"
   else
     grep -E '^#[0-9]+.*DONE' "$out/$target.log" | tail -n 1 || true
+    cases="$cases<testcase classname=\"fuzz\" name=\"$target\"/>"
   fi
 done <"$here/targets.txt"
+[ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"
 exit $status

@@ -79,8 +79,12 @@ tv::Expected<void, std::string> AppImpl::init() {
   return {};
 }
 
+namespace {
+constexpr std::string_view kRunError = "error while running the application: ";
+}  // namespace
+
 tv::Expected<int, std::string> AppImpl::run() {
-  if (ran_) return tv::unexpected(std::string("The application has already run"));
+  if (ran_) return tv::unexpected(std::string(kRunError) + "the application has already run");
   ran_ = true;
   host_->attach(this);
   const int status = g_application_run(G_APPLICATION(gtk_.get()), 0, nullptr);
@@ -90,7 +94,7 @@ tv::Expected<int, std::string> AppImpl::run() {
   }
   if (restart_) {
     if (exe_path_.empty() || argv_.empty()) {
-      return tv::unexpected(std::string("Cannot restart: the program's path is unknown"));
+      return tv::unexpected(std::string(kRunError) + "cannot restart: the program's path is unknown");
     }
     // Descriptors of this run must not leak into the next one.
     syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -98,7 +102,7 @@ tv::Expected<int, std::string> AppImpl::run() {
     for (auto& a : argv_) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(exe_path_.c_str(), argv.data());
-    return tv::unexpected("Cannot restart " + exe_path_ + ": " + std::strerror(errno));
+    return tv::unexpected(std::string(kRunError) + "cannot restart " + exe_path_ + ": " + std::strerror(errno));
   }
   return status != 0 && exit_code_ == 0 ? status : exit_code_;
 }

@@ -47,7 +47,8 @@ class App {
   virtual ~App() = default;
   // Runs the event loop until the program ends; returns the exit status. Calls the setup
   // hook once the loop is ready; a hook error ends the program with
-  // "Failed to setup app: error encountered during setup hook: {}".
+  // "Failed to setup app: error encountered during setup hook: {}". Every error is the whole
+  // message to show; other failures start "error while running the application: ".
   virtual tv::Expected<int, std::string> run() = 0;
   virtual std::shared_ptr<Host> host() = 0;
   virtual const Context& context() const = 0;
