@@ -7,7 +7,16 @@
 #include "pq_bacnet/exchange.hpp"
 #include "pq_bacnet/socket.hpp"
 
-namespace pq_bacnet::discovery::detail {
+namespace pq_bacnet::discovery {
+
+Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint8_t invoke_id, std::uint8_t service_choice,
+                                              bacnet::ByteSpan service_request) {
+  return exchange::send_confirmed(exchange::kDiscoveryRow, socket, target,
+                                  {service_choice, service_request, invoke_id, {}});
+}
+
+namespace detail {
 
 Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target, bacnet::ObjectId object,
                                                                std::span<const std::uint32_t> properties,
@@ -23,8 +32,8 @@ Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::End
   auto request = bacnet::encode_read_property_multiple_request(std::span(&spec, 1));
   if (!request) return tv::unexpected(ProtocolError::read_failed("RPM encode: " + request.error().message));
 
-  auto ack = exchange::send_confirmed(exchange::kDiscoveryRow, socket, target,
-                                      {bacnet::confirmed_service::read_property_multiple, *request, invoke_id, {}});
+  auto ack = send_confirmed_request(socket, target, invoke_id, bacnet::confirmed_service::read_property_multiple,
+                                    *request);
   if (!ack) return tv::unexpected(std::move(ack.error()));
 
   auto results = bacnet::decode_read_property_multiple_ack(*ack);
@@ -32,4 +41,6 @@ Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::End
   return std::move(*results);
 }
 
-}  // namespace pq_bacnet::discovery::detail
+}  // namespace detail
+
+}  // namespace pq_bacnet::discovery

@@ -23,6 +23,7 @@
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/socket.hpp"
 #include "pq_bacnet/types.hpp"
 
 namespace pq_bacnet::discovery {
@@ -71,6 +72,12 @@ types::BacnetValue extract_bacnet_value(std::span<const bacnet::Value> values);
 std::string unit_name(std::uint32_t unit);
 
 // ---- Device inspection, object list, object properties -------------------------------------
+
+// The confirmed-request exchange of these reads: invoke id given by the caller, 6 s deadline,
+// Complex-ACK only. The socket's receive time-out is the caller's.
+Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint8_t invoke_id, std::uint8_t service_choice,
+                                              bacnet::ByteSpan service_request);
 
 // The twenty Device properties of one inspection, in request order.
 std::span<const std::uint32_t> inspection_properties();
