@@ -16,11 +16,14 @@
 
 namespace telvane {
 
-// Address, port and device instance of the last successful connect.
+// Address, port and device instance of the last successful connect, and the means to retire
+// the client stored with it: disconnect retires it even when the `client` lock is busy, so no
+// request queued behind a running exchange goes out on a connection the page has left.
 struct ConnectionTarget {
   std::string ip;
   std::uint16_t port = 0;
   std::uint32_t device_id = 0;
+  pq_bacnet::client::RetireToken client_token{};
 };
 
 template <class T>

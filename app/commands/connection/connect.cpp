@@ -1,5 +1,4 @@
 #include "commands/command_api.hpp"
-#include "commands/connection/client_retirement.hpp"
 
 namespace telvane {
 
@@ -10,7 +9,7 @@ asio::awaitable<wv::Answer> connect(CommandContext ctx, pq_bacnet::types::Bacnet
   if (!client) co_return tv::unexpected(client.error().display());
   {
     auto holder = co_await ctx.state->client->lock();
-    connection::remember_client(*ctx.state, client->retire_token());
+    target.client_token = client->retire_token();
     *holder = std::move(*client);
   }
   {

@@ -1,14 +1,15 @@
 #include <chrono>
 
 #include "commands/command_api.hpp"
-#include "commands/connection/client_retirement.hpp"
 
 namespace telvane {
 
 asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
   ctx.state->cov_listener_running->store(false);
+  pq_bacnet::client::RetireToken client_token;
   {
     auto holder = co_await ctx.state->connection_config->lock();
+    if (*holder) client_token = (*holder)->client_token;
     holder->reset();
   }
   {
@@ -17,7 +18,7 @@ asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
   }
   // Retired before waiting: even when the lock does not come in time, no request queued behind
   // the running one goes out on this client.
-  connection::retire_client(*ctx.state);
+  client_token.retire();
   auto holder = co_await ctx.state->client->lock_for(std::chrono::milliseconds(500));
   if (holder) (*holder)->reset();
   co_return nlohmann::json(nullptr);
