@@ -1,0 +1,91 @@
+#!/bin/bash
+# Opens telvane's real window under Xvfb (the traced build, which prints "call: NAME" for each
+# page call): the page must load and make a call, and the X server must see the title
+# "Telvane", the size 1280x820 and the minimum 960x640. Leaves a screenshot for a person.
+# Usage: real_window_test.sh TELVANE_TRACED OUTDIR   (exit 77 = skipped)
+set -u
+app=$1
+out=$2
+
+for tool in Xvfb xwininfo xprop import convert; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+mkdir -p "$out"
+shot="$out/real-window.png"
+log="$out/real-window.log"
+rm -f "$shot" "$log"
+tmp=$(mktemp -d /tmp/tv-real-window.XXXXXX)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP PIPE
+
+fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+
+# Let Xvfb pick a free display and tell us which.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+mkdir -p "$tmp/run" "$tmp/cache" "$tmp/data" "$tmp/config" "$tmp/home"
+chmod 700 "$tmp/run"
+export XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
+export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
+
+"$app" >"$log" 2>&1 &
+app_pid=$!
+
+# The page is running once it has made a call (at start: its listeners and the update check).
+for _ in $(seq 450); do
+  grep -q '^call: ' "$log" && break
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null || fail "telvane ended early"
+grep -q '^call: ' "$log" || fail "the page made no call within 45 s"
+
+# What the X server sees. Without a window manager the X window is the GtkWindow's client
+# area, menu bar included.
+win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
+[ -n "$win" ] || fail "no X window titled Telvane"
+info=$(xwininfo -id "$win")
+width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
+height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
+[ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
+xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
+
+# The view below the menu bar is plain white until the page has drawn; a drawn page has text
+# and borders, hence many colours. Drawing may lag seconds behind the first call.
+left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
+top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
+view="${width}x$((height - 60))+${left}+$((top + 60))"
+colours=0
+for _ in $(seq 60); do
+  sleep 0.5
+  import -window root "$shot" || fail "screenshot failed"
+  colours=$(convert "$shot" -crop "$view" +repage -format '%k' info:)
+  [ "$colours" -ge 32 ] && break
+done
+[ "$colours" -ge 32 ] || fail "the page did not draw within 30 s ($colours colours): $shot"
+kill -0 "$app_pid" 2>/dev/null || fail "telvane ended while being checked"
+
+# End the program; it must go promptly.
+kill -TERM "$app_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "telvane did not end on SIGTERM"
+wait "$app_pid"
+app_pid=""
+
+calls=$(grep '^call: ' "$log" | sed 's/^call: //' | sort -u | paste -sd ' ')
+echo "window ${width}x${height}, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"
