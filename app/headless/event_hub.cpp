@@ -4,10 +4,6 @@
 
 namespace telvane::headless {
 
-std::string dump_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::optional<std::string> EventHub::Stream::next(std::chrono::milliseconds wait) {
   std::unique_lock lk(m_);
   cv_.wait_for(lk, wait, [this] { return closed_ || !pending_.empty(); });
@@ -34,8 +30,8 @@ void EventHub::close(const std::shared_ptr<Stream>& stream) {
   std::erase(streams_, stream);
 }
 
-void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
-  std::string message = "event: " + std::string(event) + "\ndata: " + dump_json(payload) + "\n\n";
+void EventHub::emit(std::string_view event, const wv::Value& payload) {
+  std::string message = "event: " + std::string(event) + "\ndata: " + wv::to_json_text(payload) + "\n\n";
   std::lock_guard lk(m_);
   for (const auto& s : streams_) {
     {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <wv/json.hpp>
 
 namespace telvane::headless {
 
@@ -35,7 +36,7 @@ class EventHub {
   std::shared_ptr<Stream> open();
   void close(const std::shared_ptr<Stream>& stream);
   // Every stream receives "event: NAME\ndata: JSON\n\n".
-  void emit(std::string_view event, const nlohmann::json& payload);
+  void emit(std::string_view event, const wv::Value& payload);
   // Wakes and ends every stream (server shutdown).
   void close_all();
   std::size_t streams() const;
@@ -46,6 +47,5 @@ class EventHub {
 };
 
 // JSON text that never throws on odd bytes in strings (device names come off the network).
-std::string dump_json(const nlohmann::json& value);
 
 }  // namespace telvane::headless

@@ -20,13 +20,13 @@ constexpr auto kStreamPing = 2s;
 
 void send_error(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
-  res.set_content(dump_json(Json{{"error", text}}), "application/json");
+  res.set_content(wv::to_json_text(wv::Value{{"error", text}}), "application/json");
 }
 
 void send_answer(httplib::Response& res, const wv::Answer& answer) {
   if (answer) {
     res.status = 200;
-    res.set_content(dump_json(*answer), "application/json");
+    res.set_content(wv::to_json_text(*answer), "application/json");
   } else {
     send_error(res, 400, answer.error());
   }
@@ -43,7 +43,7 @@ std::optional<Json> headless_builtin(const wv::BuiltinName& name) {
 
 }  // namespace
 
-void HeadlessHost::emit(std::string_view event, const nlohmann::json& payload) {
+void HeadlessHost::emit(std::string_view event, const wv::Value& payload) {
   hub_.emit(event, payload);
 }
 

@@ -37,7 +37,7 @@ namespace telvane::headless {
 // Events to every stream; windows are labels only.
 class HeadlessHost final : public wv::Host {
  public:
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const wv::Value& payload) override;
   tv::Expected<void, std::string> create_window(const wv::WindowConfig& config) override;
   bool has_window(std::string_view label) override;
   bool focus_window(std::string_view label) override;

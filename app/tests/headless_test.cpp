@@ -208,3 +208,32 @@ TEST(HeadlessProgram, PrintsItsAddressAndServesOnLoopback) {
   EXPECT_TRUE(WIFEXITED(status));
 }
 #endif
+
+namespace {
+
+asio::awaitable<wv::Answer> ordered_answer(telvane::CommandContext) {
+  wv::Value v = wv::Value::object();
+  v["zeta"] = 1;
+  v["alpha"] = {{"object_type", "analogInput"}, {"object_instance", 1}};
+  co_return v;
+}
+
+}  // namespace
+
+// Records reach the page with their keys in the order they were written, not sorted.
+TEST(HeadlessAnswers, KeepTheKeyOrderTheyWereBuiltWith) {
+  rt::Runtime runtime{2, 1};
+  telvane::BodyRegistry bodies;
+  ASSERT_TRUE(bodies.add("inspect_device_cmd", &ordered_answer));
+  auto host = std::make_shared<telvane::headless::HeadlessHost>();
+  telvane::Dispatcher dispatcher{runtime, std::make_shared<telvane::AppState>(), bodies};
+  telvane::headless::HeadlessServer server{telvane::page_files(), host, dispatcher.handler()};
+  auto port = server.start(0);
+  ASSERT_TRUE(port);
+  httplib::Client c("127.0.0.1", *port);
+  c.set_read_timeout(10, 0);
+  auto r = c.Post("/invoke/inspect_device_cmd", "{}", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, R"({"zeta":1,"alpha":{"object_type":"analogInput","object_instance":1}})");
+}

@@ -10,7 +10,7 @@ asio::awaitable<wv::Answer> browse_objects(CommandContext ctx) {
   if (!device) co_return tv::unexpected(std::move(device.error()));
   auto result = co_await pq_bacnet::discovery::browse_objects(*ctx.runtime, device->endpoint, device->device_id);
   if (!result) co_return tv::unexpected(result.error().display());
-  co_return nlohmann::json(pq_bacnet::types::to_json_array(*result));
+  co_return pq_bacnet::types::to_json_array(*result);
 }
 
 }  // namespace telvane

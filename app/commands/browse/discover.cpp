@@ -7,7 +7,7 @@ namespace telvane {
 asio::awaitable<wv::Answer> discover(CommandContext ctx, std::uint64_t timeout_secs) {
   auto devices = co_await pq_bacnet::discovery::discover_devices(*ctx.runtime, timeout_secs);
   if (!devices) co_return tv::unexpected(devices.error().display());
-  co_return nlohmann::json(pq_bacnet::types::to_json_array(*devices));
+  co_return pq_bacnet::types::to_json_array(*devices);
 }
 
 }  // namespace telvane

@@ -19,7 +19,7 @@ asio::awaitable<wv::Answer> read_object_properties(CommandContext ctx, std::stri
   auto detail = co_await pq_bacnet::discovery::read_object_properties(*ctx.runtime, *endpoint, *type, object_instance);
   if (!detail) co_return tv::unexpected(detail.error().display());
   if (!*detail) co_return nlohmann::json(nullptr);
-  co_return nlohmann::json(pq_bacnet::types::to_json(**detail));
+  co_return pq_bacnet::types::to_json(**detail);
 }
 
 }  // namespace telvane

@@ -15,7 +15,7 @@ using namespace updater_test;
 class RecordingChannel : public wv::Channel {
  public:
   explicit RecordingChannel(std::shared_ptr<std::vector<nlohmann::json>> log) : log_(std::move(log)) {}
-  void send(const nlohmann::json& message) override { log_->push_back(message); }  // one worker thread
+  void send(const wv::Value& message) override { log_->push_back(nlohmann::json(message)); }  // one worker thread
 
  private:
   std::shared_ptr<std::vector<nlohmann::json>> log_;

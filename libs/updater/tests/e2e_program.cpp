@@ -19,7 +19,7 @@ std::string version_beside(const std::filesystem::path& exe) {
 
 wv::Answer call(updater::Component& c, const std::string& command, nlohmann::json args) {
   struct NoChannel : wv::Channel {
-    void send(const nlohmann::json&) override {}
+    void send(const wv::Value&) override {}
   };
   std::promise<wv::Answer> promise;
   auto answer = promise.get_future();

@@ -48,7 +48,7 @@ class HostImpl final : public Host, public std::enable_shared_from_this<HostImpl
  public:
   explicit HostImpl(std::map<std::type_index, std::shared_ptr<void>> states);
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const Value& payload) override;
   tv::Expected<void, std::string> create_window(const WindowConfig& config) override;
   bool has_window(std::string_view label) override;
   bool focus_window(std::string_view label) override;

@@ -16,18 +16,18 @@ std::optional<BuiltinName> parse_builtin(std::string_view name) {
   return BuiltinName{std::string(name.substr(0, bar)), std::string(command)};
 }
 
-nlohmann::json download_started(std::optional<std::uint64_t> content_length) {
-  nlohmann::json data = nlohmann::json::object();
-  data["contentLength"] = content_length ? nlohmann::json(*content_length) : nlohmann::json();
+Value download_started(std::optional<std::uint64_t> content_length) {
+  Value data = Value::object();
+  data["contentLength"] = content_length ? Value(*content_length) : Value();
   return {{"event", "Started"}, {"data", std::move(data)}};
 }
 
-nlohmann::json download_progress(std::uint64_t chunk_length) {
+Value download_progress(std::uint64_t chunk_length) {
   return {{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}};
 }
 
-nlohmann::json download_finished() {
-  return {{"event", "Finished"}, {"data", nlohmann::json::object()}};
+Value download_finished() {
+  return {{"event", "Finished"}, {"data", Value::object()}};
 }
 
 }  // namespace wv

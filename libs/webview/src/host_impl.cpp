@@ -8,11 +8,6 @@ namespace wv::detail {
 
 namespace {
 
-std::string to_json_text(const nlohmann::json& value) {
-  // Replace invalid UTF-8 rather than throw: a payload never ends a call or an event.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace
 
 HostImpl::HostImpl(std::map<std::type_index, std::shared_ptr<void>> states) : states_(std::move(states)) {}
@@ -44,7 +39,7 @@ void HostImpl::label_removed(const std::string& label) {
   labels_.erase(label);
 }
 
-void HostImpl::emit(std::string_view event, const nlohmann::json& payload) {
+void HostImpl::emit(std::string_view event, const Value& payload) {
   if (!running_) return;
   post_to_main([weak = weak_from_this(), name = std::string(event), text = to_json_text(payload)] {
     if (auto host = weak.lock(); host && host->app_ != nullptr) host->app_->send_event(name, text);

@@ -10,10 +10,6 @@ namespace wv::detail {
 
 namespace {
 
-std::string to_json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // Holds the page's pending promise until the answer comes, on whatever thread.
 struct PendingReply {
   explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
@@ -45,7 +41,7 @@ constexpr const char* kChannelBody =
 class ViewChannel final : public Channel {
  public:
   ViewChannel(std::weak_ptr<WindowEntry> entry, std::uint64_t id) : entry_(std::move(entry)), id_(id) {}
-  void send(const nlohmann::json& message) override {
+  void send(const Value& message) override {
     post_to_main([entry = entry_, id = id_, text = to_json_text(message)] {
       auto target = entry.lock();
       if (!target) return;

@@ -24,10 +24,10 @@ TEST(BuiltinName, RefusesMalformedNames) {
 }
 
 TEST(ChannelMessages, HaveTheBridgeShape) {
-  EXPECT_EQ(wv::download_started(1000).dump(), R"({"data":{"contentLength":1000},"event":"Started"})");
-  EXPECT_EQ(wv::download_started(std::nullopt).dump(), R"({"data":{"contentLength":null},"event":"Started"})");
-  EXPECT_EQ(wv::download_progress(333).dump(), R"({"data":{"chunkLength":333},"event":"Progress"})");
-  EXPECT_EQ(wv::download_finished().dump(), R"({"data":{},"event":"Finished"})");
+  EXPECT_EQ(wv::download_started(1000).dump(), R"({"event":"Started","data":{"contentLength":1000}})");
+  EXPECT_EQ(wv::download_started(std::nullopt).dump(), R"({"event":"Started","data":{"contentLength":null}})");
+  EXPECT_EQ(wv::download_progress(333).dump(), R"({"event":"Progress","data":{"chunkLength":333}})");
+  EXPECT_EQ(wv::download_finished().dump(), R"({"event":"Finished","data":{}})");
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "wv/json.hpp"
 
 namespace wv {
 
-nlohmann::json download_started(std::optional<std::uint64_t> content_length);
-nlohmann::json download_progress(std::uint64_t chunk_length);
-nlohmann::json download_finished();
+Value download_started(std::optional<std::uint64_t> content_length);
+Value download_progress(std::uint64_t chunk_length);
+Value download_finished();
 
 }  // namespace wv

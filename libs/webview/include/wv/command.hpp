@@ -9,10 +9,11 @@
 #include <tv/expected.hpp>
 
 #include "wv/host.hpp"
+#include "wv/json.hpp"
 
 namespace wv {
 
-using Answer = tv::Expected<nlohmann::json, std::string>;
+using Answer = tv::Expected<Value, std::string>;
 
 // Accepts exactly one answer (later ones are ignored); callable from any thread. The
 // framework delivers the answer to the calling view on the main thread.

@@ -19,7 +19,7 @@ class App;
 class Channel {
  public:
   virtual ~Channel() = default;
-  virtual void send(const nlohmann::json& message) = 0;  // any thread, in order
+  virtual void send(const Value& message) = 0;  // any thread, in order
 };
 
 struct BuiltinCall {

@@ -10,6 +10,7 @@
 #include <tv/expected.hpp>
 
 #include "wv/context.hpp"
+#include "wv/json.hpp"
 
 namespace wv {
 
@@ -19,7 +20,7 @@ class Host {
 
   // Sends `event` with `payload` (passed as a JSON argument) to every window that listens.
   // Callable from any thread; a failed send is ignored.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const Value& payload) = 0;
 
   // Window operations; callable from any thread (handed to the main thread).
   virtual tv::Expected<void, std::string> create_window(const WindowConfig& config) = 0;

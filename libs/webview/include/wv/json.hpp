@@ -1,0 +1,17 @@
+// JSON that goes from the native side to pages: answers, event payloads, channel messages.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace wv {
+
+// Keeps the key order it was built with (records have a fixed key order on the page's side).
+using Value = nlohmann::ordered_json;
+
+// Compact text; invalid UTF-8 inside strings is replaced, so a payload never ends a call or an
+// event.
+std::string to_json_text(const Value& value);
+
+}  // namespace wv
