@@ -6,6 +6,7 @@
 #include <bacnet/apdu.hpp>
 #include <bacnet/services/object_list.hpp>
 #include <bacnet/services/read_property.hpp>
+#include <bacnet/tables.hpp>
 #include <rt/spawn_blocking.hpp>
 
 #include "pq_bacnet/discovery.hpp"
@@ -28,17 +29,17 @@ ProtocolError list_error(const ProtocolError& e) {
 }
 
 // A device that cannot send the list in one answer aborts with one of these two reasons.
-// TODO(exchange): match on the Abort reason once the exchange reports refusals as data rather
-// than as text.
-bool refused_as_too_large(const ProtocolError& e) {
-  if (e.kind() != ProtocolError::Kind::ReadFailed || !e.text().starts_with("BACnet Abort from ")) return false;
-  return e.text().ends_with("reason segmentation-not-supported (4)") || e.text().ends_with("reason buffer-overflow (1)");
+bool refused_as_too_large(const std::optional<exchange::Refusal>& refusal) {
+  if (!refusal || refusal->type != bacnet::PduType::Abort) return false;
+  return refusal->reason == bacnet::abort_reason::segmentation_not_supported ||
+         refusal->reason == bacnet::abort_reason::buffer_overflow;
 }
 
 tv::Expected<bacnet::Bytes, ProtocolError> request(net::UdpSocket& socket, const bacnet::Endpoint& target,
                                                   std::uint8_t service, const bacnet::Bytes& service_request,
-                                                  std::uint8_t invoke_id) {
-  return exchange::send_confirmed(kObjectListRow, socket, target, {service, service_request, invoke_id, {}});
+                                                  std::uint8_t invoke_id,
+                                                  std::optional<exchange::Refusal>* refusal = nullptr) {
+  return exchange::send_confirmed(kObjectListRow, socket, target, {service, service_request, invoke_id, {}}, refusal);
 }
 
 // Object_List[index] by ReadProperty: the element's one value.
@@ -106,14 +107,16 @@ Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacn
 
   auto encoded = bacnet::encode_object_list_request(device_instance);
   if (!encoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + encoded.error().message));
-  auto ack = request(socket, target, bacnet::confirmed_service::read_property_multiple, *encoded, kObjectListInvokeId);
+  std::optional<exchange::Refusal> refusal;
+  auto ack = request(socket, target, bacnet::confirmed_service::read_property_multiple, *encoded, kObjectListInvokeId,
+                     &refusal);
 
   std::vector<bacnet::ObjectId> ids;
   if (ack) {
     auto decoded = bacnet::decode_object_list_rpm_ack(*ack);
     if (!decoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + decoded.error().message));
     ids = std::move(*decoded);
-  } else if (refused_as_too_large(ack.error())) {
+  } else if (refused_as_too_large(refusal)) {
     auto read = read_by_elements(socket, target, device_instance);
     if (!read) return tv::unexpected(std::move(read.error()));
     ids = std::move(*read);

@@ -85,7 +85,7 @@ TEST_F(BrowseCommands, ReadObjectPropertiesAnswersTheDetail) {
   EXPECT_EQ((*got)["object_type"], "analogInput");
   EXPECT_EQ((*got)["present_value"], "21.50");
   EXPECT_EQ((*got)["units_symbol"], "°C");
-  EXPECT_EQ((*got)["properties"][0], Json::parse(R"({"property_name":"presentValue","property_identifier":85,
+  EXPECT_EQ((*got)["properties"][0], wv::Value::parse(R"({"property_name":"presentValue","property_identifier":85,
                                                     "value":{"Real":21.5},"raw_value":"21.50"})"));
 }
 
@@ -114,7 +114,7 @@ TEST_F(BrowseCommands, BrowseObjects) {
   connect_to("127.0.0.1", device.endpoint().port(), 100);
   auto got = call("browse_objects");
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(*got, Json::parse(R"([{"object_type":"analogInput","object_instance":1,"object_name":null},
+  EXPECT_EQ(*got, wv::Value::parse(R"([{"object_type":"analogInput","object_instance":1,"object_name":null},
                                   {"object_type":"binaryValue","object_instance":2,"object_name":null}])"));
 }
 
