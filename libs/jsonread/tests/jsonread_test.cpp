@@ -99,4 +99,20 @@ TEST(JsonRead, RecordForms) {
   }
 }
 
+TEST(JsonRead, ListReadsEachItemAndStopsAtTheFirstMisfit) {
+  auto ok = jsonread::read_list(Json::parse("[1, 2, 3]"), jsonread::read_u16);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (std::vector<std::uint16_t>{1, 2, 3}));
+  auto empty = jsonread::read_list(Json::parse("[]"), jsonread::read_u16);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+
+  auto bad = jsonread::read_list(Json::parse(R"([1, "x", 70000])"), jsonread::read_u16);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "invalid type: string \"x\", expected u16");
+  auto not_list = jsonread::read_list(Json::parse(R"({"a": 1})"), jsonread::read_u16);
+  ASSERT_FALSE(not_list);
+  EXPECT_EQ(not_list.error(), "invalid type: map, expected a sequence");
+}
+
 }  // namespace

@@ -49,15 +49,7 @@ tv::Expected<SimPointDef, std::string> read_sim_point_def(const Json& value) {
 }
 
 tv::Expected<std::vector<SimPointDef>, std::string> read_sim_point_defs(const Json& value) {
-  if (!value.is_array()) return tv::unexpected(jsonread::invalid_type(value, "a sequence"));
-  std::vector<SimPointDef> out;
-  out.reserve(value.size());
-  for (const auto& item : value) {
-    auto d = read_sim_point_def(item);
-    if (!d) return tv::unexpected(std::move(d.error()));
-    out.push_back(std::move(*d));
-  }
-  return out;
+  return jsonread::read_list(value, read_sim_point_def);
 }
 
 }  // namespace pq_bacnet::device

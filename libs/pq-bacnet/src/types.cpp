@@ -124,15 +124,7 @@ ReadResult<BacnetObject> read_bacnet_object(const Json& value) {
 }
 
 ReadResult<std::vector<BacnetObject>> read_bacnet_objects(const Json& value) {
-  if (!value.is_array()) return tv::unexpected(jsonread::invalid_type(value, "a sequence"));
-  std::vector<BacnetObject> objects;
-  objects.reserve(value.size());
-  for (const auto& element : value) {
-    auto object = read_bacnet_object(element);
-    if (!object) return tv::unexpected(std::move(object.error()));
-    objects.push_back(std::move(*object));
-  }
-  return objects;
+  return jsonread::read_list(value, read_bacnet_object);
 }
 
 Json to_json(const BacnetValue& value) {

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <tv/expected.hpp>
@@ -48,6 +50,22 @@ struct Field {
 // `record` names the record in messages ("BacnetConfig").
 tv::Expected<void, std::string> read_record(const Json& value, std::string_view record,
                                             std::span<const Field> fields);
+
+// Reads a sequence with `reader` item by item; the first item that does not fit ends it with
+// that item's error.
+template <class Reader>
+auto read_list(const Json& value, Reader reader)
+    -> Read<std::vector<std::decay_t<decltype(*reader(value))>>> {
+  if (!value.is_array()) return tv::unexpected(invalid_type(value, "a sequence"));
+  std::vector<std::decay_t<decltype(*reader(value))>> out;
+  out.reserve(value.size());
+  for (const auto& item : value) {
+    auto r = reader(item);
+    if (!r) return tv::unexpected(std::move(r.error()));
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
 
 // Helper to build a Field that stores into `out` with `reader`.
 template <class T, class Reader>
