@@ -4,6 +4,7 @@
 # "Telvane", the size 1280x820 and the minimum 960x640. Leaves a screenshot for a person.
 # Usage: real_window_test.sh TELVANE_TRACED OUTDIR   (exit 77 = skipped)
 set -u
+. "$(dirname "$0")/../../tests/xvfb.sh"
 app=$1
 out=$2
 
@@ -29,17 +30,8 @@ trap 'exit 1' INT TERM HUP PIPE
 
 fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
 
-# Let Xvfb pick a free display and tell us which.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-
-mkdir -p "$tmp/run" "$tmp/cache" "$tmp/data" "$tmp/config" "$tmp/home"
-chmod 700 "$tmp/run"
-export XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
-export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
+xvfb_start
+private_home
 
 "$app" >"$log" 2>&1 &
 app_pid=$!
@@ -55,15 +47,7 @@ grep -q '^call: ' "$log" || fail "the page made no call within 45 s"
 
 # What the X server sees. Without a window manager the X window is the GtkWindow's client
 # area, menu bar included.
-win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
-[ -n "$win" ] || fail "no X window titled Telvane"
-info=$(xwininfo -id "$win")
-width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
-height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
-[ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
-hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
-xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
+check_main_window
 
 # The view below the menu bar is plain white until the page has drawn; a drawn page has text
 # and borders, hence many colours. Drawing may lag seconds behind the first call.

@@ -3,6 +3,7 @@
 # and the X server must see the title, the inner size and the minimum size.
 # Usage: window_test.sh HOST OUTDIR   (exit 77 = skipped)
 set -u
+. "$(dirname "$0")/../../../tests/xvfb.sh"
 host=$1
 out=$2
 
@@ -27,17 +28,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- host stdout"; cat "$out/host.log" 2>/dev/null; echo "--- host stderr";
          tail -n 40 "$out/host.err" 2>/dev/null; exit 1; }
 
-# Let Xvfb pick a free display and tell us which.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-
-mkdir -p "$tmp/run" "$tmp/cache" "$tmp/data" "$tmp/config" "$tmp/home"
-chmod 700 "$tmp/run"
-export XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
-export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
+xvfb_start
+private_home
 unset WV_TEST_RESTARTED
 # In sanitizer builds: what the system libraries keep until exit is not a leak of ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -67,15 +59,7 @@ grep -q '^PANEL .*"ok":true' "$out/host.log" || fail "the second window did not 
 [ "$(cat "$HOME/Downloads/trend log.csv")" = "$(printf 'a,b\n1,2')" ] || fail "the saved download is not in ~/Downloads"
 
 # 3. What the X server sees of the main window.
-win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
-[ -n "$win" ] || fail "no X window titled Telvane"
-info=$(xwininfo -id "$win")
-width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
-height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
-[ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
-hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
-xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
+check_main_window
 
 # The page chose About in the menu: the standard panel shows name and version.
 about=""

@@ -1,0 +1,33 @@
+# Sourced by the real-window tests. Expects the caller's $tmp (a private directory that the
+# caller removes) and its `fail MESSAGE`; the caller's cleanup stops $xvfb_pid.
+
+# A private Xvfb on a display it picks itself; exports DISPLAY.
+xvfb_start() {
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+  export DISPLAY=":$(head -n1 "$tmp/display")"
+}
+
+# A throwaway home and XDG directories below $tmp, so nothing of the user's is read or kept.
+private_home() {
+  mkdir -p "$tmp/run" "$tmp/cache" "$tmp/data" "$tmp/config" "$tmp/home"
+  chmod 700 "$tmp/run"
+  export XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
+  export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
+}
+
+# What the X server sees of the main window: title "Telvane", inner size 1280x820, minimum
+# 960x640. Sets win, info, width and height for the caller.
+check_main_window() {
+  win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
+  [ -n "$win" ] || fail "no X window titled Telvane"
+  info=$(xwininfo -id "$win")
+  width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
+  [ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
+  hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+  grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
+  xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
+}
