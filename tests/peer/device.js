@@ -5,13 +5,13 @@
 const bacnet = require('@bacnet-js/client');
 const Client = bacnet.default || bacnet.BACnetClient || bacnet;
 const { ApplicationTag } = bacnet;
+const { serveReads } = require('./read_handlers');
 
 const port = Number(process.argv[2]);
 const deviceId = Number(process.argv[3]);
-const SERVICE = { READ_PROPERTY: 12, READ_PROPERTY_MULTIPLE: 14, WRITE_PROPERTY: 15 };
+const SERVICE = { WRITE_PROPERTY: 15 };
 const ERROR_CLASS = { OBJECT: 1, PROPERTY: 2 };
 const ERROR_CODE = { UNKNOWN_OBJECT: 31, UNKNOWN_PROPERTY: 32 };
-const ARRAY_ALL = 0xffffffff;
 
 const T = ApplicationTag;
 const objects = new Map();
@@ -34,27 +34,7 @@ function lookup(objectId, propertyId) {
 const client = new Client({ port, interface: '127.0.0.1', broadcastAddress: '127.255.255.255', reuseAddr: false });
 client.on('error', (e) => { console.error(`peer error: ${e.message}`); process.exit(2); });
 client.on('whoIs', () => {});
-client.on('readProperty', (msg) => {
-  const sender = msg.header.sender;
-  const { objectId, property } = msg.payload;
-  const r = lookup(objectId, property.id);
-  if (r.error) return client.errorResponse(sender, SERVICE.READ_PROPERTY, msg.invokeId, r.error[0], r.error[1]);
-  client.readPropertyResponse(sender, msg.invokeId, objectId, property, r.value);
-});
-client.on('readPropertyMultiple', (msg) => {
-  const sender = msg.header.sender;
-  const values = msg.payload.properties.map(({ objectId, properties }) => ({
-    objectId,
-    values: properties.map((p) => {
-      const r = lookup(objectId, p.id);
-      const value = r.error
-        ? [{ type: 0, value: { type: 'BacnetError', errorClass: r.error[0], errorCode: r.error[1] } }]
-        : r.value;
-      return { property: { id: p.id, index: ARRAY_ALL }, value };
-    }),
-  }));
-  client.readPropertyMultipleResponse(sender, msg.invokeId, values);
-});
+serveReads(client, lookup);
 client.on('writeProperty', (msg) => {
   const sender = msg.header.sender;
   const { objectId, value } = msg.payload;
