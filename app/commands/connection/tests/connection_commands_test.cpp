@@ -4,7 +4,7 @@
 
 #include <bacnet/services/read_property_multiple.hpp>
 
-#include "dispatcher.hpp"
+#include "dispatcher_fixture.hpp"
 #include "fake_device.hpp"
 
 namespace {
@@ -37,20 +37,8 @@ std::size_t request_count(const FakeDevice& d) {
   return n;
 }
 
-class ConnectionCommands : public ::testing::Test {
+class ConnectionCommands : public telvane::testing::DispatcherFixture {
  protected:
-  // The answer as JSON text, or "!" and the error text.
-  std::string call(const std::string& name, Json args = Json::object()) {
-    auto p = std::make_shared<std::promise<wv::Answer>>();
-    auto f = p->get_future();
-    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", nullptr,
-                                                     wv::Responder([p](wv::Answer a) { p->set_value(std::move(a)); })});
-    if (!handled) return "!not handled";
-    if (f.wait_for(20s) != std::future_status::ready) return "!no answer";
-    auto a = f.get();
-    return a ? a->dump() : "!" + a.error();
-  }
-
   Json config(std::uint16_t port, const std::string& ip = "127.0.0.1") {
     return {{"config", {{"id", ip + ":100"}, {"ip", ip}, {"port", port}, {"device_id", 100}}}};
   }
@@ -59,10 +47,6 @@ class ConnectionCommands : public ::testing::Test {
                                             {{"name", "b"}, {"object_type", "nope"}, {"object_instance", 1}}})}};
   const Json write_ = {{"tag", {{"name", "a"}, {"object_type", "analogValue"}, {"object_instance", 1}}},
                        {"value", {{"Float64", 20}}}};
-
-  rt::Runtime runtime_{2, 4};
-  std::shared_ptr<telvane::AppState> state_ = std::make_shared<telvane::AppState>();
-  telvane::Dispatcher dispatcher_{runtime_, state_};
 };
 
 TEST_F(ConnectionCommands, NotConnectedBeforeConnect) {

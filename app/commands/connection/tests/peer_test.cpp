@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "dispatcher.hpp"
+#include "dispatcher_fixture.hpp"
 #include "pq_bacnet/socket.hpp"
 
 extern char** environ;
@@ -82,7 +82,7 @@ class NodePeer {
   int stdout_ = -1;
 };
 
-class PeerDevice : public ::testing::Test {
+class PeerDevice : public telvane::testing::DispatcherFixture {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
@@ -90,17 +90,6 @@ class PeerDevice : public ::testing::Test {
     port_ = free_loopback_port();
     peer_ = std::make_unique<NodePeer>(port_, 1234);
     if (!peer_->ready()) GTEST_SKIP() << "node or the peer did not start";
-  }
-
-  std::string call(const std::string& name, Json args = Json::object()) {
-    auto p = std::make_shared<std::promise<wv::Answer>>();
-    auto f = p->get_future();
-    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", nullptr,
-                                                     wv::Responder([p](wv::Answer a) { p->set_value(std::move(a)); })});
-    if (!handled) return "!not handled";
-    if (f.wait_for(20s) != std::future_status::ready) return "!no answer";
-    auto a = f.get();
-    return a ? a->dump() : "!" + a.error();
   }
 
   Json config(std::uint32_t instance) {
@@ -115,9 +104,6 @@ class PeerDevice : public ::testing::Test {
 
   std::uint16_t port_ = 0;
   std::unique_ptr<NodePeer> peer_;
-  rt::Runtime runtime_{2, 4};
-  std::shared_ptr<telvane::AppState> state_ = std::make_shared<telvane::AppState>();
-  telvane::Dispatcher dispatcher_{runtime_, state_};
 };
 
 TEST_F(PeerDevice, ConnectNeedsTheRightDeviceInstance) {
