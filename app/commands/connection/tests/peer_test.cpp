@@ -2,94 +2,25 @@
 // tests/peer/device.js) as the device on loopback. Skipped when the peer is not installed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <future>
-#include <thread>
+#include <optional>
 
 #include "dispatcher_fixture.hpp"
-#include "pq_bacnet/socket.hpp"
-
-extern char** environ;
+#include "peer_process.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-std::uint16_t free_loopback_port() {
-  auto s = pq_bacnet::net::UdpSocket::bind(bacnet::Endpoint::ipv4(0x7F000001, 0));
-  return s ? s->local_port() : 0;
-}
-
-// node device.js PORT INSTANCE, stopped by closing its stdin (then SIGKILL after 2 s).
-class NodePeer {
- public:
-  NodePeer(std::uint16_t port, std::uint32_t instance) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string script = std::string(TV_PEER_DIR) + "/device.js";
-    const std::string port_text = std::to_string(port), instance_text = std::to_string(instance);
-    std::vector<char*> argv = {const_cast<char*>("node"), const_cast<char*>(script.c_str()),
-                               const_cast<char*>(port_text.c_str()), const_cast<char*>(instance_text.c_str()), nullptr};
-    if (posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    stdout_ = out[0];
-  }
-  ~NodePeer() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      for (int i = 0; i < 40 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-    }
-    if (stdout_ >= 0) close(stdout_);
-  }
-  bool ready(std::chrono::milliseconds limit = 10s) {
-    if (pid_ <= 0) return false;
-    std::string seen;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{stdout_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[256];
-      const auto n = read(stdout_, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen.append(buf, static_cast<std::size_t>(n));
-      if (seen.find("READY") != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-};
-
 class PeerDevice : public telvane::testing::DispatcherFixture {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
       GTEST_SKIP() << "tests/peer is not installed (npm install there)";
-    port_ = free_loopback_port();
-    peer_ = std::make_unique<NodePeer>(port_, 1234);
-    if (!peer_->ready()) GTEST_SKIP() << "node or the peer did not start";
+    port_ = pq_bacnet::testing::free_loopback_port();
+    peer_.emplace(std::string(TV_PEER_DIR) + "/device.js", std::vector<std::string>{std::to_string(port_), "1234"});
+    if (!peer_->wait_ready()) GTEST_SKIP() << "node or the peer did not start";
   }
 
   Json config(std::uint32_t instance) {
@@ -103,7 +34,7 @@ class PeerDevice : public telvane::testing::DispatcherFixture {
   }
 
   std::uint16_t port_ = 0;
-  std::unique_ptr<NodePeer> peer_;
+  std::optional<pq_bacnet::testing::PeerProcess> peer_;
 };
 
 TEST_F(PeerDevice, ConnectNeedsTheRightDeviceInstance) {
