@@ -15,23 +15,19 @@
 #include "pq_bacnet/helpers.hpp"
 #include "pq_bacnet/numeric.hpp"
 #include "pq_bacnet/socket.hpp"
+#include "joined.hpp"
 
 namespace pq_bacnet::client {
 
 namespace {
 
 using bacnet::ObjectId;
+using pq_bacnet::detail::joined;
 
 std::string number_text(double d) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
   return ec == std::errc() ? std::string(buf, end) : std::string("?");
-}
-
-template <class T>
-Outcome<T> joined(tv::Expected<Outcome<T>, rt::JoinError>&& r) {
-  if (!r) return tv::unexpected(ProtocolError::protocol(rt::join_text(r.error())));
-  return std::move(*r);
 }
 
 struct Entry {

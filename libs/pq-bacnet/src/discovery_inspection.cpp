@@ -7,6 +7,8 @@
 
 #include <rt/spawn_blocking.hpp>
 
+#include "joined.hpp"
+
 #include "discovery_rpm.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/numeric.hpp"
@@ -107,10 +109,8 @@ Outcome<DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target
 
 asio::awaitable<Outcome<DeviceInspection>> inspect_device(rt::Runtime& runtime, bacnet::Endpoint target,
                                                           std::uint32_t device_instance) {
-  auto joined = co_await rt::spawn_blocking(
-      runtime, [target, device_instance] { return inspect_device_blocking(target, device_instance); });
-  if (!joined) co_return tv::unexpected(ProtocolError::protocol(rt::join_text(joined.error())));
-  co_return std::move(*joined);
+  co_return pq_bacnet::detail::joined(co_await rt::spawn_blocking(
+      runtime, [target, device_instance] { return inspect_device_blocking(target, device_instance); }));
 }
 
 }  // namespace pq_bacnet::discovery

@@ -9,6 +9,8 @@
 #include <bacnet/tables.hpp>
 #include <rt/spawn_blocking.hpp>
 
+#include "joined.hpp"
+
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/exchange.hpp"
 #include "pq_bacnet/helpers.hpp"
@@ -129,10 +131,8 @@ Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacn
 asio::awaitable<Outcome<std::vector<types::BacnetObjectInfo>>> browse_objects(rt::Runtime& runtime,
                                                                               bacnet::Endpoint target,
                                                                               std::uint32_t device_instance) {
-  auto joined = co_await rt::spawn_blocking(
-      runtime, [target, device_instance] { return browse_objects_blocking(target, device_instance); });
-  if (!joined) co_return tv::unexpected(ProtocolError::protocol(rt::join_text(joined.error())));
-  co_return std::move(*joined);
+  co_return pq_bacnet::detail::joined(co_await rt::spawn_blocking(
+      runtime, [target, device_instance] { return browse_objects_blocking(target, device_instance); }));
 }
 
 }  // namespace pq_bacnet::discovery

@@ -7,6 +7,8 @@
 #include <bacnet/tables.hpp>
 #include <rt/spawn_blocking.hpp>
 
+#include "joined.hpp"
+
 #include "discovery_rpm.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/helpers.hpp"
@@ -90,11 +92,9 @@ Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blockin
 
 asio::awaitable<Outcome<std::optional<types::BacnetObjectDetail>>> read_object_properties(
     rt::Runtime& runtime, bacnet::Endpoint target, std::uint32_t object_type, std::uint32_t object_instance) {
-  auto joined = co_await rt::spawn_blocking(runtime, [target, object_type, object_instance] {
+  co_return pq_bacnet::detail::joined(co_await rt::spawn_blocking(runtime, [target, object_type, object_instance] {
     return read_object_properties_blocking(target, object_type, object_instance);
-  });
-  if (!joined) co_return tv::unexpected(ProtocolError::protocol(rt::join_text(joined.error())));
-  co_return std::move(*joined);
+  }));
 }
 
 }  // namespace pq_bacnet::discovery

@@ -16,6 +16,8 @@
 #include <bacnet/tables.hpp>
 #include <rt/spawn_blocking.hpp>
 
+#include "joined.hpp"
+
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
 #include "pq_bacnet/socket.hpp"
@@ -171,9 +173,8 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
 
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,
                                                                                       std::uint64_t timeout_secs) {
-  auto joined = co_await rt::spawn_blocking(runtime, [timeout_secs] { return discover_devices_blocking(timeout_secs); });
-  if (!joined) co_return tv::unexpected(ProtocolError::protocol(rt::join_text(joined.error())));
-  co_return std::move(*joined);
+  co_return pq_bacnet::detail::joined(
+      co_await rt::spawn_blocking(runtime, [timeout_secs] { return discover_devices_blocking(timeout_secs); }));
 }
 
 }  // namespace pq_bacnet::discovery
