@@ -51,8 +51,6 @@ constexpr std::array<std::string_view, 102> kGranted = {
     "updater|check", "updater|download", "updater|install", "updater|download_and_install",
     // process
     "process|exit", "process|restart",
-    // the web view's download mechanism, used by the CSV exports
-    "fs|save_download",
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(Config, GrantAllowsItsCommandsInBothWindowsOnly) {
   const auto c = telvane::build_context({});
   std::set<std::string> unique(c.grant.commands.begin(), c.grant.commands.end());
   EXPECT_EQ(unique.size(), c.grant.commands.size());
-  EXPECT_EQ(unique.size(), 101u + 1u);  // the framework's, plus the download stand-in
+  EXPECT_EQ(unique.size(), 101u);
 
   struct Check {
     const char* command;
