@@ -10,7 +10,7 @@ namespace telvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 102> kGranted = {
+constexpr std::array<std::string_view, 101> kGranted = {
     // application: queries and listeners
     "app|bundle_type", "app|identifier", "app|name", "app|version", "app|framework_version",
     "app|supports_multiple_windows", "app|register_listener", "app|remove_listener",
