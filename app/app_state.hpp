@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <pq_bacnet/client.hpp>
+#include <pq_bacnet/device.hpp>
 #include <rt/fifo_mutex.hpp>
 
 #include "state_placeholders.hpp"
@@ -25,6 +26,8 @@ struct ConnectionTarget {
   std::uint32_t device_id = 0;
   pq_bacnet::client::RetireToken client_token{};
 };
+
+using SimDevice = pq_bacnet::device::SimDevice;
 
 template <class T>
 using Holder = std::shared_ptr<rt::FifoMutex<T>>;
