@@ -116,7 +116,6 @@ namespace {
 net::UdpSocket loopback_socket() {
   auto s = net::UdpSocket::bind(bacnet::Endpoint::ipv4(INADDR_LOOPBACK, 0));
   if (!s) std::abort();
-  (void)s->set_receive_timeout(std::chrono::milliseconds(50));
   return std::move(*s);
 }
 
@@ -132,7 +131,10 @@ std::string LoopbackClient::receive(std::uint16_t device_port, std::chrono::mill
   const auto device = bacnet::Endpoint::ipv4(INADDR_LOOPBACK, device_port);
   const auto end = std::chrono::steady_clock::now() + wait;
   std::array<std::uint8_t, 1500> buffer{};
-  while (std::chrono::steady_clock::now() < end) {
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    (void)socket_.set_receive_timeout(left);
     auto r = socket_.receive(buffer);
     if (!r || !*r || !((*r)->from == device) || (*r)->size < 6) continue;
     return hex_of(bacnet::ByteSpan(buffer.data(), (*r)->size).subspan(6));
