@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bacnet/property.hpp"
 #include "bacnet/tables.hpp"
 
 namespace bacnet {
@@ -52,6 +53,13 @@ TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
   EXPECT_EQ(reject_reason_identifier(reject_reason::invalid_tag), "invalid-tag");
   EXPECT_EQ(reject_reason_identifier(reject_reason::missing_required_parameter), "missing-required-parameter");
   EXPECT_EQ(abort_reason_identifier(abort_reason::segmentation_not_supported), "segmentation-not-supported");
+}
+
+TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {
+  static_assert(property::present_value == 85 && property::object_list == 76);
+  EXPECT_EQ(property_identifier(property::object_identifier), "object-identifier");
+  EXPECT_EQ(property_identifier(property::write_every_scheduled_action), "write-every-scheduled-action");
+  EXPECT_EQ(property_identifier(property::protocol_services_supported), "protocol-services-supported");
 }
 
 TEST(Tables, LibraryNamesOfObjectTypes) {

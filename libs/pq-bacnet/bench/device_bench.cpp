@@ -11,16 +11,16 @@
 #include <thread>
 
 #include <bacnet/services/read_property.hpp>
+#include <bacnet/udp_socket.hpp>
 
 #include "pq_bacnet/device.hpp"
-#include "pq_bacnet/exchange.hpp"
-#include "pq_bacnet/socket.hpp"
+#include "exchange/exchange.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pq_bacnet::net::UdpSocket;
+using bacnet::UdpSocket;
 
 constexpr int kInFlight = 8;
 

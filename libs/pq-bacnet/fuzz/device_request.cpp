@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   now += std::chrono::seconds(1);
   state.subscriptions.drop_expired(now);
 
-  const bacnet::BipAddress source{{127, 0, 0, 1}, 47809};
+  static const auto source = bacnet::Endpoint::ipv4(0x7F000001, 47809);
   auto reply = handle_datagram(state, bacnet::ByteSpan(data, size), source, now, nullptr);
   if (!reply) return 0;
   const auto& d = reply->datagram;

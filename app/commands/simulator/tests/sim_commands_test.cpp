@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include <pq_bacnet/socket.hpp>
+#include <bacnet/udp_socket.hpp>
 
 #include "dispatcher_fixture.hpp"
 
@@ -128,7 +128,7 @@ TEST_F(SimCommands, NothingToDriveBeforeStartAndAfterStop) {
 }
 
 TEST_F(SimCommands, ATakenPortGivesAnEphemeralOneThatTheAnswerAndTicksCarry) {
-  auto taken = pq_bacnet::net::UdpSocket::bind_any_ipv4(0);
+  auto taken = bacnet::UdpSocket::bind_any_ipv4(0);
   ASSERT_TRUE(taken);
   const auto answer = start(taken->local_port());
   ASSERT_TRUE(answer.is_object());

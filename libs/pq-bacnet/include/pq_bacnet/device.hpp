@@ -84,8 +84,8 @@ class SimDevice {
   bool wait_finished(std::chrono::milliseconds limit) const;
 
  private:
-  friend tv::Expected<SimDevice, std::string> start(std::uint32_t, std::uint16_t, std::uint16_t,
-                                                    std::vector<SimPointDef>, SnapshotCallback, WriteCallback);
+  friend tv::TextResult<SimDevice> start(std::uint32_t, std::uint16_t, std::uint16_t, std::vector<SimPointDef>,
+                                         SnapshotCallback, WriteCallback);
   explicit SimDevice(std::shared_ptr<detail::Inner> inner);
   std::shared_ptr<detail::Inner> inner_;
 };
@@ -95,8 +95,8 @@ class SimDevice {
 // "Sim socket bind: {}", "set_read_timeout: {}", "local_addr: {}", "spawn device thread: {}",
 // or a text naming a device id or point the device cannot serve; the callbacks are then never
 // called. `vendor_id` is the one the I-Am and the Device object give.
-tv::Expected<SimDevice, std::string> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
-                                           std::vector<SimPointDef> points, SnapshotCallback on_snapshot,
-                                           WriteCallback on_write);
+[[nodiscard]] tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
+                                             std::vector<SimPointDef> points, SnapshotCallback on_snapshot,
+                                             WriteCallback on_write);
 
 }  // namespace pq_bacnet::device

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 
 #include "pq_bacnet/numeric.hpp"
@@ -11,13 +12,7 @@ namespace pq_bacnet::device {
 
 namespace {
 
-namespace prop {
-constexpr std::uint32_t all = 8, description = 28, event_state = 36, firmware_revision = 44, model_name = 70,
-                        object_identifier = 75, object_list = 76, object_name = 77, object_type = 79,
-                        optional = 80, out_of_service = 81, present_value = 85, protocol_version = 98,
-                        required = 105, status_flags = 111, system_status = 112, units = 117,
-                        vendor_identifier = 120, vendor_name = 121;
-}
+namespace prop = bacnet::property;
 
 enum class Group { Required, Optional, RequiredOfAnalog };
 

@@ -1,5 +1,6 @@
 #include "requests.hpp"
 
+#include <bacnet/property.hpp>
 #include <bacnet/services/cov.hpp>
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
@@ -18,7 +19,6 @@ namespace cs = bacnet::confirmed_service;
 using bacnet::Bytes;
 using bacnet::ByteSpan;
 
-constexpr std::uint32_t kPresentValue = 85;
 constexpr std::uint32_t kMaxApduAccepted = 480;
 
 Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service) {
@@ -127,7 +127,7 @@ Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const Write
     return error_pdu(id, cs::write_property, {bacnet::error_class::object, bacnet::error_code::unknown_object});
   if (!has_property(object, q->property))
     return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::unknown_property});
-  if (object.kind != ObjectRef::Kind::Point || q->property != kPresentValue)
+  if (object.kind != ObjectRef::Kind::Point || q->property != bacnet::property::present_value)
     return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::write_access_denied});
   SimObj& point = s.points[object.point];
   const auto value = written_number(point, q->value_data);
@@ -139,7 +139,7 @@ Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const Write
   return simple_ack(id, cs::write_property);
 }
 
-Bytes subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet::BipAddress& subscriber,
+Bytes subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet::Endpoint& subscriber,
                     Clock::time_point now) {
   auto q = bacnet::decode_subscribe_cov_request(data);
   if (!q) return reject_unreadable(id, data);
@@ -177,7 +177,7 @@ std::optional<Bytes> answer_who_is(const DeviceIdentity& device, ByteSpan servic
   return out;
 }
 
-Bytes answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::BipAddress& subscriber,
+Bytes answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::Endpoint& subscriber,
                        Clock::time_point now, const WriteCallback& on_write) {
   const std::uint8_t id = request.invoke_id;
   // Only the first segment of a segmented request would be here.

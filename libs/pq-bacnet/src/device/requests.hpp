@@ -4,7 +4,7 @@
 #include <optional>
 
 #include <bacnet/apdu.hpp>
-#include <bacnet/bvlc.hpp>
+#include <bacnet/endpoint.hpp>
 
 #include "server.hpp"
 
@@ -15,7 +15,7 @@ std::optional<bacnet::Bytes> answer_who_is(const DeviceIdentity& device, bacnet:
 
 // ReadProperty, ReadPropertyMultiple, WriteProperty and SubscribeCOV; a Reject for any other
 // service and for a request that cannot be read. `subscriber` is who asked.
-bacnet::Bytes answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::BipAddress& subscriber,
+bacnet::Bytes answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::Endpoint& subscriber,
                                Clock::time_point now, const WriteCallback& on_write);
 
 }  // namespace pq_bacnet::device

@@ -1,10 +1,7 @@
 #include "run_loop.hpp"
 
-#include <netinet/in.h>
-
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include "generator.hpp"
@@ -18,22 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kReceiveBufferSize = 1500;
-
-// The device's socket is IPv4, so every source is.
-bacnet::BipAddress bip_of(const bacnet::Endpoint& e) {
-  sockaddr_in in{};
-  std::memcpy(&in, &e.storage, sizeof in);
-  bacnet::BipAddress a;
-  std::memcpy(a.ip.data(), &in.sin_addr.s_addr, 4);
-  a.port = ntohs(in.sin_port);
-  return a;
-}
-
-bacnet::Endpoint endpoint_of(const bacnet::BipAddress& a) {
-  const std::uint32_t host = (std::uint32_t{a.ip[0]} << 24) | (std::uint32_t{a.ip[1]} << 16) |
-                             (std::uint32_t{a.ip[2]} << 8) | std::uint32_t{a.ip[3]};
-  return bacnet::Endpoint::ipv4(host, a.port);
-}
 
 class Loop {
  public:
@@ -92,10 +73,9 @@ class Loop {
     auto got = a_.socket.receive(buffer_);
     if (!got || !*got) return;  // time-out or a receive error: the next pass goes on
     const auto& r = **got;
-    if (r.from.storage.ss_family != AF_INET) return;
     const bacnet::ByteSpan datagram(buffer_.data(), r.size);
-    auto reply = handle_datagram(a_.state, datagram, bip_of(r.from), Clock::now(), a_.on_write);
-    if (reply) (void)a_.socket.send_to(endpoint_of(reply->to), reply->datagram);
+    auto reply = handle_datagram(a_.state, datagram, r.from, Clock::now(), a_.on_write);
+    if (reply) (void)a_.socket.send_to(reply->to, reply->datagram);  // a failed send is not retried
   }
 
   void finish() {

@@ -4,10 +4,11 @@
 
 #include <memory>
 
+#include <bacnet/udp_socket.hpp>
+
 #include "channel.hpp"
 #include "inner.hpp"
 #include "pq_bacnet/device.hpp"
-#include "pq_bacnet/socket.hpp"
 #include "server.hpp"
 
 namespace pq_bacnet::device {
@@ -15,7 +16,7 @@ namespace pq_bacnet::device {
 struct LoopArgs {
   std::shared_ptr<detail::Inner> inner;
   std::shared_ptr<CommandChannel> commands;
-  net::UdpSocket socket;
+  bacnet::UdpSocket socket;
   DeviceState state;
   SnapshotCallback on_snapshot;
   WriteCallback on_write;

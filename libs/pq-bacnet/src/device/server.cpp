@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include <bacnet/apdu.hpp>
+#include <bacnet/datagram.hpp>
 #include <bacnet/tables.hpp>
 
 #include "frame.hpp"
@@ -15,7 +16,7 @@ std::size_t max_apdu_of(const bacnet::Apdu& request) {
   return bacnet::max_apdu_length_from_code(request.max_apdu_code).value_or(1476);
 }
 
-std::optional<bacnet::Bytes> answer(DeviceState& state, const bacnet::Apdu& apdu, const bacnet::BipAddress& sender,
+std::optional<bacnet::Bytes> answer(DeviceState& state, const bacnet::Apdu& apdu, const bacnet::Endpoint& sender,
                                     Clock::time_point now, const WriteCallback& on_write) {
   switch (apdu.type) {
     case bacnet::PduType::UnconfirmedRequest:
@@ -36,13 +37,16 @@ std::optional<bacnet::Bytes> answer(DeviceState& state, const bacnet::Apdu& apdu
 
 }  // namespace
 
-std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::BipAddress& source,
+std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::Endpoint& source,
                                      Clock::time_point now, const WriteCallback& on_write) {
-  auto request = unwrap_datagram(datagram);
+  // Routing fields, the reply-expected bit and the priority of the network header are not used.
+  auto request = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::at_most);
   if (!request) return std::nullopt;
   auto apdu = bacnet::decode_apdu(request->apdu);
   if (!apdu) return std::nullopt;
-  const bacnet::BipAddress sender = request->origin.value_or(source);
+  const bacnet::Endpoint sender = request->forwarded_from
+                                      ? bacnet::Endpoint::ipv4(request->forwarded_from->ip, request->forwarded_from->port)
+                                      : source;
   auto out = answer(state, *apdu, sender, now, on_write);
   if (!out) return std::nullopt;
   auto frame = wrap_apdu_unicast(*out);

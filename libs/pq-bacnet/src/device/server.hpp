@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include <bacnet/bvlc.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 
 #include "pq_bacnet/device.hpp"
@@ -26,11 +26,11 @@ struct DeviceState {
 
 struct Reply {
   bacnet::Bytes datagram;
-  bacnet::BipAddress to;  // the source, or a Forwarded-NPDU's origin
+  bacnet::Endpoint to;  // the source, or a Forwarded-NPDU's origin
 };
 
 // A WriteProperty that sets a point calls `on_write` with its key and new value.
-std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::BipAddress& source,
+std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::Endpoint& source,
                                      Clock::time_point now, const WriteCallback& on_write);
 
 }  // namespace pq_bacnet::device

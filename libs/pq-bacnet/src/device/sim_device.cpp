@@ -31,28 +31,26 @@ void* thread_main(void* raw) {
   return nullptr;
 }
 
-tv::Expected<void, std::string> spawn_detached(std::unique_ptr<LoopArgs> args) {
+tv::TextResult<void> spawn_detached(std::unique_ptr<LoopArgs> args) {
   pthread_t thread{};
   const int rc = pthread_create(&thread, nullptr, &thread_main, args.get());
-  if (rc != 0) return tv::unexpected(net::os_error_text(rc));
+  if (rc != 0) return tv::unexpected(bacnet::os_error_text(rc));
   (void)args.release();  // the thread owns it now
   pthread_detach(thread);
   return {};
 }
 
-tv::Expected<net::UdpSocket, std::string> bind_device_socket(std::uint16_t port) {
+tv::TextResult<bacnet::UdpSocket> bind_device_socket(std::uint16_t port) {
   if (port != 0) HeldPorts::instance().wait_for_release(port, kPortReleaseWait);
-  auto socket = net::UdpSocket::bind_any_ipv4(port);
-  if (!socket) socket = net::UdpSocket::bind_any_ipv4(0);
+  auto socket = bacnet::UdpSocket::bind_any_ipv4_or_ephemeral(port);
   if (!socket) return tv::unexpected("Sim socket bind: " + socket.error());
   return std::move(*socket);
 }
 
 }  // namespace
 
-tv::Expected<SimDevice, std::string> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
-                                           std::vector<SimPointDef> points, SnapshotCallback on_snapshot,
-                                           WriteCallback on_write) {
+tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
+                                std::vector<SimPointDef> points, SnapshotCallback on_snapshot, WriteCallback on_write) {
   if (device_id > bacnet::kMaxInstance)
     return tv::unexpected("Device id " + std::to_string(device_id) + " is above " +
                           std::to_string(bacnet::kMaxInstance) + ", the largest BACnet device instance");
@@ -64,7 +62,7 @@ tv::Expected<SimDevice, std::string> start(std::uint32_t device_id, std::uint16_
   if (!socket) return tv::unexpected(std::move(socket.error()));
   if (auto r = socket->set_receive_timeout(kReceiveWait); !r) return tv::unexpected("set_read_timeout: " + r.error());
   const auto local = socket->local_endpoint();
-  if (local.length == 0) return tv::unexpected("local_addr: " + net::os_error_text(errno));
+  if (local.length == 0) return tv::unexpected("local_addr: " + bacnet::os_error_text(errno));
 
   auto channel = std::make_shared<CommandChannel>();
   auto inner = std::make_shared<detail::Inner>(device_id, local.port(), CommandSender(channel));

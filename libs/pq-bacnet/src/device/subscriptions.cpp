@@ -17,7 +17,7 @@ bool SubscriptionTable::subscribe(const SimSubscription& s, Clock::time_point no
 }
 
 void SubscriptionTable::cancel(bacnet::ObjectId object, std::uint32_t subscriber_process_id,
-                               const bacnet::BipAddress& subscriber) {
+                               const bacnet::Endpoint& subscriber) {
   std::erase_if(entries_, [&](const SimSubscription& held) {
     return held.object == object && held.subscriber_process_id == subscriber_process_id &&
            held.subscriber == subscriber;

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include <bacnet/bvlc.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/object_id.hpp>
 
 namespace pq_bacnet::device {
@@ -22,7 +22,7 @@ struct SimSubscription {
   std::uint32_t subscriber_process_id = 0;
   bool issue_confirmed_notifications = false;
   std::optional<Clock::time_point> expiry;  // none: held for the device's life
-  bacnet::BipAddress subscriber;
+  bacnet::Endpoint subscriber;
 };
 
 class SubscriptionTable {
@@ -34,7 +34,7 @@ class SubscriptionTable {
   // at the end. False, and nothing changed, when the table is full of other objects'.
   bool subscribe(const SimSubscription& s, Clock::time_point now);
   // Ends the subscriber's subscription for `object`, if it holds that one.
-  void cancel(bacnet::ObjectId object, std::uint32_t subscriber_process_id, const bacnet::BipAddress& subscriber);
+  void cancel(bacnet::ObjectId object, std::uint32_t subscriber_process_id, const bacnet::Endpoint& subscriber);
   // Drops every subscription whose expiry has come.
   void drop_expired(Clock::time_point now);
 

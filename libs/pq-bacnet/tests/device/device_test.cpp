@@ -62,17 +62,17 @@ class Recorder {
   std::shared_ptr<Shared> s_ = std::make_shared<Shared>();
 };
 
-tv::Expected<SimDevice, std::string> start_sample(Recorder& r, std::uint16_t port = 0) {
+tv::TextResult<SimDevice> start_sample(Recorder& r, std::uint16_t port = 0) {
   return start(100, port, 0, sample_points(), r.on_snapshot(), r.on_write());
 }
 
-net::UdpSocket hold_any_port() {
-  auto s = net::UdpSocket::bind_any_ipv4(0);
+bacnet::UdpSocket hold_any_port() {
+  auto s = bacnet::UdpSocket::bind_any_ipv4(0);
   EXPECT_TRUE(s);
   return std::move(*s);
 }
 
-bool port_is_free(std::uint16_t port) { return net::UdpSocket::bind_any_ipv4(port).has_value(); }
+bool port_is_free(std::uint16_t port) { return bacnet::UdpSocket::bind_any_ipv4(port).has_value(); }
 
 TEST(SimDevice, StartsPublishesAndAnswers) {
   Recorder r;

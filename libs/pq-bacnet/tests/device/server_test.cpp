@@ -7,6 +7,7 @@
 #include <bacnet/services/read_property_multiple.hpp>
 
 #include "device/points.hpp"
+#include "golden_frames.hpp"
 #include "sim_frames.hpp"
 
 namespace pq_bacnet::device {
@@ -26,11 +27,25 @@ class Server : public ::testing::Test {
   Exchange ex_{state_};
 };
 
-TEST_F(Server, IAmIsTheTwentyOctetFrame) {
+// The codec's golden frames, which Wireshark's dissector checks.
+std::string golden(const std::string& name) { return hex_of(bacnet::testing::golden(name).datagram); }
+
+TEST_F(Server, GoldenFrames) {
   ex_.apdu(who_is_datagram());
   ASSERT_TRUE(ex_.last);
   EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("i_am_device_100"));
   EXPECT_EQ(ex_.last->to, kClient);
+
+  ex_.apdu(read_property_datagram(7, kSat, 85));
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("read_property_ack_real"));
+
+  ex_.apdu(confirmed_datagram(2, cs::read_property_multiple,
+                              *bacnet::encode_read_property_multiple_request(
+                                  std::vector<bacnet::ReadAccessSpecification>{{kSat, {{77, {}}, {85, {}}}}})));
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("read_property_multiple_ack"));
 }
 
 TEST_F(Server, WhoIsRangeMustHoldTheDevice) {
@@ -215,7 +230,7 @@ TEST_F(Server, ForwardedRequestsAreAnsweredToTheirOrigin) {
   // Forwarded-NPDU from a BBMD at the client's address, originally from 127.0.0.9:47809.
   ex_.apdu(bytes_of("81 04 00 0E 7F 00 00 09 BA C1 01 00 10 08"));
   ASSERT_TRUE(ex_.last);
-  EXPECT_EQ(ex_.last->to, (bacnet::BipAddress{{127, 0, 0, 9}, 47809}));
+  EXPECT_EQ(ex_.last->to, bacnet::Endpoint::ipv4(0x7F000009, 47809));
   EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
 }
 
@@ -266,7 +281,7 @@ TEST_F(Server, SubscriptionsAreHeldUntilTheirLifetimeEnds) {
 }
 
 TEST_F(Server, ASubscriptionReplacesTheOneForTheSameObject) {
-  const bacnet::BipAddress other{{127, 0, 0, 2}, 47808};
+  const auto other = bacnet::Endpoint::ipv4(0x7F000002, 47808);
   ex_.apdu(subscribe_datagram(7, kSat, false, 60));
   ex_.apdu(subscribe_datagram(8, kFan, false, 60));
   EXPECT_EQ(ex_.apdu(subscribe_datagram(9, kSat, false, 300), other), "20 05 05");
@@ -279,7 +294,7 @@ TEST_F(Server, ASubscriptionReplacesTheOneForTheSameObject) {
 TEST_F(Server, ACancellationEndsOnlyItsSubscribersSubscription) {
   ex_.apdu(subscribe_datagram(7, kSat, false, 60));
   EXPECT_EQ(ex_.apdu(subscribe_datagram(8, kSat, {}, {})), "20 05 05");  // another process
-  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, {}, {}), {{127, 0, 0, 2}, 50000}), "20 05 05");
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, {}, {}), bacnet::Endpoint::ipv4(0x7F000002, 50000)), "20 05 05");
   EXPECT_EQ(state_.subscriptions.entries().size(), 1u);
   EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, {}, {})), "20 05 05");
   EXPECT_TRUE(state_.subscriptions.entries().empty());

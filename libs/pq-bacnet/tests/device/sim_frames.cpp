@@ -99,7 +99,7 @@ std::vector<SimPointDef> sample_points() {
 
 DeviceState sample_device() { return DeviceState{{100, 0}, make_points(sample_points()), {}}; }
 
-std::string Exchange::apdu(bacnet::ByteSpan datagram, const bacnet::BipAddress& from) {
+std::string Exchange::apdu(bacnet::ByteSpan datagram, const bacnet::Endpoint& from) {
   last = handle_datagram(state, datagram, from, now,
                          [this](const std::string& key, double value) { written.emplace_back(key, value); });
   if (!last) return "";
@@ -113,8 +113,8 @@ std::string Exchange::apdu(bacnet::ByteSpan datagram, const bacnet::BipAddress& 
 
 namespace {
 
-net::UdpSocket loopback_socket() {
-  auto s = net::UdpSocket::bind(bacnet::Endpoint::ipv4(INADDR_LOOPBACK, 0));
+bacnet::UdpSocket loopback_socket() {
+  auto s = bacnet::UdpSocket::bind(bacnet::Endpoint::ipv4(INADDR_LOOPBACK, 0));
   if (!s) std::abort();
   return std::move(*s);
 }

@@ -14,7 +14,7 @@
 #include <bacnet/object_id.hpp>
 
 #include "device/server.hpp"
-#include "pq_bacnet/socket.hpp"
+#include <bacnet/udp_socket.hpp>
 
 namespace pq_bacnet::device::testing {
 
@@ -35,7 +35,7 @@ std::vector<SimPointDef> sample_points();
 // Device 100, vendor 0, with the sample points.
 DeviceState sample_device();
 
-inline const bacnet::BipAddress kClient{{127, 0, 0, 1}, 50000};
+inline const bacnet::Endpoint kClient = bacnet::Endpoint::ipv4(0x7F000001, 50000);
 
 // What the device answers: the APDU as hex text, "" when it sends nothing.
 struct Exchange {
@@ -45,7 +45,7 @@ struct Exchange {
   std::vector<std::pair<std::string, double>> written;
   std::optional<Reply> last;
 
-  std::string apdu(bacnet::ByteSpan datagram, const bacnet::BipAddress& from = kClient);
+  std::string apdu(bacnet::ByteSpan datagram, const bacnet::Endpoint& from = kClient);
 };
 
 // A client socket on 127.0.0.1 that asks a device on a loopback port and waits, bounded, for
@@ -61,7 +61,7 @@ class LoopbackClient {
   std::string receive(std::uint16_t device_port, std::chrono::milliseconds wait);
 
  private:
-  net::UdpSocket socket_;
+  bacnet::UdpSocket socket_;
 };
 
 }  // namespace pq_bacnet::device::testing

@@ -95,7 +95,7 @@ std::optional<std::string> PeerProcess::read_line(std::chrono::milliseconds limi
 }
 
 std::uint16_t free_loopback_port() {
-  auto s = net::UdpSocket::bind(loopback(0));
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   return s ? s->local_port() : 0;
 }
 
