@@ -1,6 +1,5 @@
 #include "run_loop.hpp"
 
-#include <array>
 #include <chrono>
 #include <vector>
 
