@@ -5,14 +5,14 @@
 #include <chrono>
 
 #include "client/client_exchange.hpp"
-#include "discovery_rpm.hpp"
+#include "discovery/rpm.hpp"
 #include "fake_device.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using bacnet::Bytes;
-using pq_bacnet::exchange::ProtocolError;
+using pq_bacnet::ProtocolError;
 using pq_bacnet::testing::FakeDevice;
 using pq_bacnet::testing::Incoming;
 namespace ex = pq_bacnet::exchange;
