@@ -4,9 +4,9 @@
 #include "cov/notification.hpp"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <bacnet/apdu.hpp>
@@ -71,9 +71,9 @@ std::int32_t leading_signed(ByteSpan content) {
 std::string fixed(double value, int decimals) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[512];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  char text[400];  // the largest double has 309 digits before the point
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, written.ptr);
 }
 
 std::string hex(ByteSpan content) {

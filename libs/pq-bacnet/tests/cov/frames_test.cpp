@@ -95,7 +95,7 @@ TEST(CovFrames, EachKindTakesItsOwnCounterAndWraps) {
 }
 
 TEST(CovFrames, NotificationAckRoutesBackThroughARouter) {
-  EXPECT_EQ(notification_ack_frame(9, std::nullopt), (Bytes{0x81, 0x0A, 0x00, 0x09, 0x01, 0x00, 0x20, 0x09, 0x01}));
+  EXPECT_EQ(notification_ack_frame(7, std::nullopt), bacnet::testing::golden("simple_ack_cov_notification").datagram);
   // From network 5, MAC 0x21: the answer names it as its destination, hop count 255.
   EXPECT_EQ(notification_ack_frame(9, bacnet::NetworkAddress{5, {0x21}}),
             (Bytes{0x81, 0x0A, 0x00, 0x0E, 0x01, 0x20, 0x00, 0x05, 0x01, 0x21, 0xFF, 0x20, 0x09, 0x01}));

@@ -213,11 +213,13 @@ TEST(CovPacket, DatagramsItTakesAndDrops) {
 
 TEST(CovPacket, WhatTheListenerLearnsOfTheSender) {
   const Bytes data = one_value({0x00});
-  auto c = read_notification_datagram(confirmed(1, data));
+  auto c = read_notification_datagram(bacnet::testing::golden("confirmed_cov_notification").datagram);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->confirmed_invoke_id, 0x2A);
-  EXPECT_EQ(c->monitored_object, (bacnet::ObjectId{0, 0}));
+  EXPECT_EQ(c->confirmed_invoke_id, 7);
+  EXPECT_EQ(c->monitored_object, (bacnet::ObjectId{2, 1}));
+  EXPECT_EQ(c->notification.time_remaining, 300u);
   EXPECT_FALSE(c->source);
+  EXPECT_FALSE(c->forwarded_from);
   auto u = read_notification_datagram(unconfirmed(data));
   ASSERT_TRUE(u);
   EXPECT_FALSE(u->confirmed_invoke_id);
