@@ -2,7 +2,7 @@
 # The simulator's two real windows under Xvfb (the traced build, which prints "call: NAME" for
 # each page call). In the main window a template is picked and started on an ephemeral port by
 # pointer and keyboard; the control panel must then open with the title "Device Control Panel",
-# the inner size 460x720 and the minimum 380x480. Open Control Panel while it is open keeps one
+# a page area of 460x720 and the minimum 380x480. Open Control Panel while it is open keeps one
 # window; the panel's Stop closes it; Open Control Panel opens it again. Leaves screenshots of
 # both windows for a person to look at.
 # Usage: sim_windows_test.sh TELVANE_TRACED OUTDIR   (exit 77 = skipped)
@@ -39,7 +39,7 @@ list_popup() { xwininfo -root -tree | grep -q '"telvane-traced": ("telvane-trace
 no_list_popup() { ! list_popup; }
 # A drawn page has text and borders, hence many colours; a blank web view has one. The menu
 # bar at the top has text of its own and is left out.
-drawn() { [ "$(convert "$1" -crop +0+30 +repage -format '%k' info:)" -ge 32 ]; }
+drawn() { [ "$(convert "$1" -crop +0+$((menubar + 4)) +repage -format '%k' info:)" -ge 32 ]; }
 shoot_drawn() {
   local win=$1 file=$2
   for _ in $(seq 60); do
@@ -54,12 +54,13 @@ check_panel_window() {
   [ "$(wc -w <<<"$panel")" = 1 ] || fail "expected one control panel window, found: ${panel:-none}"
   local info
   info=$(xwininfo -id "$panel")
+  # The X window holds the menu bar (as high as the main window's) above the page area.
   local w h
   w=$(awk '/^  Width:/ { print $2 }' <<<"$info")
-  h=$(awk '/^  Height:/ { print $2 }' <<<"$info")
-  [ "$w" = 460 ] && [ "$h" = 720 ] || fail "control panel inner size ${w}x${h}, expected 460x720"
-  xprop -id "$panel" WM_NORMAL_HINTS | grep -q "program specified minimum size: 380 by 480" ||
-    fail "control panel minimum size: $(xprop -id "$panel" WM_NORMAL_HINTS)"
+  h=$(($(awk '/^  Height:/ { print $2 }' <<<"$info") - menubar))
+  [ "$w" = 460 ] && [ "$h" = 720 ] || fail "control panel page area ${w}x${h}, expected 460x720"
+  xprop -id "$panel" WM_NORMAL_HINTS | grep -q "program specified minimum size: 380 by $((480 + menubar))\$" ||
+    fail "control panel minimum size, expected 380 by 480 + $menubar: $(xprop -id "$panel" WM_NORMAL_HINTS)"
   xprop -id "$panel" _NET_WM_NAME | grep -q '= "Device Control Panel"$' ||
     fail "control panel title: $(xprop -id "$panel" _NET_WM_NAME)"
 }
@@ -74,10 +75,12 @@ wait_until 450 grep -q '^call: ' "$log" || fail "the page made no call within 45
 check_main_window
 shoot_drawn "$win" "$tmp/main.png" || fail "the main window's page did not draw within 30 s"
 
-# Places in the main window (its menu bar is 24 px high): the template list at the foot of the
-# control column, and the Open Control Panel button that takes Start Simulation's place.
-select_x=128 select_y=461
-open_x=128 open_y=600
+# Places on the page, below the menu bar: in the main window the template list at the foot of
+# the control column and the Open Control Panel button that takes Start Simulation's place; in
+# the control panel its Stop button at the right of the header.
+select_x=128 select_y=$((menubar + 437))
+open_x=128 open_y=$((menubar + 576))
+stop_x=415 stop_y=$((menubar + 30))
 
 # The list opens as a popup; the first template is one step down. Then the keyboard: Device ID,
 # UDP Port (0, so that the device gets an ephemeral port), Start Simulation.
@@ -108,8 +111,8 @@ wait_until 100 calls_reach open_device_panel 2 || fail "Open Control Panel made 
 sleep 2 # a second window, were one made, would be up by now
 check_panel_window
 
-# The panel's Stop (its right end of the header) stops the device and closes the panel.
-xdotool mousemove $((800 + 415)) 54 click 1
+# The panel's Stop stops the device and closes the panel.
+xdotool mousemove $((800 + stop_x)) $stop_y click 1
 wait_until 100 calls_reach sim_stop 1 || fail "the panel's Stop made no sim_stop call"
 wait_until 50 panel_closed || fail "the control panel is still open after its Stop"
 
