@@ -77,8 +77,8 @@ printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$
 # along (a fresh machine there would need the same).
 extra_ca=()
 if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$NODE_EXTRA_CA_CERTS" ]; then
-  cp -L "$NODE_EXTRA_CA_CERTS" "$root_fs/etc/ssl/host-extra-ca.pem"
-  extra_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/host-extra-ca.pem)
+  cp -L "$NODE_EXTRA_CA_CERTS" "$root_fs/root/host-extra-ca.pem"
+  extra_ca=(NODE_EXTRA_CA_CERTS=/root/host-extra-ca.pem)
 fi
 # No daemons are started by package scripts in the root (nothing here would stop them).
 printf '#!/bin/sh\nexit 101\n' >"$root_fs/usr/sbin/policy-rc.d"
