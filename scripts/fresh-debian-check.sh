@@ -53,7 +53,8 @@ started=$(date +%s)
 elapsed() { local s=$(($(date +%s) - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 say "debootstrap bookworm (minbase) into $root_fs"
-debootstrap --variant=minbase bookworm "$root_fs" "$mirror"
+# In a mount namespace of its own, so that the mounts it makes in the root end with it.
+unshare --mount --propagation private debootstrap --variant=minbase bookworm "$root_fs" "$mirror"
 
 # The package sources of a standard Debian 12 installation, with point and security updates.
 rm -f "$root_fs/etc/apt/sources.list"

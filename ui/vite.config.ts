@@ -21,6 +21,8 @@ export default defineConfig({
       },
     },
   },
+  // A unit test reads the native command table as text.
+  server: { fs: { allow: [".", "../app"] } },
   test: {
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],
