@@ -56,20 +56,21 @@ PeerProcess::~PeerProcess() {
   if (stdout_ >= 0) ::close(stdout_);
 }
 
-bool PeerProcess::wait_ready(std::chrono::milliseconds limit) {
+bool PeerProcess::wait_ready(std::chrono::milliseconds limit) { return wait_for_output("READY", limit); }
+
+bool PeerProcess::wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
   if (pid_ <= 0) return false;
-  std::string seen;
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  while (output_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
     pollfd p{stdout_, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
     char buf[256];
     const auto n = ::read(stdout_, buf, sizeof buf);
     if (n <= 0) return false;
-    seen.append(buf, static_cast<std::size_t>(n));
-    if (seen.find("READY") != std::string::npos) return true;
+    output_.append(buf, static_cast<std::size_t>(n));
   }
-  return false;
+  return true;
 }
 
 std::uint16_t free_loopback_port() {

@@ -18,11 +18,14 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits until the peer has printed `text` (since it started).
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
   int stdout_ = -1;
+  std::string output_;
 };
 
 // A loopback UDP port nobody holds right now.
