@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the codec's libFuzzer targets with clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS
-# seconds from a seed corpus made of the golden frames. Exits non-zero on the first crash.
+# Builds the codec's libFuzzer targets, and those of pq-bacnet's answer walks
+# (libs/pq-bacnet/fuzz), with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build directory of their own, and runs each for SECONDS seconds from a seed corpus made of the
+# golden frames. Exits non-zero when a target fails.
 # Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
 # With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
@@ -35,12 +36,28 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 # shellcheck disable=SC2086
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
+# pq-bacnet's answer walks over the codec, in a binary of their own.
+pq="$root/libs/pq-bacnet"
+pq_common="$common -I$here -I$pq/include -I$pq/src -I$root/libs/pq-protocol/include"
+pq_objs="$objs"
+for src in "$root/libs/pq-protocol/src/error.cpp" "$pq/src/tag_walk.cpp" "$pq/src/number_text.cpp" \
+    "$pq/src/helpers.cpp" "$pq"/src/trend/*.cpp "$pq"/src/schedule/*.cpp "$pq"/src/alarm/*.cpp; do
+  case "$src" in */read_trend_log.cpp | */read_schedule.cpp | */requests.cpp | */acknowledge.cpp) continue ;; esac
+  rel=${src#"$root"/libs/}
+  obj="$out/obj/$(echo "${rel%.cpp}" | tr '/' '_').o"
+  # shellcheck disable=SC2086
+  $cxx $pq_common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  pq_objs="$pq_objs $obj"
+done
+# shellcheck disable=SC2086
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/answer_walks.cpp" $pq_objs -o "$out/fuzz_pq_bacnet"
+
 status=0
 cases=""
-while read -r target; do
+while read -r binary target; do
   [ -n "$target" ] || continue
   bin="$out/fuzz_$target"
-  ln -f "$out/fuzz_bacnet" "$bin"
+  ln -f "$out/$binary" "$bin"
   mkdir -p "$out/corpus/$target"
   echo "== $target ($secs s)"
   if ! "$bin" -max_total_time="$secs" -max_len=1500 -timeout=10 -rss_limit_mb=2048 \
@@ -53,6 +70,8 @@ while read -r target; do
     grep -E '^#[0-9]+.*DONE' "$out/$target.log" | tail -n 1 || true
     cases="$cases<testcase classname=\"fuzz\" name=\"$target\"/>"
   fi
-done <"$here/targets.txt"
+done <<EOF
+$(sed 's/^/fuzz_bacnet /' "$here/targets.txt"; sed 's/^/fuzz_pq_bacnet /' "$pq/fuzz/targets.txt")
+EOF
 [ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"
 exit $status

@@ -20,6 +20,8 @@ class PeerProcess {
   bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Waits until the peer has printed `text` (since it started).
   bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // What the peer has printed so far, as far as a wait has read it.
+  const std::string& output() const { return output_; }
 
  private:
   pid_t pid_ = -1;
