@@ -11,12 +11,16 @@ namespace telvane::own_socket {
 asio::awaitable<wv::Answer> run(CommandContext ctx, Work work) {
   auto target = co_await browse::copy_target(*ctx.state);
   if (!target) co_return tv::unexpected(std::string("Not connected"));
-  auto exchange = [address = target->ip + ":" + std::to_string(target->port), work = std::move(work)]() -> wv::Answer {
-    auto socket = pq_bacnet::net::UdpSocket::bind_any_ipv4(0);
+  auto exchange = [target = std::move(*target), work = std::move(work)]() -> wv::Answer {
+    auto socket = bacnet::UdpSocket::bind_any_ipv4(0);
     if (!socket) return tv::unexpected("Socket bind: " + socket.error());
-    auto device = bacnet::Endpoint::parse(address);
-    if (!device) return tv::unexpected("Invalid addr: " + device.error());
-    auto answer = work(*socket, *device);
+    bacnet::Endpoint device = target.endpoint;
+    if (device.length == 0) {  // stored without its parsed address: connect never does that
+      auto parsed = bacnet::Endpoint::parse(target.ip + ":" + std::to_string(target.port));
+      if (!parsed) return tv::unexpected("Invalid addr: " + parsed.error());
+      device = *parsed;
+    }
+    auto answer = work(*socket, device);
     if (!answer) return tv::unexpected(answer.error().display());
     return std::move(*answer);
   };

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include <asio/awaitable.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <pq_bacnet/inspection_types.hpp>
-#include <pq_bacnet/socket.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 #include <wv/command.hpp>
@@ -21,7 +21,7 @@
 namespace telvane::own_socket {
 
 using Outcome = tv::Expected<wv::Value, pq_protocol::error::ProtocolError>;
-using Work = std::function<Outcome(pq_bacnet::net::UdpSocket& socket, const bacnet::Endpoint& device)>;
+using Work = std::function<Outcome(bacnet::UdpSocket& socket, const bacnet::Endpoint& device)>;
 
 // "Not connected"; "Socket bind: {}", "Invalid addr: {}" and "Task join: {}" as they are; a
 // ProtocolError of `work` as its display text.

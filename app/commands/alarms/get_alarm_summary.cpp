@@ -6,7 +6,7 @@
 namespace telvane {
 
 asio::awaitable<wv::Answer> get_alarm_summary(CommandContext ctx) {
-  auto work = [](pq_bacnet::net::UdpSocket& socket, const bacnet::Endpoint& device) {
+  auto work = [](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::alarm::get_alarm_summary_blocking(socket, device));
   };
   auto reading = own_socket::run(std::move(ctx), std::move(work));

@@ -6,7 +6,7 @@
 namespace telvane {
 
 asio::awaitable<wv::Answer> get_event_information(CommandContext ctx) {
-  auto work = [](pq_bacnet::net::UdpSocket& socket, const bacnet::Endpoint& device) {
+  auto work = [](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::alarm::get_event_information_blocking(socket, device, std::nullopt));
   };
   auto reading = own_socket::run(std::move(ctx), std::move(work));

@@ -6,7 +6,7 @@
 namespace telvane {
 
 asio::awaitable<wv::Answer> read_trend_log_count(CommandContext ctx, std::uint32_t object_instance) {
-  auto work = [object_instance](pq_bacnet::net::UdpSocket& socket, const bacnet::Endpoint& device) {
+  auto work = [object_instance](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::trend::read_trend_log_count_blocking(socket, device, object_instance));
   };
   auto reading = own_socket::run(std::move(ctx), std::move(work));

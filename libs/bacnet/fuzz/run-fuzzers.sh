@@ -15,13 +15,14 @@ out=${TV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${CXX:-clang++}
 mkdir -p "$out/obj" "$out/gen" "$out/corpus" "$out/seeds"
 
-cmake -DDATA_DIR="$lib/data" -DOUTPUT="$out/gen/bacnet_tables.inc" -P "$lib/cmake/generate_tables.cmake"
+cmake -DDATA_DIR="$lib/data" -DOUTPUT="$out/gen/bacnet_tables.inc" \
+  -DPROPERTY_OUTPUT="$out/gen/bacnet_property_ids.inc" -P "$lib/cmake/generate_tables.cmake"
 
 common="-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
   -I$lib/include -I$root/libs/common/include -I$out/gen -I$lib/src -I$lib/tests"
 objs=""
 for src in "$lib"/src/*.cpp "$lib"/src/services/*.cpp; do
-  case "$src" in */datalink.cpp) continue ;; esac
+  case "$src" in */udp_socket.cpp) continue ;; esac  # sockets: no decoder to fuzz
   obj="$out/obj/$(basename "$src" .cpp).o"
   # shellcheck disable=SC2086
   $cxx $common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
@@ -40,10 +41,13 @@ $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacn
 pq="$root/libs/pq-bacnet"
 pq_common="$common -I$here -I$pq/include -I$pq/src -I$root/libs/pq-protocol/include"
 pq_objs="$objs"
-for src in "$root/libs/pq-protocol/src/error.cpp" "$pq/src/tag_walk.cpp" "$pq/src/number_text.cpp" \
-    "$pq/src/helpers.cpp" "$pq"/src/trend/*.cpp "$pq"/src/schedule/*.cpp "$pq"/src/alarm/*.cpp; do
-  case "$src" in */read_trend_log.cpp | */read_schedule.cpp | */requests.cpp | */acknowledge.cpp) continue ;; esac
-  rel=${src#"$root"/libs/}
+for src in pq-protocol/src/error.cpp pq-bacnet/src/tag_walk.cpp pq-bacnet/src/number_text.cpp \
+    pq-bacnet/src/helpers.cpp pq-bacnet/src/trend/log_buffer.cpp pq-bacnet/src/trend/record_count.cpp \
+    pq-bacnet/src/trend/json.cpp pq-bacnet/src/schedule/values.cpp pq-bacnet/src/schedule/walks.cpp \
+    pq-bacnet/src/schedule/json.cpp pq-bacnet/src/alarm/names.cpp pq-bacnet/src/alarm/answers.cpp \
+    pq-bacnet/src/alarm/json.cpp; do
+  rel=$src
+  src="$root/libs/$rel"
   obj="$out/obj/$(echo "${rel%.cpp}" | tr '/' '_').o"
   # shellcheck disable=SC2086
   $cxx $pq_common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"

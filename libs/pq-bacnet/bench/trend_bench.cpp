@@ -11,7 +11,7 @@
 
 #include "fake_device.hpp"
 #include "peer_process.hpp"
-#include "pq_bacnet/socket.hpp"
+#include <bacnet/udp_socket.hpp>
 #include "pq_bacnet/trend.hpp"
 #include "ratio_reporter.hpp"
 
@@ -43,7 +43,7 @@ Device& device() {
 void BM_TrendLogPages(benchmark::State& state) {
   auto& d = device();
   if (!d.ready) return state.SkipWithError("the peer device did not start (node, tests/peer)");
-  auto socket = pq_bacnet::net::UdpSocket::bind_any_ipv4(0);
+  auto socket = bacnet::UdpSocket::bind_any_ipv4(0);
   const auto target = pq_bacnet::testing::loopback(d.port);
   for (auto _ : state) {
     std::size_t records = 0;

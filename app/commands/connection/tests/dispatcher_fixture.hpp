@@ -35,11 +35,13 @@ class DispatcherFixture : public ::testing::Test {
     return a ? a->dump() : "!" + a.error();
   }
 
-  // As a successful connect leaves it, without asking the device.
+  // As a successful connect leaves it, without asking the device; an address that does not
+  // parse leaves the endpoint empty (connect never stores such a target).
   void connect_to(std::string ip, std::uint16_t port, std::uint32_t device_id = 100) {
     auto guard = state_->connection_config->try_lock();
     ASSERT_TRUE(guard);
-    **guard = ConnectionTarget{std::move(ip), port, device_id};
+    auto endpoint = bacnet::Endpoint::parse(ip + ":" + std::to_string(port));
+    **guard = ConnectionTarget{std::move(ip), port, device_id, endpoint ? *endpoint : bacnet::Endpoint{}};
   }
 
   std::string call(const std::string& name, Json args = Json::object(),

@@ -10,15 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 #include <bacnet/object_id.hpp>
 #include <bacnet/services/time_stamp.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <nlohmann/json.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
-
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::alarm {
 
@@ -101,26 +100,26 @@ struct Acknowledgment {
 bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack);
 
 // The alarm row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                               std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
-Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(net::UdpSocket& socket,
+Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
                                                                    const bacnet::Endpoint& target);
 // One request; `last_received` asks the device to continue after that object.
-Outcome<EventInformationResponse> get_event_information_blocking(net::UdpSocket& socket,
+Outcome<EventInformationResponse> get_event_information_blocking(bacnet::UdpSocket& socket,
                                                                  const bacnet::Endpoint& target,
                                                                  std::optional<bacnet::ObjectId> last_received);
 // The time stamp of the transition that `event_state` belongs to, from the object's
 // Event_Time_Stamps or, when the device does not give those, from its GetEventInformation
 // entry; none when the device gives neither.
-Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(net::UdpSocket& socket,
+Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
                                                                     const bacnet::Endpoint& target,
                                                                     bacnet::ObjectId object, std::uint32_t event_state);
 // Acknowledges the alarm of the object named by `object_type` ("analogInput") and `instance`,
 // with the device's own time stamp of the acknowledged transition (the current time when the
 // device gives none). InvalidConfig "Unknown object type: {}" and instances above 4194303 end
 // the call before anything is sent.
-Outcome<void> acknowledge_alarm_blocking(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                          std::string_view object_type, std::uint32_t instance,
                                          std::uint32_t event_state, std::string_view ack_text);
 

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <nlohmann/json.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
-
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::trend {
 
@@ -52,15 +51,15 @@ TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan an
 Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
 
 // The trend row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                               std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
 // One ReadRange; one ReadProperty of Record_Count. An instance above 4194303 fails with
 // InvalidConfig before anything is sent.
-Outcome<TrendLogData> read_trend_log_blocking(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                               std::uint32_t instance, std::uint32_t reference_index,
                                               std::int32_t count);
-Outcome<std::uint32_t> read_trend_log_count_blocking(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                                      std::uint32_t instance);
 
 }  // namespace pq_bacnet::trend

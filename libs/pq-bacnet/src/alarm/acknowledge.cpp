@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include <bacnet/apdu.hpp>
+#include <bacnet/property.hpp>
 #include <bacnet/services/alarms.hpp>
 #include <bacnet/services/read_property.hpp>
 
-#include "event_walk.hpp"
-#include "exchange_row.hpp"
+#include "alarm/event_walk.hpp"
+#include "alarm/alarm_exchange.hpp"
 #include "object_instance.hpp"
 #include "pq_bacnet/alarm.hpp"
 #include "pq_bacnet/helpers.hpp"
@@ -16,7 +17,6 @@ namespace pq_bacnet::alarm {
 
 namespace {
 
-constexpr std::uint32_t kEventTimeStamps = 130;
 constexpr std::size_t kMaxAckSource = 252;
 // GetEventInformation pages asked for while looking for one object (each continues after the
 // last object of the one before).
@@ -70,12 +70,12 @@ bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ac
   return bacnet::encode_acknowledge_alarm_request(request, bacnet::IntegerForm::OneTwoFour);
 }
 
-Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(net::UdpSocket& socket,
+Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
                                                                     const bacnet::Endpoint& target,
                                                                     bacnet::ObjectId object,
                                                                     std::uint32_t event_state) {
   const std::size_t index = transition_index(event_state);
-  auto request = bacnet::encode_read_property_request({object, kEventTimeStamps, {}});
+  auto request = bacnet::encode_read_property_request({object, bacnet::property::event_time_stamps, {}});
   if (!request) return tv::unexpected(ProtocolError::write_failed("ReadProperty encode: " + request.error().message));
   std::optional<exchange::Refusal> refused;
   auto answer = detail::alarm_exchange(socket, target, bacnet::confirmed_service::read_property, *request, &refused);
@@ -107,7 +107,7 @@ Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(net::UdpSock
   return std::optional<bacnet::TimeStamp>{};
 }
 
-Outcome<void> acknowledge_alarm_blocking(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                          std::string_view object_type, std::uint32_t instance,
                                          std::uint32_t event_state, std::string_view ack_text) {
   const auto type = helpers::object_type_from_str(object_type);

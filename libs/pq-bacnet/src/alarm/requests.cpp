@@ -2,34 +2,18 @@
 #include <bacnet/apdu.hpp>
 #include <bacnet/services/alarms.hpp>
 
-#include "exchange_row.hpp"
 #include "pq_bacnet/alarm.hpp"
 
 namespace pq_bacnet::alarm {
 
-namespace detail {
-
-Outcome<bacnet::Bytes> alarm_exchange(net::UdpSocket& socket, const bacnet::Endpoint& target,
-                                      std::uint8_t service_choice, bacnet::ByteSpan service_data,
-                                      std::optional<exchange::Refusal>* refusal) {
-  return exchange::send_confirmed(exchange::kAlarmRow, socket, target, {service_choice, service_data, {}, {}}, refusal);
-}
-
-}  // namespace detail
-
-Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
-                                              std::uint8_t service_choice, bacnet::ByteSpan service_data) {
-  return detail::alarm_exchange(socket, target, service_choice, service_data);
-}
-
-Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(net::UdpSocket& socket,
+Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
                                                                    const bacnet::Endpoint& target) {
   auto answer = send_confirmed_request(socket, target, bacnet::confirmed_service::get_alarm_summary, {});
   if (!answer) return tv::unexpected(std::move(answer.error()));
   return parse_alarm_summary(*answer);
 }
 
-Outcome<EventInformationResponse> get_event_information_blocking(net::UdpSocket& socket,
+Outcome<EventInformationResponse> get_event_information_blocking(bacnet::UdpSocket& socket,
                                                                  const bacnet::Endpoint& target,
                                                                  std::optional<bacnet::ObjectId> last_received) {
   auto request = bacnet::encode_get_event_information_request(last_received);

@@ -2,21 +2,16 @@
 #include <cstdio>
 #include <tuple>
 
-#include <bacnet/apdu.hpp>
-#include <bacnet/services/read_property.hpp>
+#include <bacnet/property.hpp>
 
 #include "object_instance.hpp"
-#include "pq_bacnet/exchange.hpp"
 #include "pq_bacnet/schedule.hpp"
 
 namespace pq_bacnet::schedule {
 
 namespace {
 
-namespace prop {
-constexpr std::uint32_t weekly_schedule = 123, schedule_default = 174, effective_period = 32,
-                        object_property_references = 54;
-}
+namespace prop = bacnet::property;
 
 void fill(ScheduleData& data, std::uint32_t property, bacnet::ByteSpan value) {
   switch (property) {
@@ -31,15 +26,7 @@ void fill(ScheduleData& data, std::uint32_t property, bacnet::ByteSpan value) {
 
 }  // namespace
 
-Outcome<bacnet::Bytes> send_read_property(net::UdpSocket& socket, const bacnet::Endpoint& target,
-                                          std::uint32_t instance, std::uint32_t property) {
-  auto request = bacnet::encode_read_property_request({{bacnet::object_type::schedule, instance}, property, {}});
-  if (!request) return tv::unexpected(ProtocolError::write_failed("ReadProperty encode: " + request.error().message));
-  return exchange::send_confirmed(exchange::kScheduleRow, socket, target,
-                                  {bacnet::confirmed_service::read_property, *request, {}, {}});
-}
-
-Outcome<ScheduleData> read_schedule_blocking(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<ScheduleData> read_schedule_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                              std::uint32_t instance) {
   if (auto valid = pq_bacnet::detail::check_instance(instance); !valid) return tv::unexpected(std::move(valid.error()));
   ScheduleData data;
@@ -47,7 +34,7 @@ Outcome<ScheduleData> read_schedule_blocking(net::UdpSocket& socket, const bacne
   std::optional<ProtocolError> first_error;
   bool answered = false;
   for (std::uint32_t property : {prop::weekly_schedule, prop::schedule_default, prop::effective_period,
-                                 prop::object_property_references}) {
+                                 prop::list_of_object_property_references}) {
     auto answer = send_read_property(socket, target, instance, property);
     if (!answer) {
       if (property == prop::weekly_schedule)

@@ -9,7 +9,7 @@
 #include <bacnet/services/read_property.hpp>
 
 #include "fake_device.hpp"
-#include "pq_bacnet/exchange.hpp"
+#include "alarm/alarm_exchange.hpp"
 
 namespace {
 
@@ -174,6 +174,9 @@ TEST(AlarmAcknowledge, RequestBytes) {
 }
 
 // ---- against a scripted device ---------------------------------------------------------------
+
+// Runs under ctest in a process of its own, so the counter is fresh.
+TEST(AlarmRequests, InvokeIdsStartAt100) { EXPECT_EQ(pq_bacnet::alarm::ALARM_INVOKE_ID.load(), 100); }
 
 const std::array<bacnet::TimeStamp, 3> kStamps = {
     bacnet::TimeStamp{bacnet::DateTime{{126, 12, 14, 1}, {10, 0, 0, 0}}},  // to-offnormal

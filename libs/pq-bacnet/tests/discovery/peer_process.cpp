@@ -74,7 +74,7 @@ bool PeerProcess::wait_for_output(const std::string& text, std::chrono::millisec
 }
 
 std::uint16_t free_loopback_port() {
-  auto s = net::UdpSocket::bind(loopback(0));
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   return s ? s->local_port() : 0;
 }
 

@@ -7,7 +7,7 @@
 #include <bacnet/apdu.hpp>
 
 #include "fake_device.hpp"
-#include "pq_bacnet/exchange.hpp"
+#include "schedule/schedule_exchange.hpp"
 
 namespace {
 
@@ -162,6 +162,9 @@ TEST(ScheduleParts, JsonKeysInOrder) {
 }
 
 // ---- against a scripted device ---------------------------------------------------------------
+
+// Runs under ctest in a process of its own, so the counter is fresh.
+TEST(ScheduleRequests, InvokeIdsStartAt250) { EXPECT_EQ(pq_bacnet::schedule::SCHED_INVOKE_ID.load(), 250); }
 
 std::uint8_t property_of(const pt::Incoming& in) { return in.service_data().at(6); }
 

@@ -7,7 +7,7 @@
 #include <bacnet/apdu.hpp>
 
 #include "fake_device.hpp"
-#include "pq_bacnet/exchange.hpp"
+#include "trend/trend_exchange.hpp"
 
 namespace pq_bacnet::trend {
 void PrintTo(const LogRecord& r, std::ostream* os) {
@@ -218,6 +218,9 @@ TEST(TrendRecordCount, Answers) {
 }
 
 // ---- against a scripted device ---------------------------------------------------------------
+
+// Runs under ctest in a process of its own, so the counter is fresh.
+TEST(TrendRequests, InvokeIdsStartAt200) { EXPECT_EQ(pq_bacnet::trend::TREND_INVOKE_ID.load(), 200); }
 
 TEST(TrendRequests, ReadRangeAndRecordCountOnTheTrendRow) {
   pt::FakeDevice device([](pt::FakeDevice& d, const pt::Incoming& in) {
