@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the codec's libFuzzer targets, and those of pq-bacnet's answer walks
-# (libs/pq-bacnet/fuzz), with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer in a
-# build directory of their own, and runs each for SECONDS seconds from a seed corpus made of the
-# golden frames. Exits non-zero when a target fails.
+# Builds the codec's libFuzzer targets, and pq-bacnet's (the simulated device's request handling,
+# the trend-log, schedule and alarm answer walks), with clang++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS seconds
+# from a seed corpus made of the golden frames. Exits non-zero when a target fails.
 # Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
 # With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
@@ -37,31 +37,34 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 # shellcheck disable=SC2086
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
-# pq-bacnet's answer walks over the codec, in a binary of their own.
+# pq-bacnet's targets, on the same codec objects: the simulated device's request handling, and
+# the answer walks (one binary; each target a link to it, as above).
 pq="$root/libs/pq-bacnet"
 pq_common="$common -I$here -I$pq/include -I$pq/src -I$root/libs/pq-protocol/include"
-pq_objs="$objs"
-for src in pq-protocol/src/error.cpp pq-bacnet/src/tag_walk.cpp pq-bacnet/src/number_text.cpp \
-    pq-bacnet/src/helpers.cpp pq-bacnet/src/trend/log_buffer.cpp pq-bacnet/src/trend/record_count.cpp \
-    pq-bacnet/src/trend/json.cpp pq-bacnet/src/schedule/values.cpp pq-bacnet/src/schedule/walks.cpp \
-    pq-bacnet/src/schedule/json.cpp pq-bacnet/src/alarm/names.cpp pq-bacnet/src/alarm/answers.cpp \
-    pq-bacnet/src/alarm/json.cpp; do
-  rel=$src
-  src="$root/libs/$rel"
-  obj="$out/obj/$(echo "${rel%.cpp}" | tr '/' '_').o"
-  # shellcheck disable=SC2086
-  $cxx $pq_common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
-  pq_objs="$pq_objs $obj"
-done
+pq_objects() {  # compiles the sources given relative to libs/pq-bacnet and prints their objects
+  for rel in "$@"; do
+    obj="$out/obj/pq_$(echo "${rel%.cpp}" | tr '/' '_').o"
+    # shellcheck disable=SC2086
+    $cxx $pq_common -fsanitize=fuzzer-no-link -c "$pq/$rel" -o "$obj"
+    printf '%s ' "$obj"
+  done
+}
+shared_objs=$(pq_objects src/helpers.cpp src/numeric.cpp)
+device_objs=$(pq_objects $(cat "$pq/fuzz/sources.txt"))
+walk_objs=$(pq_objects $(cat "$pq/fuzz/answer_walk_sources.txt") ../pq-protocol/src/error.cpp)
 # shellcheck disable=SC2086
-$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/answer_walks.cpp" $pq_objs -o "$out/fuzz_pq_bacnet"
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $shared_objs $device_objs $objs \
+  -o "$out/fuzz_device_request"
+# shellcheck disable=SC2086
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/answer_walks.cpp" $shared_objs $walk_objs $objs \
+  -o "$out/fuzz_answer_walks"
 
 status=0
 cases=""
 while read -r binary target; do
   [ -n "$target" ] || continue
   bin="$out/fuzz_$target"
-  ln -f "$out/$binary" "$bin"
+  [ "$binary" = "fuzz_$target" ] || ln -f "$out/$binary" "$bin"
   mkdir -p "$out/corpus/$target"
   echo "== $target ($secs s)"
   if ! "$bin" -max_total_time="$secs" -max_len=1500 -timeout=10 -rss_limit_mb=2048 \
@@ -74,8 +77,10 @@ while read -r binary target; do
     grep -E '^#[0-9]+.*DONE' "$out/$target.log" | tail -n 1 || true
     cases="$cases<testcase classname=\"fuzz\" name=\"$target\"/>"
   fi
-done <<EOF
-$(sed 's/^/fuzz_bacnet /' "$here/targets.txt"; sed 's/^/fuzz_pq_bacnet /' "$pq/fuzz/targets.txt")
-EOF
+done <<EOF_TARGETS
+$(sed 's/^/fuzz_bacnet /' "$here/targets.txt")
+fuzz_device_request device_request
+$(sed 's/^/fuzz_answer_walks /' "$pq/fuzz/targets.txt")
+EOF_TARGETS
 [ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"
 exit $status

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <atomic>
-#include <string>
+#include <optional>
 #include <thread>
 
 #include <bacnet/udp_socket.hpp>
@@ -99,6 +99,9 @@ BENCHMARK(BM_UdpPingPong)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pq_bacnet::bench::run_with_ratio(argc, argv,
-                                          {"BM_ConfirmedExchange", "BM_UdpPingPong", "confirmed exchange / UDP ping-pong"});
+  pq_bacnet::bench::RatioReporter reporter(
+      "BM_ConfirmedExchange", "BM_UdpPingPong",
+      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+      "confirmed exchange / UDP ping-pong");
+  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
 }

@@ -1,12 +1,13 @@
-// The console reporter of the pq-bacnet benchmarks, which also prints the ratio of two
-// benchmarks' mean real times at the end: the machines are noisy, so figures are compared as
-// ratios measured in one run.
+// The console reporter of the benchmarks that compare two paths: after the usual table it
+// prints one figure of one benchmark divided by the same figure of the other.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,33 +16,35 @@ namespace pq_bacnet::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  // Benchmarks by their function names (without "/arguments"); `label` introduces the ratio.
-  RatioReporter(std::string numerator, std::string denominator, std::string label)
-      : numerator_(std::move(numerator)), denominator_(std::move(denominator)), label_(std::move(label)) {}
+  using Figure = std::function<std::optional<double>(const Run&)>;
+
+  // `label` is printed with the ratio, as "%s: %.2f".
+  RatioReporter(std::string numerator, std::string denominator, Figure figure, std::string label)
+      : numerator_(std::move(numerator)), denominator_(std::move(denominator)), figure_(std::move(figure)),
+        label_(std::move(label)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      const auto name = run.benchmark_name();
-      times_[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+      if (auto f = figure_(run)) figures_[run.run_name.function_name] = *f;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto a = times_.find(numerator_);
-    const auto b = times_.find(denominator_);
-    if (a != times_.end() && b != times_.end() && b->second > 0)
+    const auto a = figures_.find(numerator_);
+    const auto b = figures_.find(denominator_);
+    if (a != figures_.end() && b != figures_.end() && b->second > 0)
       std::printf("%s: %.2f\n", label_.c_str(), a->second / b->second);
   }
 
  private:
-  std::string numerator_, denominator_, label_;
-  std::map<std::string, double> times_;
+  std::string numerator_, denominator_;
+  Figure figure_;
+  std::string label_;
+  std::map<std::string, double> figures_;
 };
 
-// Runs the benchmarks named on the command line with a RatioReporter.
-inline int run_with_ratio(int argc, char** argv, RatioReporter reporter) {
+inline int run_benchmarks(int argc, char** argv, RatioReporter& reporter) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

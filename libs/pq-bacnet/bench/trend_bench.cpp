@@ -9,9 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <bacnet/udp_socket.hpp>
+
 #include "fake_device.hpp"
 #include "peer_process.hpp"
-#include <bacnet/udp_socket.hpp>
 #include "pq_bacnet/trend.hpp"
 #include "ratio_reporter.hpp"
 
@@ -67,15 +68,14 @@ void BM_TrendLogPagesPeerClient(benchmark::State& state) {
                      {"--port", std::to_string(pq_bacnet::testing::free_loopback_port()), "--device-port",
                       std::to_string(d.port), "--records", std::to_string(kRecords), "--page", std::to_string(kPage),
                       "--rounds", std::to_string(rounds)});
-  if (!reader.wait_for_output("DONE", std::chrono::seconds(60)))
-    return state.SkipWithError(("the peer client did not finish: " + reader.output()).c_str());
-  std::istringstream lines(reader.output());
-  std::string word;
   for (auto _ : state) {
+    const auto line = reader.read_line(std::chrono::seconds(60));
+    std::istringstream words(line.value_or(""));
+    std::string word;
     double nanoseconds = 0;
     int records = 0;
-    if (!(lines >> word >> nanoseconds >> records) || word != "ROUND" || records != kRecords)
-      return state.SkipWithError("unexpected peer output");
+    if (!(words >> word >> nanoseconds >> records) || word != "ROUND" || records != kRecords)
+      return state.SkipWithError(("unexpected peer output: " + line.value_or("(none)")).c_str());
     state.SetIterationTime(nanoseconds / 1e9);
   }
 }
@@ -84,7 +84,9 @@ BENCHMARK(BM_TrendLogPagesPeerClient)->Unit(benchmark::kMillisecond)->UseManualT
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pq_bacnet::bench::run_with_ratio(
-      argc, argv,
-      {"BM_TrendLogPages", "BM_TrendLogPagesPeerClient", "1,000 records in pages of 60, ours / peer client"});
+  pq_bacnet::bench::RatioReporter reporter(
+      "BM_TrendLogPages", "BM_TrendLogPagesPeerClient",
+      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+      "1,000 records in pages of 60, ours / peer client");
+  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
 }

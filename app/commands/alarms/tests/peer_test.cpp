@@ -42,7 +42,8 @@ TEST_F(AlarmPeer, AcknowledgmentsTheDeviceChecks) {
   EXPECT_EQ(call("acknowledge_alarm_cmd", ack("analogInput", 3, 3, "checked by the operator")), "null");
   EXPECT_EQ(call("acknowledge_alarm_cmd", ack("bv", 7, 2, "")), "null");
   EXPECT_EQ(call("acknowledge_alarm_cmd", ack("analogValue", 12, 1, "pump reset")), "null");
-  EXPECT_TRUE(peer_->wait_for_output("ACK 0:3 3 checked by the operator\nACK 5:7 2 \nACK 2:12 1 pump reset\n"));
+  for (const char* taken : {"ACK 0:3 3 checked by the operator", "ACK 5:7 2 ", "ACK 2:12 1 pump reset"})
+    EXPECT_EQ(peer_->read_line(std::chrono::seconds(5)), std::optional<std::string>(taken));
   const auto summary = Json::parse(call("get_alarm_summary"));
   EXPECT_EQ(summary[0]["acked_transitions"], "ToOffNormal, ToFault, ToNormal");
   EXPECT_EQ(summary[1]["acked_transitions"], "ToOffNormal");

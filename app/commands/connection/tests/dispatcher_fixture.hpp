@@ -21,7 +21,7 @@ class DispatcherFixture : public ::testing::Test {
   std::future<wv::Answer> start(const std::string& name, Json args = Json::object()) {
     auto p = std::make_shared<std::promise<wv::Answer>>();
     auto f = p->get_future();
-    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", nullptr,
+    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", host_,
                                                      wv::Responder([p](wv::Answer a) { p->set_value(std::move(a)); })});
     if (!handled) return {};
     return f;
@@ -50,6 +50,7 @@ class DispatcherFixture : public ::testing::Test {
     return text_of(f, limit);
   }
 
+  std::shared_ptr<wv::Host> host_;  // the application the bodies see; none unless a test sets one
   rt::Runtime runtime_{2, 4};
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
   Dispatcher dispatcher_{runtime_, state_};
