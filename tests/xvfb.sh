@@ -18,16 +18,22 @@ private_home() {
   export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
 }
 
-# What the X server sees of the main window: title "Telvane", inner size 1280x820, minimum
-# 960x640. Sets win, info, width and height for the caller.
+# What the X server sees of the main window: title "Telvane", a page area of 1280x820 with the
+# minimum 960x640. Without a window manager the X window is the GtkWindow's client area: the
+# menu bar on top of the page area, so both sizes carry the same menu bar height. Sets win,
+# info, width, height (the page area's) and menubar for the caller.
 check_main_window() {
   win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
   [ -n "$win" ] || fail "no X window titled Telvane"
   info=$(xwininfo -id "$win")
   width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
-  height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
-  [ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
+  local outer=$(awk '/^  Height:/ { print $2 }' <<<"$info")
+  menubar=$((outer - 820))
+  [ "$menubar" -gt 0 ] && [ "$menubar" -lt 100 ] || fail "window height $outer: no room for a menu bar above 820"
+  height=$((outer - menubar))
+  [ "$width" = 1280 ] || fail "width $width, expected 1280"
   hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-  grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
+  grep -q "program specified minimum size: 960 by $((640 + menubar))\$" <<<"$hints" ||
+    fail "minimum size, expected 960 by 640 + $menubar: $hints"
   xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
 }

@@ -11,7 +11,7 @@
 #include <asio/awaitable.hpp>
 #include <bacnet/endpoint.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <pq_bacnet/inspection_types.hpp>
+#include <pq_bacnet/discovery_types.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 #include <wv/command.hpp>

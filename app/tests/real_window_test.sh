@@ -1,7 +1,7 @@
 #!/bin/bash
 # Opens telvane's real window under Xvfb (the traced build, which prints "call: NAME" for each
 # page call): the page must load and make a call, and the X server must see the title
-# "Telvane", the size 1280x820 and the minimum 960x640. Leaves a screenshot for a person.
+# "Telvane" and a page area of 1280x820 with the minimum 960x640. Leaves a screenshot for a person.
 # Usage: real_window_test.sh TELVANE_TRACED OUTDIR   (exit 77 = skipped)
 set -u
 . "$(dirname "$0")/../../tests/xvfb.sh"
@@ -45,15 +45,14 @@ done
 kill -0 "$app_pid" 2>/dev/null || fail "telvane ended early"
 grep -q '^call: ' "$log" || fail "the page made no call within 45 s"
 
-# What the X server sees. Without a window manager the X window is the GtkWindow's client
-# area, menu bar included.
+# What the X server sees: the page area below the menu bar.
 check_main_window
 
-# The view below the menu bar is plain white until the page has drawn; a drawn page has text
-# and borders, hence many colours. Drawing may lag seconds behind the first call.
+# The page area is plain white until the page has drawn; a drawn page has text and borders,
+# hence many colours. Drawing may lag seconds behind the first call.
 left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
 top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
-view="${width}x$((height - 60))+${left}+$((top + 60))"
+view="${width}x${height}+${left}+$((top + menubar))"
 colours=0
 for _ in $(seq 60); do
   sleep 0.5
@@ -72,4 +71,4 @@ wait "$app_pid"
 app_pid=""
 
 calls=$(grep '^call: ' "$log" | sed 's/^call: //' | sort -u | paste -sd ' ')
-echo "window ${width}x${height}, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"
+echo "page area ${width}x${height} below a ${menubar} px menu bar, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"

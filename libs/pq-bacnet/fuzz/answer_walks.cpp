@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "pq_bacnet/alarm.hpp"
-#include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 #include "pq_bacnet/schedule.hpp"
 #include "pq_bacnet/trend.hpp"
 

@@ -16,14 +16,11 @@
 #include <bacnet/services/time_stamp.hpp>
 #include <bacnet/udp_socket.hpp>
 #include <nlohmann/json.hpp>
-#include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 
-namespace pq_bacnet::alarm {
+#include "pq_bacnet/outcome.hpp"
 
-using pq_protocol::error::ProtocolError;
-template <class T>
-using Outcome = tv::Expected<T, ProtocolError>;
+namespace pq_bacnet::alarm {
 
 struct AlarmSummaryEntry {
   std::string object_identifier;  // "analogInput:3"
@@ -65,15 +62,15 @@ struct Extracted {
   std::size_t next = 0;  // the position after the content
 };
 // A context-tagged unsigned number of 1 to 4 octets with tag `tag_number` at `position`.
-std::optional<Extracted> extract_context_unsigned(bacnet::ByteSpan data, std::size_t position,
-                                                  std::uint8_t tag_number);
+[[nodiscard]] std::optional<Extracted> extract_context_unsigned(bacnet::ByteSpan data, std::size_t position,
+                                                                std::uint8_t tag_number);
 
 // ---- the answer walks -------------------------------------------------------------------------
 
 // ReadFailed "GetAlarmSummary: missing event state tag" / "... missing acked transitions tag"
 // when an entry is cut short; an answer that does not start with an object identifier ends the
 // list.
-Outcome<std::vector<AlarmSummaryEntry>> parse_alarm_summary(bacnet::ByteSpan answer);
+[[nodiscard]] Outcome<std::vector<AlarmSummaryEntry>> parse_alarm_summary(bacnet::ByteSpan answer);
 // Never fails: what does not fit is passed over, missing fields take their defaults.
 EventInformationResponse parse_event_information(bacnet::ByteSpan answer);
 
@@ -97,30 +94,30 @@ struct Acknowledgment {
   bacnet::DateTime time_of_acknowledgment;
 };
 // The AcknowledgeAlarm service data: the source cut by ack_source, integers in 1, 2 or 4 octets.
-bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack);
+[[nodiscard]] bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack);
 
 // The alarm row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                              std::uint8_t service_choice, bacnet::ByteSpan service_data);
+[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                            std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
-Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
-                                                                   const bacnet::Endpoint& target);
+[[nodiscard]] Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
+                                                                                 const bacnet::Endpoint& target);
 // One request; `last_received` asks the device to continue after that object.
-Outcome<EventInformationResponse> get_event_information_blocking(bacnet::UdpSocket& socket,
-                                                                 const bacnet::Endpoint& target,
-                                                                 std::optional<bacnet::ObjectId> last_received);
+[[nodiscard]] Outcome<EventInformationResponse> get_event_information_blocking(
+    bacnet::UdpSocket& socket, const bacnet::Endpoint& target, std::optional<bacnet::ObjectId> last_received);
 // The time stamp of the transition that `event_state` belongs to, from the object's
 // Event_Time_Stamps or, when the device does not give those, from its GetEventInformation
 // entry; none when the device gives neither.
-Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
-                                                                    const bacnet::Endpoint& target,
-                                                                    bacnet::ObjectId object, std::uint32_t event_state);
+[[nodiscard]] Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
+                                                                                  const bacnet::Endpoint& target,
+                                                                                  bacnet::ObjectId object,
+                                                                                  std::uint32_t event_state);
 // Acknowledges the alarm of the object named by `object_type` ("analogInput") and `instance`,
 // with the device's own time stamp of the acknowledged transition (the current time when the
 // device gives none). InvalidConfig "Unknown object type: {}" and instances above 4194303 end
 // the call before anything is sent.
-Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                         std::string_view object_type, std::uint32_t instance,
-                                         std::uint32_t event_state, std::string_view ack_text);
+[[nodiscard]] Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                       std::string_view object_type, std::uint32_t instance,
+                                                       std::uint32_t event_state, std::string_view ack_text);
 
 }  // namespace pq_bacnet::alarm

@@ -14,14 +14,11 @@
 #include <bacnet/error.hpp>
 #include <bacnet/udp_socket.hpp>
 #include <nlohmann/json.hpp>
-#include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 
-namespace pq_bacnet::schedule {
+#include "pq_bacnet/outcome.hpp"
 
-using pq_protocol::error::ProtocolError;
-template <class T>
-using Outcome = tv::Expected<T, ProtocolError>;
+namespace pq_bacnet::schedule {
 
 struct ScheduleEntry {
   std::string time;   // "08:00:00"
@@ -51,15 +48,15 @@ nlohmann::ordered_json to_json(const ScheduleData& data);
 
 // ReadProperty of one property of the Schedule `instance` on the schedule row: the Complex-ACK's
 // service data.
-Outcome<bacnet::Bytes> send_read_property(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                          std::uint32_t instance, std::uint32_t property);
+[[nodiscard]] Outcome<bacnet::Bytes> send_read_property(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                        std::uint32_t instance, std::uint32_t property);
 
 // Weekly_Schedule, Schedule_Default, Effective_Period and List_Of_Object_Property_References in
 // this order. A failed Weekly_Schedule read writes "Warning: WeeklySchedule read failed: {}" to
 // standard error; the other failures leave their part empty. Fails only when no read was
 // answered, with the first read's error, and with InvalidConfig for an instance above 4194303.
-Outcome<ScheduleData> read_schedule_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                             std::uint32_t instance);
+[[nodiscard]] Outcome<ScheduleData> read_schedule_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                           std::uint32_t instance);
 
 // ---- the answer walks (a ReadProperty-ACK's service data) --------------------------------
 

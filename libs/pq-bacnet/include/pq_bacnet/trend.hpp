@@ -13,14 +13,11 @@
 #include <bacnet/error.hpp>
 #include <bacnet/udp_socket.hpp>
 #include <nlohmann/json.hpp>
-#include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 
-namespace pq_bacnet::trend {
+#include "pq_bacnet/outcome.hpp"
 
-using pq_protocol::error::ProtocolError;
-template <class T>
-using Outcome = tv::Expected<T, ProtocolError>;
+namespace pq_bacnet::trend {
 
 struct LogRecord {
   std::string timestamp;                     // "2024-03-05T14:07:09"; empty without a date
@@ -41,25 +38,26 @@ nlohmann::ordered_json to_json(const TrendLogData& data);
 
 // ReadRange of Log_Buffer by position: index and count in 1, 2 or 4 octets. A negative count
 // asks for the records before the reference index. Instances above 4194303 are refused.
-bacnet::Result<bacnet::Bytes> read_range_request(std::uint32_t instance, std::uint32_t reference_index,
-                                                 std::int32_t count);
+[[nodiscard]] bacnet::Result<bacnet::Bytes> read_range_request(std::uint32_t instance, std::uint32_t reference_index,
+                                                               std::int32_t count);
 
 // The ReadRange-ACK's service data as records; `instance` is copied into the result.
 TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan answer);
 // The ReadProperty-ACK of Record_Count; ReadFailed "ReadProperty-Ack: ..." when it holds no
 // Unsigned of 1 to 4 octets.
-Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
+[[nodiscard]] Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
 
 // The trend row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                              std::uint8_t service_choice, bacnet::ByteSpan service_data);
+[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                            std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
 // One ReadRange; one ReadProperty of Record_Count. An instance above 4194303 fails with
 // InvalidConfig before anything is sent.
-Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                              std::uint32_t instance, std::uint32_t reference_index,
-                                              std::int32_t count);
-Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                     std::uint32_t instance);
+[[nodiscard]] Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                            std::uint32_t instance, std::uint32_t reference_index,
+                                                            std::int32_t count);
+[[nodiscard]] Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket,
+                                                                   const bacnet::Endpoint& target,
+                                                                   std::uint32_t instance);
 
 }  // namespace pq_bacnet::trend

@@ -1,5 +1,5 @@
 #include "pq_bacnet/alarm.hpp"
-#include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 
 namespace pq_bacnet::alarm {
 

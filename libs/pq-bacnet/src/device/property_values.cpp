@@ -6,7 +6,7 @@
 #include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 
-#include "pq_bacnet/numeric.hpp"
+#include "numeric.hpp"
 
 namespace pq_bacnet::device {
 

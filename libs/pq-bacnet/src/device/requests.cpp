@@ -9,7 +9,7 @@
 #include <bacnet/tables.hpp>
 #include <bacnet/tags.hpp>
 
-#include "pq_bacnet/numeric.hpp"
+#include "numeric.hpp"
 
 namespace pq_bacnet::device {
 

@@ -1,15 +1,8 @@
-#include "pq_bacnet/inspection_types.hpp"
+#include "optional_json.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 #include "pq_bacnet/schedule.hpp"
 
 namespace pq_bacnet::schedule {
-
-namespace {
-
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 nlohmann::ordered_json to_json(const ScheduleEntry& entry) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -29,9 +22,9 @@ nlohmann::ordered_json to_json(const ScheduleData& data) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["object_instance"] = data.object_instance;
   j["weekly_schedule"] = types::to_json_array(data.weekly_schedule);
-  j["schedule_default"] = optional_text(data.schedule_default);
-  j["effective_period_start"] = optional_text(data.effective_period_start);
-  j["effective_period_end"] = optional_text(data.effective_period_end);
+  j["schedule_default"] = pq_bacnet::detail::optional_json(data.schedule_default);
+  j["effective_period_start"] = pq_bacnet::detail::optional_json(data.effective_period_start);
+  j["effective_period_end"] = pq_bacnet::detail::optional_json(data.effective_period_end);
   j["object_property_references"] = data.object_property_references;
   return j;
 }

@@ -1,4 +1,5 @@
-#include "pq_bacnet/inspection_types.hpp"
+#include "optional_json.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 #include "pq_bacnet/trend.hpp"
 
 namespace pq_bacnet::trend {
@@ -7,7 +8,7 @@ nlohmann::ordered_json to_json(const LogRecord& record) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["timestamp"] = record.timestamp;
   j["value"] = record.value;
-  j["status_flags"] = record.status_flags ? nlohmann::ordered_json(*record.status_flags) : nullptr;
+  j["status_flags"] = pq_bacnet::detail::optional_json(record.status_flags);
   return j;
 }
 

@@ -1,4 +1,4 @@
-#include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 
 #include "optional_json.hpp"
 
