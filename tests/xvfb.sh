@@ -1,5 +1,33 @@
-# Sourced by the real-window tests. Expects the caller's $tmp (a private directory that the
-# caller removes) and its `fail MESSAGE`; the caller's cleanup stops $xvfb_pid.
+# Sourced by the real-window tests. window_test_frame gives them a private $tmp, `fail MESSAGE`
+# (which shows the end of the program's output, $log) and a cleanup on exit that stops the
+# program ($app_pid) and Xvfb ($xvfb_pid).
+
+# Usage: window_test_frame NAME (the name goes into the temporary directory's).
+window_test_frame() {
+  tmp=$(mktemp -d "/tmp/tv-$1.XXXXXX")
+  xvfb_pid=""
+  app_pid=""
+  trap window_test_cleanup EXIT
+  trap 'exit 1' INT TERM HUP PIPE
+}
+
+window_test_cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+
+fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+
+# Ends the program with SIGTERM; it must go promptly.
+end_program() {
+  kill -TERM "$app_pid"
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "telvane did not end on SIGTERM"
+  wait "$app_pid"
+  app_pid=""
+}
 
 # A private Xvfb on a display it picks itself; exports DISPLAY.
 xvfb_start() {

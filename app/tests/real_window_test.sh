@@ -16,19 +16,7 @@ mkdir -p "$out"
 shot="$out/real-window.png"
 log="$out/real-window.log"
 rm -f "$shot" "$log"
-tmp=$(mktemp -d /tmp/tv-real-window.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
-fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+window_test_frame real-window
 
 xvfb_start
 private_home
@@ -63,12 +51,7 @@ done
 [ "$colours" -ge 32 ] || fail "the page did not draw within 30 s ($colours colours): $shot"
 kill -0 "$app_pid" 2>/dev/null || fail "telvane ended while being checked"
 
-# End the program; it must go promptly.
-kill -TERM "$app_pid"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "telvane did not end on SIGTERM"
-wait "$app_pid"
-app_pid=""
+end_program
 
 calls=$(grep '^call: ' "$log" | sed 's/^call: //' | sort -u | paste -sd ' ')
 echo "page area ${width}x${height} below a ${menubar} px menu bar, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"
