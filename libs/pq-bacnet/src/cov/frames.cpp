@@ -8,6 +8,7 @@
 #include <bacnet/object_id.hpp>
 #include <bacnet/services/cov.hpp>
 
+#include "object_instance.hpp"
 #include "pq_bacnet/cov.hpp"
 #include "pq_bacnet/helpers.hpp"
 
@@ -24,9 +25,7 @@ Outcome<bacnet::Bytes> build_cov_frame(std::uint8_t invoke_id, std::uint32_t sub
   if (!type) return tv::unexpected(ProtocolError::invalid_config("Unknown object type: " + std::string(object_type)));
   // Refused here rather than left out of the frame: a subscription without its object would
   // reach the device as a request for nothing.
-  if (object_instance > bacnet::kMaxInstance)
-    return tv::unexpected(ProtocolError::invalid_config("Object instance " + std::to_string(object_instance) +
-                                                        " is out of range (at most 4194303)"));
+  if (auto valid = detail::check_instance(object_instance); !valid) return tv::unexpected(std::move(valid.error()));
   const bacnet::SubscribeCovRequest request{subscriber_process_id, {*type, object_instance},
                                             issue_confirmed_notifications, lifetime};
   auto data = bacnet::encode_subscribe_cov_request(request);

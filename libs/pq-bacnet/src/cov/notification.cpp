@@ -4,9 +4,7 @@
 #include "cov/notification.hpp"
 
 #include <array>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <string>
 
 #include <bacnet/apdu.hpp>
@@ -16,6 +14,7 @@
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
 
+#include "number_text.hpp"
 #include "pq_bacnet/helpers.hpp"
 
 namespace pq_bacnet::cov {
@@ -68,24 +67,6 @@ std::int32_t leading_signed(ByteSpan content) {
   return static_cast<std::int32_t>(v);
 }
 
-std::string fixed(double value, int decimals) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[400];  // the largest double has 309 digits before the point
-  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return std::string(text, written.ptr);
-}
-
-std::string hex(ByteSpan content) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::uint8_t b : content) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0F];
-  }
-  return out;
-}
-
 CovPropertyValue unknown(std::string name, std::uint8_t tag) {
   return {std::move(name), types::Null{}, "unknown_tag_" + std::to_string(tag)};
 }
@@ -110,12 +91,12 @@ CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSp
     case app_tag::real: {
       auto f = bacnet::decode_real(content);
       if (!f) break;
-      return {std::move(name), types::Real{*f}, fixed(*f, 4)};
+      return {std::move(name), types::Real{*f}, text::fixed(*f, 4)};
     }
     case app_tag::double_real: {
       auto d = bacnet::decode_double(content);
       if (!d) break;
-      return {std::move(name), types::Double{*d}, fixed(*d, 6)};
+      return {std::move(name), types::Double{*d}, text::fixed(*d, 6)};
     }
     case app_tag::character_string: {
       if (content.empty()) break;
@@ -129,7 +110,7 @@ CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSp
       return {std::move(name), types::Enum{v}, std::to_string(v)};
     }
     case app_tag::date: {
-      std::string s = hex(content);
+      std::string s = text::hex_upper(content);
       return {std::move(name), types::String{s}, s};
     }
     default: break;
