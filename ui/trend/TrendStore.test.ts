@@ -5,7 +5,7 @@ import { bindCommands, type Listen } from "../bridge/commands";
 import type { BacnetObjectDetail, CovNotification } from "../bridge/types";
 import { pendingCalls } from "../testing/pendingCalls";
 import { SeriesPalette } from "./series";
-import { useTrendStore } from "./TrendStore";
+import { useTrendStore, ValueBatchMs } from "./TrendStore";
 
 const native = pendingCalls();
 const commands = bindCommands(native.call);
@@ -49,6 +49,8 @@ function setup(connected = true) {
 type Hook = ReturnType<typeof setup>;
 const values = (h: Hook, key: string) => h.result.current.series.find((s) => s.key === key)?.points.map((p) => p.v);
 const tick = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+/** Lets the values that arrived reach the series. */
+const settle = () => tick(ValueBatchMs);
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -110,6 +112,7 @@ describe("polling", () => {
     await tick(1000);
     expect(madeOf("read_object_properties")).toEqual([{ objectType: "analogInput", objectInstance: 1 }]);
     await answer("read_object_properties", answerValue);
+    await settle();
     expect(values(h, "analogInput:1")).toEqual(expected);
   });
 
@@ -139,6 +142,28 @@ describe("polling", () => {
     expect(values(h, "analogInput:1")).toEqual([]);
   });
 
+  it("values arriving together reach the series in one change, each at the time it arrived", async () => {
+    let renders = 0;
+    const h = renderHook(() => {
+      renders++;
+      return useTrendStore(true, { commands, listenCov });
+    });
+    act(() => {
+      h.result.current.toggle(ai(1), "One");
+      h.result.current.toggle(ai(2), "Two");
+    });
+    await tick(1000);
+    const t0 = Date.now();
+    await act(async () => take("read_object_properties", (a) => a.objectInstance === 1).resolve(detail("1")));
+    await tick(5);
+    await act(async () => take("read_object_properties", (a) => a.objectInstance === 2).resolve(detail("2")));
+    const before = renders;
+    await settle();
+    expect(renders - before).toBe(1);
+    const times = h.result.current.series.map((s) => s.points.map((p) => p.t - t0));
+    expect(times).toEqual([[0], [5]]);
+  });
+
   it.each<[string, (h: Hook) => void]>([
     ["the connection ended", (h) => h.rerender({ connected: false })],
     ["the interval changed", (h) => act(() => h.result.current.setPollMs(500))],
@@ -148,6 +173,7 @@ describe("polling", () => {
     await tick(1000);
     change(h);
     await answer("read_object_properties", detail("5"));
+    await settle();
     expect(values(h, "analogInput:1") ?? []).toEqual([]);
   });
 
@@ -177,6 +203,7 @@ describe("COV", () => {
     act(() => h.result.current.toggle(ai(1), "One"));
     await act(async () => {});
     notify("analogInput", 1, "42");
+    await settle();
     expect(values(h, "analogInput:1")).toEqual([]);
   });
 
@@ -195,6 +222,7 @@ describe("COV", () => {
     notify("analogInput", 1, "42.5 °C");
     notify("analogInput", 1, "on");
     notify("analogInput", 9, "1");
+    await settle();
     expect(values(h, "analogInput:1")).toEqual([42.5]);
     // The COV series is no longer polled.
     const before = madeOf("read_object_properties").length;

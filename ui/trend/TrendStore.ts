@@ -46,8 +46,20 @@ export interface TrendStoreOptions {
 }
 
 export const CovLifetimeSecs = 3600;
+/** Values that arrive within this time of each other reach the series in one change, so that a
+ *  busy trend redraws the page about once a frame, not once per answer. */
+export const ValueBatchMs = 16;
 
 type SeriesMap = ReadonlyMap<string, TrendSeries>;
+
+/** A value on its way to its series, with its arrival time and the window at that moment. */
+interface Arrival {
+  key: string;
+  value: number;
+  now: number;
+  windowSec: number;
+  only: TrendSource;
+}
 const noSeries: SeriesMap = new Map();
 
 export function useTrendStore(
@@ -72,16 +84,38 @@ export function useTrendStore(
   // The keys the native side was asked to subscribe, each with the object it was asked for.
   const subscribed = useRef(new Map<string, TrendObject>());
 
-  const addValue = useCallback((key: string, value: number, only?: TrendSource) => {
+  // Each value keeps the time it arrived; the batch only delays when the series see it.
+  const arrived = useRef<Arrival[]>([]);
+  const batchTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // A value joins its series only while the series still takes values from where it came.
+  const addValue = useCallback((key: string, value: number, only: TrendSource) => {
     if (!Number.isFinite(value)) return;
-    const now = Date.now();
-    const windowSecNow = windowRef.current;
-    setSeriesMap((map) => {
-      const s = map.get(key);
-      if (!s || (only && s.source !== only)) return map;
-      return new Map(map).set(key, { ...s, points: addPoint(s.points, value, now, windowSecNow) });
-    });
+    arrived.current.push({ key, value, now: Date.now(), windowSec: windowRef.current, only });
+    if (batchTimer.current !== null) return;
+    batchTimer.current = setTimeout(() => {
+      batchTimer.current = null;
+      const batch = arrived.current;
+      arrived.current = [];
+      setSeriesMap((map) => {
+        let next: Map<string, TrendSeries> | null = null;
+        for (const a of batch) {
+          const s = (next ?? map).get(a.key);
+          if (!s || s.source !== a.only) continue;
+          next ??= new Map(map);
+          next.set(a.key, { ...s, points: addPoint(s.points, a.value, a.now, a.windowSec) });
+        }
+        return next ?? map;
+      });
+    }, ValueBatchMs);
   }, []);
+  useEffect(
+    () => () => {
+      if (batchTimer.current !== null) clearTimeout(batchTimer.current);
+      batchTimer.current = null;
+      arrived.current = [];
+    },
+    [],
+  );
 
   // Polling, while connected; a new interval or connection starts a new round.
   useEffect(() => {
@@ -97,7 +131,7 @@ export function useTrendStore(
           .then(
             (detail) => {
               const text = presentValueText(detail);
-              if (stillPolling() && text !== null) addValue(key, leadingNumber(text));
+              if (stillPolling() && text !== null) addValue(key, leadingNumber(text), "poll");
             },
             () => undefined,
           )

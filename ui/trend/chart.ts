@@ -24,6 +24,8 @@ const AxisFont = '11px -apple-system, BlinkMacSystemFont, "SF Pro Text", Inter, 
 const timeText = uPlot.fmtDate("{HH}:{mm}:{ss}");
 const dateText = uPlot.fmtDate("{YYYY}-{MM}-{DD}");
 const DaySecs = 86400;
+/** Tick steps of the time axis in seconds: never below a second, as its texts show seconds. */
+const TimeIncrs = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, DaySecs, 2 * DaySecs, 7 * DaySecs, 30 * DaySecs, 365 * DaySecs];
 
 /** Tick texts of the time axis: the time with seconds; over more than a day, a tick that starts
  *  a new day shows its date. */
@@ -140,7 +142,7 @@ export function chartOptions({ colours, width, height, lines, onTimeRange }: Cha
       y: { auto: true, range: (_u, min, max) => marginRange(min, max) },
     },
     axes: [
-      axis(colours, 2, { values: (_u, splits) => timeTicks(splits) }),
+      axis(colours, 2, { incrs: TimeIncrs, values: (_u, splits) => timeTicks(splits) }),
       axis(colours, 1, { size: 56 }),
     ],
     series: [{}, ...lines.map(lineSeries)],
