@@ -9,6 +9,7 @@
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
+#include "bacnet/datagram.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/services/alarms.hpp"
 #include "bacnet/services/cov.hpp"
@@ -44,13 +45,14 @@ void round_trip(ByteSpan data, D decode, E encode) {
   check(again.has_value() && *again == *bytes);
 }
 
-// What a client does with a received datagram.
+// What a receiver does with a datagram: unwrap it under either length rule, decode the APDU.
 void datagram(ByteSpan data) {
-  auto b = decode_bvlc(data);
-  if (!b) return;
-  auto n = decode_npdu(b->npdu);
-  if (!n || n->network_message_type) return;
-  auto a = decode_apdu(b->npdu.subspan(n->header_size));
+  auto exact = unwrap_datagram(data, BvlcLength::exact);
+  auto d = unwrap_datagram(data, BvlcLength::at_most);
+  check(!exact || (d && d->apdu.data() == exact->apdu.data() && d->apdu.size() == exact->apdu.size()));
+  if (!d) return;
+  check(d->apdu.data() >= data.data() && d->apdu.data() + d->apdu.size() <= data.data() + data.size());
+  auto a = decode_apdu(d->apdu);
   if (!a) return;
   switch (a->type) {
     case PduType::ComplexAck:

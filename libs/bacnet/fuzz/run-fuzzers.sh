@@ -14,13 +14,14 @@ out=${TV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${CXX:-clang++}
 mkdir -p "$out/obj" "$out/gen" "$out/corpus" "$out/seeds"
 
-cmake -DDATA_DIR="$lib/data" -DOUTPUT="$out/gen/bacnet_tables.inc" -P "$lib/cmake/generate_tables.cmake"
+cmake -DDATA_DIR="$lib/data" -DOUTPUT="$out/gen/bacnet_tables.inc" \
+  -DPROPERTY_OUTPUT="$out/gen/bacnet_property_ids.inc" -P "$lib/cmake/generate_tables.cmake"
 
 common="-std=c++2b -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
   -I$lib/include -I$root/libs/common/include -I$out/gen -I$lib/src -I$lib/tests"
 objs=""
 for src in "$lib"/src/*.cpp "$lib"/src/services/*.cpp; do
-  case "$src" in */datalink.cpp) continue ;; esac
+  case "$src" in */udp_socket.cpp) continue ;; esac  # sockets: no decoder to fuzz
   obj="$out/obj/$(basename "$src" .cpp).o"
   # shellcheck disable=SC2086
   $cxx $common -fsanitize=fuzzer-no-link -c "$src" -o "$obj"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bacnet/property.hpp"
 #include "bacnet/tables.hpp"
 
 namespace bacnet {
@@ -28,6 +29,13 @@ TEST(Tables, LookupsByNumber) {
   EXPECT_EQ(abort_reason_identifier(4), "segmentation-not-supported");
   EXPECT_EQ(segmentation_identifier(3), "no-segmentation");
   EXPECT_FALSE(segmentation_identifier(4));
+}
+
+TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {
+  static_assert(property::present_value == 85 && property::object_list == 76);
+  EXPECT_EQ(property_identifier(property::object_identifier), "object-identifier");
+  EXPECT_EQ(property_identifier(property::write_every_scheduled_action), "write-every-scheduled-action");
+  EXPECT_EQ(property_identifier(property::protocol_services_supported), "protocol-services-supported");
 }
 
 TEST(Tables, LibraryNamesOfObjectTypes) {

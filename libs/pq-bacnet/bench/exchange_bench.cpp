@@ -11,14 +11,15 @@
 #include <string>
 #include <thread>
 
-#include "pq_bacnet/exchange.hpp"
-#include "pq_bacnet/socket.hpp"
+#include "client/client_exchange.hpp"
+#include "exchange/exchange.hpp"
+#include <bacnet/udp_socket.hpp>
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace ex = pq_bacnet::exchange;
-using pq_bacnet::net::UdpSocket;
+using bacnet::UdpSocket;
 
 // Answers a Confirmed-Request with a Simple-ACK of its invoke id and echoes anything else.
 class Responder {
@@ -73,7 +74,7 @@ void BM_ConfirmedExchange(benchmark::State& state) {
   const auto target = responder().endpoint();
   const ex::Request request{15, kRequest, std::nullopt, 1000ms};
   for (auto _ : state) {
-    auto answer = ex::send_confirmed(ex::kClientRow, socket, target, request);
+    auto answer = ex::send_confirmed(pq_bacnet::client::kClientRow, socket, target, request);
     if (!answer) state.SkipWithError(answer.error().display().c_str());
     benchmark::DoNotOptimize(answer);
   }

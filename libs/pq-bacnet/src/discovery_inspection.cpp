@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include <bacnet/property.hpp>
 #include <rt/spawn_blocking.hpp>
 
 #include "joined.hpp"
@@ -17,6 +18,7 @@ namespace pq_bacnet::discovery {
 
 namespace {
 
+namespace property = bacnet::property;
 using types::DeviceInspection;
 using TextField = std::optional<std::string> DeviceInspection::*;
 using NumberField = std::optional<std::uint32_t> DeviceInspection::*;
@@ -28,26 +30,26 @@ struct FieldRow {
 
 // In request order.
 constexpr std::array<FieldRow, 20> kFields{{
-    {77, &DeviceInspection::object_name},
-    {121, &DeviceInspection::vendor_name},
-    {120, &DeviceInspection::vendor_id},
-    {70, &DeviceInspection::model_name},
-    {44, &DeviceInspection::firmware_revision},
-    {12, &DeviceInspection::application_software_version},
-    {28, &DeviceInspection::description},
-    {58, &DeviceInspection::location},
-    {98, &DeviceInspection::protocol_version},
-    {139, &DeviceInspection::protocol_revision},
-    {97, &DeviceInspection::services_supported},
-    {96, &DeviceInspection::object_types_supported},
-    {112, &DeviceInspection::system_status},
-    {62, &DeviceInspection::max_apdu_length},
-    {107, &DeviceInspection::segmentation_supported},
-    {11, &DeviceInspection::apdu_timeout},
-    {73, &DeviceInspection::number_of_apdu_retries},
-    {57, &DeviceInspection::local_time},
-    {56, &DeviceInspection::local_date},
-    {155, &DeviceInspection::database_revision},
+    {property::object_name, &DeviceInspection::object_name},
+    {property::vendor_name, &DeviceInspection::vendor_name},
+    {property::vendor_identifier, &DeviceInspection::vendor_id},
+    {property::model_name, &DeviceInspection::model_name},
+    {property::firmware_revision, &DeviceInspection::firmware_revision},
+    {property::application_software_version, &DeviceInspection::application_software_version},
+    {property::description, &DeviceInspection::description},
+    {property::location, &DeviceInspection::location},
+    {property::protocol_version, &DeviceInspection::protocol_version},
+    {property::protocol_revision, &DeviceInspection::protocol_revision},
+    {property::protocol_services_supported, &DeviceInspection::services_supported},
+    {property::protocol_object_types_supported, &DeviceInspection::object_types_supported},
+    {property::system_status, &DeviceInspection::system_status},
+    {property::max_apdu_length_accepted, &DeviceInspection::max_apdu_length},
+    {property::segmentation_supported, &DeviceInspection::segmentation_supported},
+    {property::apdu_timeout, &DeviceInspection::apdu_timeout},
+    {property::number_of_apdu_retries, &DeviceInspection::number_of_apdu_retries},
+    {property::local_time, &DeviceInspection::local_time},
+    {property::local_date, &DeviceInspection::local_date},
+    {property::database_revision, &DeviceInspection::database_revision},
 }};
 
 constexpr auto kProperties = [] {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include <bacnet/apdu.hpp>
+#include <bacnet/property.hpp>
 #include <bacnet/services/object_list.hpp>
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/tables.hpp>
@@ -11,10 +12,9 @@
 
 #include "joined.hpp"
 
+#include "exchange/exchange.hpp"
 #include "pq_bacnet/discovery.hpp"
-#include "pq_bacnet/exchange.hpp"
 #include "pq_bacnet/helpers.hpp"
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::discovery {
 
@@ -37,7 +37,7 @@ bool refused_as_too_large(const std::optional<exchange::Refusal>& refusal) {
          refusal->reason == bacnet::abort_reason::buffer_overflow;
 }
 
-tv::Expected<bacnet::Bytes, ProtocolError> request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+tv::Expected<bacnet::Bytes, ProtocolError> request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                                   std::uint8_t service, const bacnet::Bytes& service_request,
                                                   std::uint8_t invoke_id,
                                                   std::optional<exchange::Refusal>* refusal = nullptr) {
@@ -45,17 +45,17 @@ tv::Expected<bacnet::Bytes, ProtocolError> request(net::UdpSocket& socket, const
 }
 
 // Object_List[index] by ReadProperty: the element's one value.
-tv::Expected<bacnet::Value, ProtocolError> read_element(net::UdpSocket& socket, const bacnet::Endpoint& target,
+tv::Expected<bacnet::Value, ProtocolError> read_element(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                                         std::uint32_t device_instance, std::uint32_t index,
                                                         std::uint8_t invoke_id) {
   const bacnet::ObjectId device{bacnet::object_type::device, device_instance};
-  auto encoded = bacnet::encode_read_property_request({device, bacnet::kPropertyObjectList, index});
+  auto encoded = bacnet::encode_read_property_request({device, bacnet::property::object_list, index});
   if (!encoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + encoded.error().message));
   auto ack = request(socket, target, bacnet::confirmed_service::read_property, *encoded, invoke_id);
   if (!ack) return tv::unexpected(list_error(ack.error()));
   auto decoded = bacnet::decode_read_property_ack(*ack);
   if (!decoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + decoded.error().message));
-  if (decoded->object != device || decoded->property != bacnet::kPropertyObjectList || decoded->array_index != index ||
+  if (decoded->object != device || decoded->property != bacnet::property::object_list || decoded->array_index != index ||
       decoded->values.size() != 1)
     return tv::unexpected(ProtocolError::read_failed("Object list: answer for element " + std::to_string(index) +
                                                      " does not match the request"));
@@ -63,7 +63,7 @@ tv::Expected<bacnet::Value, ProtocolError> read_element(net::UdpSocket& socket, 
 }
 
 // Element 0 (the count), then every element in turn.
-tv::Expected<std::vector<bacnet::ObjectId>, ProtocolError> read_by_elements(net::UdpSocket& socket,
+tv::Expected<std::vector<bacnet::ObjectId>, ProtocolError> read_by_elements(bacnet::UdpSocket& socket,
                                                                             const bacnet::Endpoint& target,
                                                                             std::uint32_t device_instance) {
   std::uint8_t invoke_id = kObjectListInvokeId;
@@ -101,9 +101,9 @@ std::vector<types::BacnetObjectInfo> object_infos(std::span<const bacnet::Object
 
 Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacnet::Endpoint& target,
                                                                       std::uint32_t device_instance) {
-  auto bound = net::UdpSocket::bind_any_ipv4(0);
+  auto bound = bacnet::UdpSocket::bind_any_ipv4(0);
   if (!bound) return tv::unexpected(ProtocolError::connection_failed("BACnet client: " + bound.error()));
-  net::UdpSocket socket = std::move(*bound);
+  bacnet::UdpSocket socket = std::move(*bound);
   if (auto r = socket.set_receive_timeout(5s); !r)
     return tv::unexpected(ProtocolError::connection_failed("BACnet client: " + r.error()));
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 #include <rt/spawn_blocking.hpp>
 
@@ -17,16 +18,12 @@ namespace pq_bacnet::discovery {
 
 namespace {
 
-namespace prop {
-constexpr std::uint32_t object_name = 77, description = 28, present_value = 85, status_flags = 111, units = 117,
-                        reliability = 103, out_of_service = 81;
-}
+namespace prop = bacnet::property;
 
-constexpr std::array<std::uint32_t, 12> kProperties{prop::object_name, prop::description,  prop::present_value,
-                                                    prop::status_flags, prop::units,       prop::reliability,
-                                                    prop::out_of_service, 36 /* Event_State */,
-                                                    17 /* Notification_Class */, 45 /* High_Limit */,
-                                                    59 /* Low_Limit */, 22 /* COV_Increment */};
+constexpr std::array<std::uint32_t, 12> kProperties{
+    prop::object_name,    prop::description, prop::present_value,      prop::status_flags,
+    prop::units,          prop::reliability, prop::out_of_service,     prop::event_state,
+    prop::notification_class, prop::high_limit, prop::low_limit,       prop::cov_increment};
 
 void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& result) {
   static const std::vector<bacnet::Value> kNoValues;

@@ -4,15 +4,18 @@
 
 #include <bacnet/apdu.hpp>
 
-#include "pq_bacnet/exchange.hpp"
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::discovery {
 
-Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+using namespace std::chrono_literals;
+
+const exchange::Row kDiscoveryRow{nullptr, 6000ms, std::nullopt, false,
+                                  "Send: ", "Recv: ", "BACnet confirmed request timeout for "};
+
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                               std::uint8_t invoke_id, std::uint8_t service_choice,
                                               bacnet::ByteSpan service_request) {
-  return exchange::send_confirmed(exchange::kDiscoveryRow, socket, target,
+  return exchange::send_confirmed(kDiscoveryRow, socket, target,
                                   {service_choice, service_request, invoke_id, {}});
 }
 
@@ -21,9 +24,9 @@ namespace detail {
 Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target, bacnet::ObjectId object,
                                                                std::span<const std::uint32_t> properties,
                                                                std::uint8_t invoke_id) {
-  auto bound = net::UdpSocket::bind_any_ipv4(0);
+  auto bound = bacnet::UdpSocket::bind_any_ipv4(0);
   if (!bound) return tv::unexpected(ProtocolError::connection_failed("Socket bind: " + bound.error()));
-  net::UdpSocket socket = std::move(*bound);
+  bacnet::UdpSocket socket = std::move(*bound);
   if (auto r = socket.set_receive_timeout(std::chrono::seconds(6)); !r)
     return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
 

@@ -6,10 +6,18 @@
 #include <span>
 #include <vector>
 
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
 
+#include "exchange/exchange.hpp"
 #include "pq_bacnet/discovery.hpp"
+
+namespace pq_bacnet::discovery {
+
+// Discovery's row of the exchange: invoke id given by the caller, 6 s, Complex-ACK only.
+extern const exchange::Row kDiscoveryRow;
+
+}  // namespace pq_bacnet::discovery
 
 namespace pq_bacnet::discovery::detail {
 

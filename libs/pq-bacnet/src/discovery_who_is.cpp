@@ -1,5 +1,4 @@
 // Who-Is broadcast and I-Am collection.
-#include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,16 +10,17 @@
 #include <memory>
 
 #include <bacnet/bvlc.hpp>
+#include <bacnet/datagram.hpp>
 #include <bacnet/npdu.hpp>
 #include <bacnet/services/who_is.hpp>
 #include <bacnet/tables.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <rt/spawn_blocking.hpp>
 
 #include "joined.hpp"
 
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::discovery {
 
@@ -35,22 +35,6 @@ constexpr auto kReadTimeout = 100ms;
 
 std::string ipv4_text(const Ipv4& a) {
   return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
-}
-
-std::string ip_text(const bacnet::Endpoint& e) {
-  char buf[INET6_ADDRSTRLEN] = {};
-  if (e.storage.ss_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&e.storage);
-    ::inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
-  } else if (e.storage.ss_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&e.storage);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
-  }
-  return buf;
-}
-
-std::uint32_t host_order(const Ipv4& a) {
-  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
 }
 
 struct IfaddrsFree {
@@ -99,21 +83,19 @@ std::vector<Ipv4> who_is_targets(const ifaddrs* interfaces) {
 
 std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan datagram,
                                                                 const bacnet::Endpoint& from) {
-  if (datagram.size() < 4 || datagram[0] != bacnet::kBvlcType) return std::nullopt;
-  if (((std::size_t{datagram[2]} << 8) | datagram[3]) != datagram.size()) return std::nullopt;
-  // The network header is always read from byte 4, whatever the BVLC function.
-  const auto npdu_bytes = datagram.subspan(4);
-  auto npdu = bacnet::decode_npdu(npdu_bytes);
-  if (!npdu || npdu->network_message_type) return std::nullopt;
-  const auto apdu = npdu_bytes.subspan(npdu->header_size);
+  auto unwrapped = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::exact);
+  if (!unwrapped) return std::nullopt;
+  const auto apdu = unwrapped->apdu;
   if (apdu.size() < 2 || apdu[0] != 0x10 || apdu[1] != 0x00) return std::nullopt;
   auto i_am = bacnet::decode_i_am(apdu.subspan(2));
   if (!i_am) return std::nullopt;
 
+  const auto& origin = unwrapped->forwarded_from;
+  const auto sender = origin ? bacnet::Endpoint::ipv4(origin->ip, origin->port) : from;
   types::BacnetDiscoveredDevice device;
   device.device_instance = i_am->device.instance;
-  device.ip = ip_text(from);
-  device.port = from.port();
+  device.ip = sender.address_text();
+  device.port = sender.port();
   device.vendor_name = std::string(bacnet::vendor_name(i_am->vendor_id).value_or("Unknown"));
   return device;
 }
@@ -121,18 +103,16 @@ std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan
 Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs) {
   const auto who_is = who_is_datagram();
 
-  auto bound = net::UdpSocket::bind_any_ipv4(kBacnetPort);
-  if (!bound) bound = net::UdpSocket::bind_any_ipv4(0);
+  auto bound = bacnet::UdpSocket::bind_any_ipv4_or_ephemeral(bacnet::kBacnetIpPort);
   if (!bound) return tv::unexpected(ProtocolError::connection_failed("Socket bind: " + bound.error()));
-  net::UdpSocket socket = std::move(*bound);
+  bacnet::UdpSocket socket = std::move(*bound);
 
   const auto local = socket.local_endpoint();
   log::write(log::Level::Info, "BACnet discovery socket bound to " +
                                    (local.length ? "Some(" + local.to_string() + ")" : std::string("None")));
 
-  const int on = 1;
-  if (::setsockopt(socket.native_handle(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
-    return tv::unexpected(ProtocolError::connection_failed("set_broadcast: " + net::os_error_text(errno)));
+  if (auto r = socket.set_broadcast(true); !r)
+    return tv::unexpected(ProtocolError::connection_failed("set_broadcast: " + r.error()));
   if (auto r = socket.set_receive_timeout(kReadTimeout); !r)
     return tv::unexpected(ProtocolError::connection_failed("set_read_timeout: " + r.error()));
 
@@ -146,7 +126,7 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
   log::write(log::Level::Info, "BACnet Who-Is targets: " + targets_text(targets));
 
   for (const auto& target : targets) {
-    const auto to = bacnet::Endpoint::ipv4(host_order(target), kBacnetPort);
+    const auto to = bacnet::Endpoint::ipv4(target, bacnet::kBacnetIpPort);
     if (auto sent = socket.send_to(to, who_is); !sent)
       log::write(log::Level::Warn, "Who-Is send to " + ipv4_text(target) + " failed: " + sent.error());
   }

@@ -18,11 +18,13 @@ using Json = nlohmann::json;
 constexpr std::array<std::string_view, 8> kCaseNames = {"Real",  "Double",  "Unsigned", "Boolean",
                                                         "Enum",  "Float64", "String",   "Null"};
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"`" + a + "`"`.
 std::string unknown_variant(std::string_view name) {
-  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
+  std::string text = "unknown variant `";
+  text.append(name).append("`, expected one of ");
   for (std::size_t i = 0; i < kCaseNames.size(); ++i) {
     if (i) text += ", ";
-    text += "`" + std::string(kCaseNames[i]) + "`";
+    text.append("`").append(kCaseNames[i]).append("`");
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include <bacnet/bvlc.hpp>
+#include <bacnet/datagram.hpp>
 #include <bacnet/npdu.hpp>
 
 namespace pq_bacnet::testing {
@@ -13,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-net::UdpSocket bind_loopback() {
-  auto s = net::UdpSocket::bind(loopback(0));
+bacnet::UdpSocket bind_loopback() {
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   if (!s) std::abort();
   return std::move(*s);
 }
@@ -25,11 +26,9 @@ constexpr auto kLifetime = 60s;
 }  // namespace
 
 std::optional<bacnet::Apdu> Incoming::apdu() const {
-  if (datagram.size() <= 4) return std::nullopt;
-  const bacnet::ByteSpan npdu_bytes = bacnet::ByteSpan(datagram).subspan(4);
-  auto npdu = bacnet::decode_npdu(npdu_bytes);
-  if (!npdu) return std::nullopt;
-  auto apdu = bacnet::decode_apdu(npdu_bytes.subspan(npdu->header_size));
+  auto unwrapped = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::exact);
+  if (!unwrapped) return std::nullopt;
+  auto apdu = bacnet::decode_apdu(unwrapped->apdu);
   if (!apdu) return std::nullopt;
   return *apdu;
 }

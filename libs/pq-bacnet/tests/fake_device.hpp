@@ -12,10 +12,9 @@
 #include <vector>
 
 #include <bacnet/apdu.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
-
-#include "pq_bacnet/socket.hpp"
+#include <bacnet/udp_socket.hpp>
 
 namespace pq_bacnet::testing {
 
@@ -50,7 +49,7 @@ class FakeDevice {
  private:
   void run();
   Handler handler_;
-  net::UdpSocket socket_;
+  bacnet::UdpSocket socket_;
   bacnet::Endpoint endpoint_;
   mutable std::mutex mutex_;
   std::vector<Incoming> received_;

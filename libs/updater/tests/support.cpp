@@ -116,7 +116,7 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {
   for (const auto& e : entries) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_perm(entry, e.kind == Entry::dir ? 0755 : 0644);
+    archive_entry_set_perm(entry, e.mode ? e.mode : e.kind == Entry::dir ? 0755 : 0644);
     switch (e.kind) {
       case Entry::file:
         archive_entry_set_filetype(entry, AE_IFREG);

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
+#include <bacnet/error.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
 
@@ -23,11 +24,11 @@
 namespace rt {
 class Runtime;
 }
-namespace pq_bacnet::net {
-class SharedSocket;
-}
 
 namespace pq_bacnet::client {
+
+// The connection's socket with the lock every exchange holds throughout.
+struct SharedSocket;
 
 using pq_protocol::error::ProtocolError;
 template <class T>
@@ -73,8 +74,8 @@ class BacnetClient {
   static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
   // Steps of connect_blocking, each one task on the blocking pool.
   static Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
-  static Outcome<std::shared_ptr<net::SharedSocket>> bind_socket();
-  static Outcome<void> probe(net::SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
+  static Outcome<std::shared_ptr<SharedSocket>> bind_socket();
+  static Outcome<void> probe(SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
   Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
   Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
 
@@ -87,11 +88,11 @@ class BacnetClient {
   bool retired() const { return retired_->load(); }
 
  private:
-  BacnetClient(bacnet::Endpoint target, std::shared_ptr<net::SharedSocket> socket);
+  BacnetClient(bacnet::Endpoint target, std::shared_ptr<SharedSocket> socket);
   tv::Expected<bacnet::Bytes, ProtocolError> confirmed(std::uint8_t service, const bacnet::Bytes& request) const;
 
   bacnet::Endpoint target_;
-  std::shared_ptr<net::SharedSocket> socket_;
+  std::shared_ptr<SharedSocket> socket_;
   std::shared_ptr<std::atomic<bool>> retired_;
 };
 

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <bacnet/values.hpp>
 #include <pq_protocol/error.hpp>
 #include <rt/runtime.hpp>
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/inspection_types.hpp"
-#include "pq_bacnet/socket.hpp"
 #include "pq_bacnet/types.hpp"
 
 namespace pq_bacnet::discovery {
@@ -32,7 +32,6 @@ using pq_protocol::error::ProtocolError;
 template <class T>
 using Outcome = tv::Expected<T, ProtocolError>;
 
-inline constexpr std::uint16_t kBacnetPort = 47808;
 inline constexpr std::uint8_t kInspectInvokeId = 3;
 inline constexpr std::uint8_t kPropertiesInvokeId = 2;
 inline constexpr std::uint8_t kObjectListInvokeId = 1;
@@ -48,7 +47,8 @@ bacnet::Bytes who_is_datagram();
 // it, first occurrence only), then 255.255.255.255.
 std::vector<Ipv4> who_is_targets(const ifaddrs* interfaces);
 
-// A device for an acceptable I-Am datagram, nothing for anything else.
+// A device for an acceptable I-Am datagram, nothing for anything else. An I-Am relayed by a BBMD
+// (Forwarded-NPDU) names the device that sent it, not the BBMD.
 std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan datagram,
                                                                 const bacnet::Endpoint& from);
 
@@ -75,7 +75,7 @@ std::string unit_name(std::uint32_t unit);
 
 // The confirmed-request exchange of these reads: invoke id given by the caller, 6 s deadline,
 // Complex-ACK only. The socket's receive time-out is the caller's.
-Outcome<bacnet::Bytes> send_confirmed_request(net::UdpSocket& socket, const bacnet::Endpoint& target,
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                               std::uint8_t invoke_id, std::uint8_t service_choice,
                                               bacnet::ByteSpan service_request);
 

@@ -20,8 +20,6 @@ std::optional<std::uint32_t> property_id_lookup(std::string_view text);
 // As property_id_lookup, falling back to Present_Value (85).
 std::uint32_t property_id_from_str(std::string_view text);
 
-inline constexpr std::uint32_t kPresentValue = 85;
-
 }  // namespace pq_bacnet::helpers
 
 namespace pq_bacnet::discovery {

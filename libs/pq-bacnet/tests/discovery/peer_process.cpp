@@ -73,7 +73,7 @@ bool PeerProcess::wait_ready(std::chrono::milliseconds limit) {
 }
 
 std::uint16_t free_loopback_port() {
-  auto s = net::UdpSocket::bind(loopback(0));
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   return s ? s->local_port() : 0;
 }
 

@@ -1,17 +1,15 @@
-#include "pq_bacnet/socket.hpp"
+#include "bacnet/udp_socket.hpp"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
-namespace pq_bacnet::net {
+namespace bacnet {
 
 std::string os_error_text(int error_number) {
   return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
@@ -19,22 +17,27 @@ std::string os_error_text(int error_number) {
 
 namespace {
 
-SysResult<void> last_error() { return tv::unexpected(os_error_text(errno)); }
+tv::TextResult<void> last_error() { return tv::unexpected(os_error_text(errno)); }
 
 }  // namespace
 
-SysResult<UdpSocket> UdpSocket::bind(const bacnet::Endpoint& local) {
-  const int family = local.storage.ss_family;
-  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+tv::TextResult<UdpSocket> UdpSocket::bind(const Endpoint& local) {
+  const int fd = ::socket(local.storage.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) return tv::unexpected(os_error_text(errno));
-  UdpSocket s(fd);
+  UdpSocket s(fd);  // closes the socket on the early return below
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&local.storage), local.length) != 0)
     return tv::unexpected(os_error_text(errno));
   return s;
 }
 
-SysResult<UdpSocket> UdpSocket::bind_any_ipv4(std::uint16_t port) {
-  return bind(bacnet::Endpoint::ipv4(INADDR_ANY, port));
+tv::TextResult<UdpSocket> UdpSocket::bind_any_ipv4(std::uint16_t port) {
+  return bind(Endpoint::ipv4(INADDR_ANY, port));
+}
+
+tv::TextResult<UdpSocket> UdpSocket::bind_any_ipv4_or_ephemeral(std::uint16_t port) {
+  auto wanted = bind_any_ipv4(port);
+  if (wanted || port == 0) return wanted;
+  return bind_any_ipv4(0);
 }
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -51,7 +54,13 @@ UdpSocket::~UdpSocket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-SysResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds timeout) {
+tv::TextResult<void> UdpSocket::set_broadcast(bool enabled) {
+  const int on = enabled ? 1 : 0;
+  if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return last_error();
+  return {};
+}
+
+tv::TextResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds timeout) {
   const auto ms = timeout.count() < 0 ? 0 : timeout.count();
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(ms / 1000);
@@ -61,33 +70,33 @@ SysResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds timeout
   return {};
 }
 
-SysResult<void> UdpSocket::send_to(const bacnet::Endpoint& to, bacnet::ByteSpan datagram) {
+tv::TextResult<void> UdpSocket::send_to(const Endpoint& to, ByteSpan datagram) {
   while (true) {
-    const auto n = ::sendto(fd_, datagram.data(), datagram.size(), 0,
-                            reinterpret_cast<const sockaddr*>(&to.storage), to.length);
+    const auto n = ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to.storage),
+                            to.length);
     if (n >= 0) return {};
     if (errno != EINTR) return last_error();
   }
 }
 
-SysResult<std::optional<bacnet::Received>> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+tv::TextResult<std::optional<Received>> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   while (true) {
-    bacnet::Received r;
+    Received r;
     socklen_t len = sizeof r.from.storage;
-    const auto n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                              reinterpret_cast<sockaddr*>(&r.from.storage), &len);
+    const auto n =
+        ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&r.from.storage), &len);
     if (n >= 0) {
       r.size = static_cast<std::size_t>(n);
       r.from.length = len;
-      return std::optional<bacnet::Received>(std::move(r));
+      return std::optional<Received>(std::move(r));
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<bacnet::Received>();
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Received>();
     if (errno != EINTR) return tv::unexpected(os_error_text(errno));
   }
 }
 
-bacnet::Endpoint UdpSocket::local_endpoint() const {
-  bacnet::Endpoint e;
+Endpoint UdpSocket::local_endpoint() const {
+  Endpoint e;
   socklen_t len = sizeof e.storage;
   if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&e.storage), &len) == 0) e.length = len;
   return e;
@@ -95,4 +104,4 @@ bacnet::Endpoint UdpSocket::local_endpoint() const {
 
 std::uint16_t UdpSocket::local_port() const { return local_endpoint().port(); }
 
-}  // namespace pq_bacnet::net
+}  // namespace bacnet

@@ -1,7 +1,13 @@
 // The confirmed-request exchange: one BVLC/NPDU/APDU frame sent once, then the answer with the
 // same invoke id from exactly the target's socket address, until a deadline. Each module that
-// sends confirmed requests has its own row (invoke-id source, deadline, receive time-out,
-// accepted answers, texts).
+// sends confirmed requests defines its own row (invoke-id counter, deadline, receive time-out,
+// accepted answers, texts) next to the code that uses it:
+//
+//   // trend/trend_exchange.cpp
+//   exchange::InvokeCounter TREND_INVOKE_ID{200};
+//   const exchange::Row kTrendRow{&TREND_INVOKE_ID, 6000ms, 6000ms, true,
+//                                 "TrendLog send: ", "TrendLog recv: ", "BACnet trend log request timeout for "};
+//   auto ack = exchange::send_confirmed(kTrendRow, socket, target, {service, request, {}, {}});
 //
 // A device's Error, Reject or Abort for the request ends the exchange at once (ReadFailed, or
 // WriteFailed for writing services). A segmented Complex-ACK is reassembled with Segment-ACKs
@@ -15,12 +21,11 @@
 #include <string_view>
 
 #include <bacnet/apdu.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
-
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::exchange {
 
@@ -31,7 +36,7 @@ using InvokeCounter = std::atomic<std::uint8_t>;
 std::uint8_t take_invoke_id(InvokeCounter& counter);
 
 struct Row {
-  InvokeCounter* counter = nullptr;  // null: the caller passes the invoke id
+  InvokeCounter* counter = nullptr;  // the row's own counter; null: the caller passes the invoke id
   std::optional<std::chrono::milliseconds> deadline;         // null: the caller passes it
   std::optional<std::chrono::milliseconds> receive_timeout;  // set before sending; null: caller's
   bool accepts_simple_ack = true;
@@ -39,12 +44,6 @@ struct Row {
   std::string_view recv_text;      // followed by the system's error text
   std::string_view deadline_text;  // followed by the target address
 };
-
-extern const Row kClientRow;     // NEXT_INVOKE_ID, deadline from caller
-extern const Row kDiscoveryRow;  // invoke id from caller, 6 s, Complex-ACK only
-extern const Row kTrendRow;      // TREND_INVOKE_ID, 6 s, sets 6 s receive time-out
-extern const Row kAlarmRow;      // ALARM_INVOKE_ID, 6 s, sets 6 s receive time-out
-extern const Row kScheduleRow;   // SCHED_INVOKE_ID, 6 s, sets 6 s receive time-out
 
 struct Request {
   std::uint8_t service_choice = 0;
@@ -63,29 +62,15 @@ struct Refusal {
 
 // Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK. When the device
 // refuses the request and `refusal` is given, it also receives the refusal as data.
-tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, net::UdpSocket& socket,
-                                                         const bacnet::Endpoint& target, const Request& request,
-                                                         std::optional<Refusal>* refusal = nullptr);
+[[nodiscard]] tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
+                                                                       const bacnet::Endpoint& target,
+                                                                       const Request& request,
+                                                                       std::optional<Refusal>* refusal = nullptr);
 
 // 0x81 0x0A len, 0x01 0x04, 0x02 0x05 id service, request.
-bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,
-                                                  bacnet::ByteSpan service_request);
+[[nodiscard]] bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,
+                                                                bacnet::ByteSpan service_request);
 
-// Reassembled answers larger than this fail instead of growing without bound.
-inline constexpr std::size_t kMaxReassembledSize = 4 * 1024 * 1024;
 inline constexpr std::size_t kReceiveBufferSize = 1500;
 
 }  // namespace pq_bacnet::exchange
-
-namespace pq_bacnet::client {
-extern exchange::InvokeCounter NEXT_INVOKE_ID;  // first value 0
-}
-namespace pq_bacnet::trend {
-extern exchange::InvokeCounter TREND_INVOKE_ID;  // first value 200
-}
-namespace pq_bacnet::alarm {
-extern exchange::InvokeCounter ALARM_INVOKE_ID;  // first value 100
-}
-namespace pq_bacnet::schedule {
-extern exchange::InvokeCounter SCHED_INVOKE_ID;  // first value 250
-}

@@ -2,22 +2,36 @@
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include <bacnet/apdu.hpp>
+#include <bacnet/property.hpp>
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
 #include <bacnet/services/write_property.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <rt/spawn_blocking.hpp>
 
-#include "pq_bacnet/exchange.hpp"
+#include "client/client_exchange.hpp"
+#include "joined.hpp"
 #include "pq_bacnet/helpers.hpp"
 #include "pq_bacnet/numeric.hpp"
-#include "pq_bacnet/socket.hpp"
-#include "joined.hpp"
 
 namespace pq_bacnet::client {
+
+using namespace std::chrono_literals;
+
+exchange::InvokeCounter NEXT_INVOKE_ID{0};
+const exchange::Row kClientRow{&NEXT_INVOKE_ID, std::nullopt, std::nullopt, true,
+                               "Send: ", "Recv: ", "BACnet confirmed request timeout for "};
+
+struct SharedSocket {
+  explicit SharedSocket(bacnet::UdpSocket s) : socket(std::move(s)) {}
+  std::mutex mutex;
+  bacnet::UdpSocket socket;
+};
 
 namespace {
 
@@ -83,13 +97,13 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
   if (!std::isfinite(number))
     return tv::unexpected(ProtocolError::invalid_config("Cannot write a value that is not a finite number"));
 
-  if (property == helpers::kPresentValue && is_binary(type)) {
+  if (property == bacnet::property::present_value && is_binary(type)) {
     if (number != 0.0 && number != 1.0)
       return tv::unexpected(ProtocolError::invalid_config(
           "Binary present value must be 0 (inactive) or 1 (active), not " + number_text(number)));
     return bacnet::Value{bacnet::Enumerated{number == 1.0 ? 1u : 0u}};
   }
-  if (property == helpers::kPresentValue && is_multi_state(type)) {
+  if (property == bacnet::property::present_value && is_multi_state(type)) {
     if (number < 1.0 || number > 4294967295.0 || std::trunc(number) != number)
       return tv::unexpected(ProtocolError::invalid_config(
           "Multi-state present value must be a whole number from 1, not " + number_text(number)));
@@ -103,7 +117,7 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
 
 }  // namespace
 
-BacnetClient::BacnetClient(bacnet::Endpoint target, std::shared_ptr<net::SharedSocket> socket)
+BacnetClient::BacnetClient(bacnet::Endpoint target, std::shared_ptr<SharedSocket> socket)
     : target_(std::move(target)), socket_(std::move(socket)), retired_(std::make_shared<std::atomic<bool>>(false)) {}
 
 std::uint16_t BacnetClient::local_port() const { return socket_->socket.local_port(); }
@@ -115,22 +129,22 @@ Outcome<bacnet::Endpoint> BacnetClient::parse_target(const types::BacnetConfig& 
   return std::move(*target);
 }
 
-Outcome<std::shared_ptr<net::SharedSocket>> BacnetClient::bind_socket() {
-  auto socket = net::UdpSocket::bind_any_ipv4(0);
+Outcome<std::shared_ptr<SharedSocket>> BacnetClient::bind_socket() {
+  auto socket = bacnet::UdpSocket::bind_any_ipv4(0);
   if (!socket) return tv::unexpected(ProtocolError::connection_failed("Socket bind: " + socket.error()));
-  return std::make_shared<net::SharedSocket>(std::move(*socket));
+  return std::make_shared<SharedSocket>(std::move(*socket));
 }
 
-Outcome<void> BacnetClient::probe(net::SharedSocket& shared, const bacnet::Endpoint& target, std::uint32_t device_id) {
+Outcome<void> BacnetClient::probe(SharedSocket& shared, const bacnet::Endpoint& target, std::uint32_t device_id) {
   auto attempt = [&]() -> Outcome<void> {
     std::lock_guard lock(shared.mutex);
     if (auto r = shared.socket.set_receive_timeout(kProbeReceiveTimeout); !r)
       return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
     auto request = bacnet::encode_read_property_request(
-        bacnet::ReadPropertyRequest{ObjectId{bacnet::object_type::device, device_id}, 75 /* Object_Identifier */, {}});
+        bacnet::ReadPropertyRequest{ObjectId{bacnet::object_type::device, device_id}, bacnet::property::object_identifier, {}});
     if (!request) return tv::unexpected(ProtocolError::connection_failed("Probe encode: " + request.error().message));
     auto answer = exchange::send_confirmed(
-        exchange::kClientRow, shared.socket, target,
+        kClientRow, shared.socket, target,
         exchange::Request{bacnet::confirmed_service::read_property, *request, std::nullopt, kProbeDeadline});
     if (!answer) return tv::unexpected(std::move(answer.error()));
     return {};
@@ -173,7 +187,7 @@ tv::Expected<bacnet::Bytes, ProtocolError> BacnetClient::confirmed(std::uint8_t 
   if (retired()) return tv::unexpected(ProtocolError::not_connected());
   if (auto r = socket_->socket.set_receive_timeout(kRequestReceiveTimeout); !r)
     return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
-  return exchange::send_confirmed(exchange::kClientRow, socket_->socket, target_,
+  return exchange::send_confirmed(kClientRow, socket_->socket, target_,
                                   exchange::Request{service, request, std::nullopt, kRequestDeadline});
 }
 
@@ -241,16 +255,6 @@ asio::awaitable<Outcome<void>> BacnetClient::write(rt::Runtime& runtime, types::
   auto work = [self = *this, tag = std::move(tag), value = std::move(value)] { return self.write_blocking(tag, value); };
   auto done = co_await rt::spawn_blocking(runtime, work);
   co_return joined(std::move(done));
-}
-
-Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl) {
-  auto link = bacnet::BipDatalink::open("0.0.0.0", 0);
-  if (!link) return tv::unexpected(ProtocolError::connection_failed("Datalink: " + link.error()));
-  auto bbmd = bacnet::Endpoint::parse(bbmd_ip + ":" + std::to_string(bbmd_port));
-  if (!bbmd) return tv::unexpected(ProtocolError::invalid_config("Invalid BBMD addr: " + bbmd.error()));
-  if (auto sent = link->register_foreign_device(*bbmd, ttl); !sent)
-    return tv::unexpected(ProtocolError::protocol("BBMD registration: " + sent.error()));
-  return {};
 }
 
 }  // namespace pq_bacnet::client
