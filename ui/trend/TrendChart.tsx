@@ -32,7 +32,7 @@ export const ScrolledAwayEnd = -11;
 export const CovNotice = "COV subscriptions are under development — using Poll for now.";
 
 const lineStyles = (series: readonly TrendChartSeries[]): LineStyle[] =>
-  series.map((s, i) => ({ label: s.name, color: s.color || seriesColor(i) }));
+  series.map((s, i) => ({ label: s.name, color: s.color || seriesColor(i), curved: true }));
 
 const sameLines = (a: readonly LineStyle[], b: readonly LineStyle[]) =>
   a.length === b.length && a.every((l, i) => l.label === b[i].label && l.color === b[i].color);

@@ -94,14 +94,16 @@ export function logicalRange(times: ArrayLike<number>, min: number | null | unde
 export interface LineStyle {
   label: string;
   color: string;
+  /** Drawn as a smooth curve through its points rather than straight segments. */
+  curved?: boolean;
 }
 
-export function lineSeries({ label, color }: LineStyle): uPlot.Series {
+export function lineSeries({ label, color, curved = false }: LineStyle): uPlot.Series {
   return {
     label,
     stroke: color,
     width: LineWidth,
-    paths: uPlot.paths.spline!(),
+    paths: curved ? uPlot.paths.spline!() : uPlot.paths.linear!(),
     points: { show: false },
     spanGaps: true,
   };
