@@ -1,4 +1,4 @@
-import { ApplicationTag, ASN1_ARRAY_ALL, PropertyIdentifier } from "@bacnet-js/client";
+import { ApplicationTag, ASN1_ARRAY_ALL, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
 import { createSocket } from "node:dgram";
 import { Bacnet } from "./helpers";
 
@@ -108,3 +108,22 @@ export async function freePort(): Promise<number> {
   return s.port;
 }
 
+
+/** A device with Analog Values 1..count named "Point {i}", present value i, and its Device object. */
+export function serveAnalogValues(port: number, instance: number, count: number): LoopbackDevice {
+  const objects = new Map<string, ObjectProps>();
+  const list: AppValue[] = [oid(ObjectType.DEVICE, instance)];
+  for (let i = 1; i <= count; i++) {
+    objects.set(keyOf(ObjectType.ANALOG_VALUE, i), new Map([[P.OBJECT_NAME, str(`Point ${i}`)], [P.PRESENT_VALUE, real(i)]]));
+    list.push(oid(ObjectType.ANALOG_VALUE, i));
+  }
+  objects.set(
+    keyOf(ObjectType.DEVICE, instance),
+    new Map([
+      [P.OBJECT_IDENTIFIER, [oid(ObjectType.DEVICE, instance)]],
+      [P.OBJECT_NAME, str("Loopback Plant")],
+      [P.OBJECT_LIST, list],
+    ]),
+  );
+  return serveObjects(port, instance, objects);
+}

@@ -1,9 +1,9 @@
-import { ObjectType, PropertyIdentifier } from "@bacnet-js/client";
+import { ObjectType } from "@bacnet-js/client";
 import { test } from "@playwright/test";
 import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { fillConnection, open, shot } from "../helpers";
-import { freePort, keyOf, oid, real, serveObjects, str, type ObjectProps } from "../loopbackDevice";
+import { freePort, serveAnalogValues } from "../loopbackDevice";
 
 // The live trend under load: 20 series polled every 100 ms for a minute from a device on
 // loopback. Reports the page's frame times (median and 99th percentile of the gaps between
@@ -23,20 +23,7 @@ function rssKiB(pid: number): number {
 const percentile = (sorted: number[], p: number) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 test("20 series at 100 ms for a minute", async ({ page }) => {
-  const objects = new Map<string, ObjectProps>();
-  for (let i = 1; i <= Series; i++) {
-    objects.set(keyOf(ObjectType.ANALOG_VALUE, i), new Map([[PropertyIdentifier.OBJECT_NAME, str(`Point ${i}`)], [PropertyIdentifier.PRESENT_VALUE, real(i)]]));
-  }
-  const list = [...objects.keys()].map((k) => oid(ObjectType.ANALOG_VALUE, Number(k.split(":")[1])));
-  objects.set(
-    keyOf(ObjectType.DEVICE, DeviceInstance),
-    new Map([
-      [PropertyIdentifier.OBJECT_IDENTIFIER, [oid(ObjectType.DEVICE, DeviceInstance)]],
-      [PropertyIdentifier.OBJECT_NAME, str("Bench Plant")],
-      [PropertyIdentifier.OBJECT_LIST, [oid(ObjectType.DEVICE, DeviceInstance), ...list]],
-    ]),
-  );
-  const device = serveObjects(await freePort(), DeviceInstance, objects);
+  const device = serveAnalogValues(await freePort(), DeviceInstance, Series);
   const started = Date.now();
   const wave = setInterval(() => {
     const t = (Date.now() - started) / 1000;
