@@ -1,7 +1,6 @@
 import { X } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ChangeEvent } from "react";
-import uPlot from "uplot";
-import "uplot/dist/uPlot.min.css";
+import uPlot from "./uplot";
 import { chartColours, chartOptions, crosshairStyle, fitRange, joinLines, lineSeries, logicalRange, type LineStyle } from "./chart";
 import { DefaultPollMs, drawnPoints, pollInputMs, PollFloorMs, seriesColor, TrendWindows, type TrendPoint } from "./series";
 import "./trend.css";

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import uPlot from "uplot";
-import "uplot/dist/uPlot.min.css";
+import uPlot from "./uplot";
 import { errorText, saveFile } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
 import { commands as nativeCommands, type Commands } from "../bridge/commands";

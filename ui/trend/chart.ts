@@ -1,6 +1,6 @@
 // The time-series chart on uPlot: colours, axes and crosshair, fitting the time scale to its
 // content with a right offset, and the visible range measured in points ("bars").
-import uPlot from "uplot";
+import uPlot from "./uplot";
 
 export interface ChartColours {
   text: string;
