@@ -11,6 +11,7 @@
 
 #include <bacnet/endpoint.hpp>
 #include <pq_bacnet/client.hpp>
+#include <pq_bacnet/device.hpp>
 #include <rt/fifo_mutex.hpp>
 
 #include "state_placeholders.hpp"
@@ -28,6 +29,8 @@ struct ConnectionTarget {
   bacnet::Endpoint endpoint{};
   pq_bacnet::client::RetireToken client_token{};
 };
+
+using SimDevice = pq_bacnet::device::SimDevice;
 
 template <class T>
 using Holder = std::shared_ptr<rt::FifoMutex<T>>;

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the codec's libFuzzer targets with clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS
-# seconds from a seed corpus made of the golden frames. Exits non-zero on the first crash.
+# Builds the codec's libFuzzer targets, and the one of the simulated device's request handling,
+# with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer in a build directory of
+# their own, and runs each for SECONDS seconds from a seed corpus made of the golden frames.
+# Exits non-zero when a target fails.
 # Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
 # With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
@@ -36,12 +37,25 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 # shellcheck disable=SC2086
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
+# The simulated device's request handling (pq-bacnet), on the same codec objects.
+pq="$root/libs/pq-bacnet"
+pq_objs=""
+for src in "$pq"/src/helpers.cpp "$pq"/src/numeric.cpp $(sed "s|^|$pq/|" "$pq/fuzz/sources.txt"); do
+  obj="$out/obj/pq_$(basename "$src" .cpp).o"
+  # shellcheck disable=SC2086
+  $cxx $common -I"$pq/include" -I"$pq/src" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  pq_objs="$pq_objs $obj"
+done
+# shellcheck disable=SC2086
+$cxx $common -I"$pq/include" -I"$pq/src" -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $pq_objs $objs \
+  -o "$out/fuzz_device_request"
+
 status=0
 cases=""
 while read -r target; do
   [ -n "$target" ] || continue
   bin="$out/fuzz_$target"
-  ln -f "$out/fuzz_bacnet" "$bin"
+  [ "$target" = device_request ] || ln -f "$out/fuzz_bacnet" "$bin"
   mkdir -p "$out/corpus/$target"
   echo "== $target ($secs s)"
   if ! "$bin" -max_total_time="$secs" -max_len=1500 -timeout=10 -rss_limit_mb=2048 \
@@ -54,6 +68,9 @@ while read -r target; do
     grep -E '^#[0-9]+.*DONE' "$out/$target.log" | tail -n 1 || true
     cases="$cases<testcase classname=\"fuzz\" name=\"$target\"/>"
   fi
-done <"$here/targets.txt"
+done <<EOF_TARGETS
+$(cat "$here/targets.txt")
+device_request
+EOF_TARGETS
 [ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"
 exit $status

@@ -5,14 +5,14 @@
 #include <chrono>
 
 #include "client/client_exchange.hpp"
-#include "discovery_rpm.hpp"
+#include "discovery/rpm.hpp"
 #include "fake_device.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using bacnet::Bytes;
-using pq_bacnet::exchange::ProtocolError;
+using pq_bacnet::ProtocolError;
 using pq_bacnet::testing::FakeDevice;
 using pq_bacnet::testing::Incoming;
 namespace ex = pq_bacnet::exchange;
@@ -112,6 +112,9 @@ TEST(Exchange, ForeignAndMalformedDatagramsAreIgnored) {
     Bytes wrong_type = ack(0xA5);
     wrong_type[0] = 0x82;
     d.send(in.from, wrong_type);
+    Bytes no_npdu_function = ack(0xA6);
+    no_npdu_function[1] = 0x03;  // Read-Broadcast-Distribution-Table-Ack carries no NPDU
+    d.send(in.from, no_npdu_function);
     d.send(in.from, Bytes{0x81, 0x0A, 0x00});
     d.send(in.from, pt::error_pdu(static_cast<std::uint8_t>(id + 1), kReadProperty, 2, 32));
     d.send(in.from, ack(0xAA));

@@ -111,6 +111,8 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {
   size_t used = 0;
   archive* a = archive_write_new();
   archive_write_add_filter_gzip(a);
+  // No time stamp in the gzip header: the same entries always give the same bytes.
+  archive_write_set_filter_option(a, "gzip", "timestamp", nullptr);
   archive_write_set_format_pax_restricted(a);
   archive_write_open_memory(a, out.data(), out.size(), &used);
   for (const auto& e : entries) {

@@ -20,7 +20,7 @@ class DispatcherFixture : public ::testing::Test {
     using namespace std::chrono_literals;
     auto p = std::make_shared<std::promise<wv::Answer>>();
     auto f = p->get_future();
-    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", nullptr,
+    const bool handled = dispatcher_(wv::CommandCall{name, std::move(args), "main", host_,
                                                      wv::Responder([p](wv::Answer a) { p->set_value(std::move(a)); })});
     if (!handled) return "!not handled";
     if (f.wait_for(20s) != std::future_status::ready) return "!no answer";
@@ -28,6 +28,7 @@ class DispatcherFixture : public ::testing::Test {
     return a ? a->dump() : "!" + a.error();
   }
 
+  std::shared_ptr<wv::Host> host_;  // the application the bodies see; none unless a test sets one
   rt::Runtime runtime_{2, 4};
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
   Dispatcher dispatcher_{runtime_, state_};

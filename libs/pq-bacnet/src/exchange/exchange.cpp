@@ -44,9 +44,8 @@ std::optional<bacnet::Apdu> answer_to(bacnet::ByteSpan datagram, const bacnet::E
   }
 }
 
-tv::Expected<void, ProtocolError> send_segment_ack(const Row& row, bacnet::UdpSocket& socket,
-                                                   const bacnet::Endpoint& target, std::uint8_t invoke_id,
-                                                   const Reassembly::SegmentAck& ack) {
+Outcome<void> send_segment_ack(const Row& row, bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                               std::uint8_t invoke_id, const Reassembly::SegmentAck& ack) {
   bacnet::Bytes npdu;
   bacnet::Npdu header;  // 0x01 0x00: no reply expected
   if (auto r = bacnet::encode_npdu(npdu, header); !r) return tv::unexpected(ProtocolError::protocol(r.error().message));
@@ -58,7 +57,7 @@ tv::Expected<void, ProtocolError> send_segment_ack(const Row& row, bacnet::UdpSo
   return {};
 }
 
-tv::Expected<std::uint8_t, ProtocolError> invoke_id_for(const Row& row, const Request& request) {
+Outcome<std::uint8_t> invoke_id_for(const Row& row, const Request& request) {
   if (request.invoke_id) return *request.invoke_id;
   if (row.counter) return take_invoke_id(*row.counter);
   return tv::unexpected(ProtocolError::protocol("Exchange needs an invoke id"));
@@ -76,9 +75,8 @@ bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::u
   return bacnet::encode_bvlc(bacnet::BvlcFunction::OriginalUnicastNpdu, npdu);
 }
 
-tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
-                                                         const bacnet::Endpoint& target, const Request& request,
-                                                         std::optional<Refusal>* refusal) {
+Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                      const Request& request, std::optional<Refusal>* refusal) {
   const auto invoke_id = invoke_id_for(row, request);
   if (!invoke_id) return tv::unexpected(invoke_id.error());
   const auto deadline = request.deadline.value_or(row.deadline.value_or(6000ms));

@@ -3,11 +3,11 @@
 // sends confirmed requests defines its own row (invoke-id counter, deadline, receive time-out,
 // accepted answers, texts) next to the code that uses it:
 //
-//   // trend/trend_exchange.cpp
-//   exchange::InvokeCounter TREND_INVOKE_ID{200};
-//   const exchange::Row kTrendRow{&TREND_INVOKE_ID, 6000ms, 6000ms, true,
-//                                 "TrendLog send: ", "TrendLog recv: ", "BACnet trend log request timeout for "};
-//   auto ack = exchange::send_confirmed(kTrendRow, socket, target, {service, request, {}, {}});
+//   // client/client_exchange.cpp: the client's row; its deadline comes with each request
+//   exchange::InvokeCounter NEXT_INVOKE_ID{0};
+//   const exchange::Row kClientRow{&NEXT_INVOKE_ID, std::nullopt, std::nullopt, true,
+//                                  "Send: ", "Recv: ", "BACnet confirmed request timeout for "};
+//   auto ack = exchange::send_confirmed(kClientRow, socket, target, {service, request, {}, 6000ms});
 //
 // A device's Error, Reject or Abort for the request ends the exchange at once (ReadFailed, or
 // WriteFailed for writing services). A segmented Complex-ACK is reassembled with Segment-ACKs
@@ -24,12 +24,11 @@
 #include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <pq_protocol/error.hpp>
-#include <tv/expected.hpp>
+
+#include "pq_bacnet/outcome.hpp"
 
 namespace pq_bacnet::exchange {
 
-using pq_protocol::error::ProtocolError;
 using InvokeCounter = std::atomic<std::uint8_t>;
 
 // The counter's value, advanced by one in the same step (255 wraps to 0).
@@ -62,10 +61,9 @@ struct Refusal {
 
 // Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK. When the device
 // refuses the request and `refusal` is given, it also receives the refusal as data.
-[[nodiscard]] tv::Expected<bacnet::Bytes, ProtocolError> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
-                                                                       const bacnet::Endpoint& target,
-                                                                       const Request& request,
-                                                                       std::optional<Refusal>* refusal = nullptr);
+[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
+                                                   const bacnet::Endpoint& target, const Request& request,
+                                                   std::optional<Refusal>* refusal = nullptr);
 
 // 0x81 0x0A len, 0x01 0x04, 0x02 0x05 id service, request.
 [[nodiscard]] bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,

@@ -10,12 +10,14 @@
 
 #include <bacnet/bvlc.hpp>
 #include <bacnet/npdu.hpp>
+#include <bacnet/udp_socket.hpp>
+#include <rt/runtime.hpp>
 
 #include "iam_responder.hpp"
 #include "netns.hpp"
+#include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
-#include <bacnet/udp_socket.hpp>
 
 namespace pq_bacnet::discovery {
 namespace {

@@ -13,7 +13,7 @@
 #include <bacnet/services/who_is.hpp>
 #include <bacnet/tags.hpp>
 
-#include "pq_bacnet/discovery.hpp"
+#include "discovery/who_is.hpp"
 
 namespace pq_bacnet::discovery {
 namespace {

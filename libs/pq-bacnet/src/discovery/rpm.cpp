@@ -1,4 +1,4 @@
-#include "discovery_rpm.hpp"
+#include "discovery/rpm.hpp"
 
 #include <chrono>
 
@@ -18,8 +18,6 @@ Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const b
   return exchange::send_confirmed(kDiscoveryRow, socket, target,
                                   {service_choice, service_request, invoke_id, {}});
 }
-
-namespace detail {
 
 Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target, bacnet::ObjectId object,
                                                                std::span<const std::uint32_t> properties,
@@ -43,7 +41,5 @@ Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::End
   if (!results) return tv::unexpected(ProtocolError::read_failed("RPM response decode: " + results.error().message));
   return std::move(*results);
 }
-
-}  // namespace detail
 
 }  // namespace pq_bacnet::discovery

@@ -1,16 +1,13 @@
-#include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/discovery_types.hpp"
+
+#include "optional_json.hpp"
 
 namespace pq_bacnet::types {
 
 namespace {
 
 using OJson = nlohmann::ordered_json;
-
-template <class T>
-OJson optional_json(const std::optional<T>& v) {
-  if (!v) return nullptr;
-  return OJson(*v);
-}
+using detail::optional_json;
 
 }  // namespace
 

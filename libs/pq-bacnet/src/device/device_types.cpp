@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 template <class Reader>
 auto nullable(Reader reader) {
   using T = std::decay_t<decltype(*reader(Json()))>;
-  return [reader](const Json& v) -> jsonread::Read<std::optional<T>> {
+  return [reader](const Json& v) -> tv::TextResult<std::optional<T>> {
     if (v.is_null()) return std::optional<T>();
     auto r = reader(v);
     if (!r) return tv::unexpected(std::move(r.error()));
@@ -24,7 +24,7 @@ auto nullable(Reader reader) {
 
 }  // namespace
 
-tv::Expected<SimPointDef, std::string> read_sim_point_def(const Json& value) {
+tv::TextResult<SimPointDef> read_sim_point_def(const Json& value) {
   using jsonread::field;
   SimPointDef d;
   const std::array fields = {
@@ -48,7 +48,7 @@ tv::Expected<SimPointDef, std::string> read_sim_point_def(const Json& value) {
   return d;
 }
 
-tv::Expected<std::vector<SimPointDef>, std::string> read_sim_point_defs(const Json& value) {
+tv::TextResult<std::vector<SimPointDef>> read_sim_point_defs(const Json& value) {
   return jsonread::read_list(value, read_sim_point_def);
 }
 

@@ -10,9 +10,10 @@
 
 #include "joined.hpp"
 
-#include "discovery_rpm.hpp"
+#include "discovery/inspection.hpp"
+#include "discovery/rpm.hpp"
+#include "numeric.hpp"
 #include "pq_bacnet/discovery.hpp"
-#include "pq_bacnet/numeric.hpp"
 
 namespace pq_bacnet::discovery {
 
@@ -103,7 +104,7 @@ DeviceInspection inspection_from_ack(std::uint32_t device_instance, std::span<co
 }
 
 Outcome<DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target, std::uint32_t device_instance) {
-  auto results = detail::read_properties(target, {bacnet::object_type::device, device_instance}, kProperties,
+  auto results = read_properties(target, {bacnet::object_type::device, device_instance}, kProperties,
                                          kInspectInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   return inspection_from_ack(device_instance, *results);

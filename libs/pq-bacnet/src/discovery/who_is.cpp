@@ -19,6 +19,7 @@
 
 #include "joined.hpp"
 
+#include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
 

@@ -12,6 +12,7 @@
 
 #include "joined.hpp"
 
+#include "discovery/object_list.hpp"
 #include "exchange/exchange.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/helpers.hpp"
@@ -37,17 +38,15 @@ bool refused_as_too_large(const std::optional<exchange::Refusal>& refusal) {
          refusal->reason == bacnet::abort_reason::buffer_overflow;
 }
 
-tv::Expected<bacnet::Bytes, ProtocolError> request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                  std::uint8_t service, const bacnet::Bytes& service_request,
-                                                  std::uint8_t invoke_id,
-                                                  std::optional<exchange::Refusal>* refusal = nullptr) {
+Outcome<bacnet::Bytes> request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target, std::uint8_t service,
+                               const bacnet::Bytes& service_request, std::uint8_t invoke_id,
+                               std::optional<exchange::Refusal>* refusal = nullptr) {
   return exchange::send_confirmed(kObjectListRow, socket, target, {service, service_request, invoke_id, {}}, refusal);
 }
 
 // Object_List[index] by ReadProperty: the element's one value.
-tv::Expected<bacnet::Value, ProtocolError> read_element(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                        std::uint32_t device_instance, std::uint32_t index,
-                                                        std::uint8_t invoke_id) {
+Outcome<bacnet::Value> read_element(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                    std::uint32_t device_instance, std::uint32_t index, std::uint8_t invoke_id) {
   const bacnet::ObjectId device{bacnet::object_type::device, device_instance};
   auto encoded = bacnet::encode_read_property_request({device, bacnet::property::object_list, index});
   if (!encoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + encoded.error().message));
@@ -63,9 +62,8 @@ tv::Expected<bacnet::Value, ProtocolError> read_element(bacnet::UdpSocket& socke
 }
 
 // Element 0 (the count), then every element in turn.
-tv::Expected<std::vector<bacnet::ObjectId>, ProtocolError> read_by_elements(bacnet::UdpSocket& socket,
-                                                                            const bacnet::Endpoint& target,
-                                                                            std::uint32_t device_instance) {
+Outcome<std::vector<bacnet::ObjectId>> read_by_elements(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                        std::uint32_t device_instance) {
   std::uint8_t invoke_id = kObjectListInvokeId;
   auto count_value = read_element(socket, target, device_instance, 0, ++invoke_id);
   if (!count_value) return tv::unexpected(std::move(count_value.error()));

@@ -10,7 +10,8 @@
 
 #include "joined.hpp"
 
-#include "discovery_rpm.hpp"
+#include "discovery/object_properties.hpp"
+#include "discovery/rpm.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/helpers.hpp"
 
@@ -80,7 +81,7 @@ std::vector<types::BacnetObjectDetail> details_from_ack(std::span<const bacnet::
 Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blocking(const bacnet::Endpoint& target,
                                                                                    std::uint32_t object_type,
                                                                                    std::uint32_t object_instance) {
-  auto results = detail::read_properties(target, {object_type, object_instance}, kProperties, kPropertiesInvokeId);
+  auto results = read_properties(target, {object_type, object_instance}, kProperties, kPropertiesInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   auto details = details_from_ack(*results);
   if (details.empty()) return std::optional<types::BacnetObjectDetail>();
