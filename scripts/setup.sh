@@ -9,7 +9,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev l
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev brotli
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev ca-certificates
   xvfb xauth)
-test_pkgs=(x11-utils imagemagick tshark chromium minisign iproute2 openssl clang
+test_pkgs=(x11-utils xdotool imagemagick tshark chromium minisign iproute2 openssl clang
   libclang-rt-14-dev procps)
 
 pkgs=("${build_pkgs[@]}")
