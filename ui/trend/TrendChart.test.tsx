@@ -74,8 +74,8 @@ describe("TrendChart drawing", () => {
     expect(u.series.slice(1).map((s) => s.label)).toEqual(["Name a:1", "Name b:2"]);
     expect(strokeOf(u, 2)).toBe("#ef4444");
     expect(u.data[0]).toEqual([secs(3), secs(2.5), secs(2), secs(1.5)]);
-    expect(u.data[1]).toEqual([1, undefined, 2, undefined]);
-    expect(u.data[2]).toEqual([undefined, 1, undefined, 2]);
+    expect(u.data[1]).toEqual([1, null, 2, null]);
+    expect(u.data[2]).toEqual([null, 1, null, 2]);
 
     rerender(<TrendChart {...props({ series: [line("b:2", [3.5, 2.5, 1.5], "#ef4444")] })} />);
     await frame();

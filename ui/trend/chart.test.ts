@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chartColours, DarkChartColours, fitRange, LightChartColours, logicalRange, marginRange, timeTicks } from "./chart";
+import { chartColours, DarkChartColours, fitRange, joinLines, LightChartColours, logicalRange, marginRange, timeTicks } from "./chart";
 
 describe("chartColours", () => {
   it.each<[string | null, typeof DarkChartColours]>([
@@ -58,4 +58,30 @@ describe("marginRange", () => {
     const [lo, hi] = marginRange(min, max);
     expect([lo, hi].map((v) => Math.round(v! * 1e9) / 1e9)).toEqual(range);
   });
+});
+
+describe("joinLines", () => {
+  it("shares one ascending time column; a line's own gaps are null and its first of equal times counts", () => {
+    expect(
+      joinLines([
+        [[1, 3, 3, 5], [10, 30, 31, 50]],
+        [[2, 3], [20, 33]],
+        [[], []],
+      ]),
+    ).toEqual([
+      [1, 2, 3, 5],
+      [10, null, 30, 50],
+      [null, 20, 33, null],
+      [null, null, null, null],
+    ]);
+  });
+
+  it("places points that arrive out of order by their time", () => {
+    expect(joinLines([[[5, 1, 3], [50, 10, 30]]])).toEqual([
+      [1, 3, 5],
+      [10, 30, 50],
+    ]);
+  });
+
+  it("joins no lines into one empty time column", () => expect(joinLines([])).toEqual([[]]));
 });

@@ -159,8 +159,42 @@ export function crosshairStyle(colours: ChartColours): Record<string, string> {
 
 export type XY = [number[], number[]];
 
-/** One shared time column for several lines; a line has no value where another has a point. */
+/** The index of `t` in the ascending `times`, which hold it. */
+function indexOf(times: readonly number[], t: number): number {
+  let lo = 0;
+  let hi = times.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (times[mid] < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/**
+ * One shared, ascending time column for several lines; a line has no value (null, spanned when
+ * drawn) where only others have a point, and of equal times its first point counts. Redone for
+ * every frame, so it sorts one typed array instead of building sets and maps.
+ */
 export function joinLines(lines: readonly XY[]): uPlot.AlignedData {
-  if (lines.length === 0) return [[]];
-  return uPlot.join(lines as unknown as uPlot.AlignedData[]);
+  let total = 0;
+  for (const [xs] of lines) total += xs.length;
+  const all = new Float64Array(total);
+  let at = 0;
+  for (const [xs] of lines) {
+    all.set(xs, at);
+    at += xs.length;
+  }
+  all.sort();
+  const times: number[] = [];
+  for (let i = 0; i < all.length; i++) if (i === 0 || all[i] !== all[i - 1]) times.push(all[i]);
+  const columns = lines.map(([xs, ys]) => {
+    const column: (number | null)[] = new Array(times.length).fill(null);
+    for (let i = 0; i < xs.length; i++) {
+      const j = indexOf(times, xs[i]);
+      if (column[j] === null) column[j] = ys[i];
+    }
+    return column;
+  });
+  return [times, ...columns];
 }
