@@ -7,13 +7,16 @@ import { freePort, serveAnalogValues } from "../loopbackDevice";
 
 // The live trend under load: 20 series polled every 100 ms for a minute from a device on
 // loopback. Reports the page's frame times (median and 99th percentile of the gaps between
-// animation frames) and the memory of the page and of the native process at the start and end.
+// animation frames), the main thread's busy time per frame, and the memory of the page and of
+// the native process at the start and end of the minute, measured once a full window is held.
 // Goal: 99th percentile under 16 ms, memory flat.
 
 const Series = 20;
 const PollMs = 100;
 const RunMs = 60_000;
 const DeviceInstance = 4711;
+/** The default window of 60 s, its 5 s slack and a little more. */
+const WarmUpMs = 70_000;
 
 function rssKiB(pid: number): number {
   const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
@@ -32,6 +35,13 @@ test("20 series at 100 ms for a minute", async ({ page }) => {
   const pid = Number(process.env.TELVANE_PID);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
+  // Main-thread time spent on tasks (script, style, layout, paint), less sensitive to the
+  // machine's load than the gaps between frames.
+  const busySeconds = async () => {
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    const seconds = (name: string) => metrics.find((m) => m.name === name)?.value ?? NaN;
+    return { task: seconds("TaskDuration"), script: seconds("ScriptDuration") };
+  };
   const heapMiB = async () => {
     await cdp.send("HeapProfiler.collectGarbage");
     const { metrics } = await cdp.send("Performance.getMetrics");
@@ -47,9 +57,11 @@ test("20 series at 100 ms for a minute", async ({ page }) => {
     const add = page.getByTitle("Add to trend");
     for (let i = 0; i < Series; i++) await add.first().click();
     await page.getByRole("spinbutton", { name: "Poll ms" }).fill(String(PollMs));
-    await page.waitForTimeout(5_000); // the window fills a little before measuring
+    // The store holds a full window (plus its slack) before measuring, so memory at the start
+    // and the end compare like with like.
+    await page.waitForTimeout(WarmUpMs);
 
-    const start = { heap: await heapMiB(), rss: rssKiB(pid) };
+    const start = { heap: await heapMiB(), rss: rssKiB(pid), busy: await busySeconds() };
     const gaps: number[] = await page.evaluate(
       (ms) =>
         new Promise<number[]>((resolve) => {
@@ -66,14 +78,17 @@ test("20 series at 100 ms for a minute", async ({ page }) => {
         }),
       RunMs,
     );
-    const end = { heap: await heapMiB(), rss: rssKiB(pid) };
+    // Busy time first: the heap reading collects garbage.
+    const end = { busy: await busySeconds(), heap: await heapMiB(), rss: rssKiB(pid) };
     await shot(page, "bench-live-trend");
 
     const sorted = gaps.slice(1).sort((a, b) => a - b);
+    const perFrame = (seconds: number) => ((seconds * 1000) / sorted.length).toFixed(2);
     const reads = [...device.reads.values()].reduce((a, b) => a + b, 0);
     const report = [
       `live trend: ${Series} series, poll ${PollMs} ms, ${RunMs / 1000} s`,
       `frames ${sorted.length}: median ${percentile(sorted, 50).toFixed(2)} ms, p99 ${percentile(sorted, 99).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`,
+      `page main thread busy: ${perFrame(end.busy.task - start.busy.task)} ms per frame, of which script ${perFrame(end.busy.script - start.busy.script)} ms (${(((end.busy.task - start.busy.task) / (RunMs / 1000)) * 100).toFixed(1)} % of the time busy)`,
       `page JS heap: ${start.heap.toFixed(1)} MiB at start, ${end.heap.toFixed(1)} MiB at end`,
       `telvane-headless RSS: ${(start.rss / 1024).toFixed(1)} MiB at start, ${(end.rss / 1024).toFixed(1)} MiB at end`,
       `device reads answered: ${reads}`,

@@ -9,5 +9,5 @@ export default defineConfig({
   testMatch: "*.bench.ts",
   outputDir: "../../test-results/bench",
   globalSetup: "../global-setup.ts",
-  timeout: 180_000,
+  timeout: 300_000,
 });
