@@ -52,7 +52,13 @@ async function startHistoryDevice(): Promise<HistoryDevice> {
 }
 
 let device: HistoryDevice | undefined;
-test.afterEach(() => {
+test.afterEach(async ({ page }) => {
+  // The headless host outlives the test: later specs expect it disconnected.
+  const disconnect = page.locator(".title-bar").getByRole("button", { name: "Disconnect" });
+  if (await disconnect.isVisible()) {
+    await disconnect.click();
+    await expect(page.locator(".status-bar")).toContainText("Disconnected");
+  }
   device?.close();
   device = undefined;
 });
