@@ -1,7 +1,6 @@
 #include "bacnet/tags.hpp"
 
 #include <bit>
-#include <limits>
 
 namespace bacnet {
 namespace {

@@ -137,7 +137,7 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
   auto client = connected(device);
   const std::vector<ty::BacnetObject> tags = {
       tag("real", "analogValue", 1),     tag("unsigned3", "av", 2),       tag("signed", "AV", 3),
-      tag("enum", "binaryValue", 1),     tag("bool", "bv", 2),            tag("skipped", "loop", 9),
+      tag("enum", "binaryValue", 1),     tag("bool", "bv", 2),            tag("skipped", "no-such-type", 9),
       tag("double", "analogValue", 4),   tag("text", "device", 1, "objectName"), tag("denied", "av", 5),
       tag("wide", "av", 6),              tag("twice", "av", 7),           tag("twice", "av", 8, "bogus"),
   };

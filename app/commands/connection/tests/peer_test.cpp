@@ -52,7 +52,7 @@ TEST_F(PeerDevice, ReadMixedTypesWriteAndReadBackDisconnect) {
   const Json tags = {{"tags", Json::array({tag("av", "analogValue", 1), tag("ai", "analogInput", 2),
                                            tag("bv", "binaryValue", 3), tag("msv", "multiStateValue", 4),
                                            tag("signed", "analogValue", 5), tag("name", "analogValue", 1, "objectName"),
-                                           tag("missing", "analogValue", 99), tag("unknown", "loop", 1)})}};
+                                           tag("missing", "analogValue", 99), tag("unknown", "no-such-type", 1)})}};
   EXPECT_EQ(call("read_tags", tags),
             R"([{"Float64":21.5},{"Float64":0.10000000149011612},{"Float64":1.0},{"Float64":2.0},)"
             R"({"Float64":-7.0},{"Float64":null},{"Float64":null},{"Float64":null}])");
