@@ -199,7 +199,10 @@ TEST(Write, ValueEncodingByObjectAndProperty) {
       {tag("t", "binaryOutput", 2), ty::Float64{1.0}, {0x0C, 0x01, 0x00, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x01, 0x3F}},
       {tag("t", "bv", 2), ty::Boolean{false}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x00, 0x3F}},
       {tag("t", "multiStateValue", 3), ty::Float64{3.0}, {0x0C, 0x04, 0xC0, 0x00, 0x03, 0x19, 0x55, 0x3E, 0x21, 0x03, 0x3F}},
-      {tag("t", "bv", 2, "outOfService"), ty::Float64{1.0}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x44, 0x3F, 0x80, 0x00, 0x00, 0x3F}},
+      {tag("t", "bv", 2, "outOfService"), ty::Float64{1.0}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "av", 1, "out_of_service"), ty::Boolean{false}, {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
+      {tag("t", "ai", 1, "OUTOFSERVICE"), ty::Unsigned{1}, {0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "Loop", 4, "outOfService"), ty::Float64{0.0}, {0x0C, 0x03, 0x00, 0x00, 0x04, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
   };
   for (const auto& c : cases) {
     Device device;
@@ -230,6 +233,8 @@ TEST(Write, RefusedBeforeAnythingIsSent) {
       {tag("t", "mi", 1), ty::Float64{1.5}, "Invalid config: Multi-state present value must be a whole number from 1, not 1.5"},
       {tag("t", "mv", 1), ty::Float64{inf}, "Invalid config: Cannot write a value that is not a finite number"},
       {tag("t", "mv", 1), ty::Double{4294967296.0}, "Invalid config: Multi-state present value must be a whole number from 1, not 4294967296"},
+      {tag("t", "av", 1, "outOfService"), ty::Float64{2}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 2"},
+      {tag("t", "bv", 1, "outOfService"), ty::Float64{0.5}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 0.5"},
   };
   Device device;
   auto client = connected(device);

@@ -66,6 +66,10 @@ bool is_binary(std::uint32_t type) {
          type == bacnet::object_type::binary_value;
 }
 
+// Of the properties a write can name (helpers::property_id_lookup), the one whose datatype is
+// BOOLEAN: devices refuse any other encoding with invalid-data-type.
+bool is_boolean_property(std::uint32_t property) { return property == bacnet::property::out_of_service; }
+
 bool is_multi_state(std::uint32_t type) {
   return type == bacnet::object_type::multi_state_input || type == bacnet::object_type::multi_state_output ||
          type == bacnet::object_type::multi_state_value;
@@ -86,6 +90,12 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
   if (!std::isfinite(number))
     return tv::unexpected(ProtocolError::invalid_config("Cannot write a value that is not a finite number"));
 
+  if (is_boolean_property(property)) {
+    if (number != 0.0 && number != 1.0)
+      return tv::unexpected(ProtocolError::invalid_config("Boolean property value must be 0 (false) or 1 (true), not " +
+                                                          number_text(number)));
+    return bacnet::Value{number == 1.0};
+  }
   if (property == bacnet::property::present_value && is_binary(type)) {
     if (number != 0.0 && number != 1.0)
       return tv::unexpected(ProtocolError::invalid_config(
