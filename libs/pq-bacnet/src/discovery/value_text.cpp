@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -39,6 +40,28 @@ std::string fixed_two(double v) {
   return std::string(buf, end);
 }
 
+// A device may send megabytes of elements; the text keeps the first kTextElements of them and
+// counts the rest, so one property cannot swell the page's JSON without bound.
+constexpr std::size_t kTextElements = 1000;
+
+std::string rest_text(std::size_t count) {
+  return count > kTextElements ? "... and " + std::to_string(count - kTextElements) + " more" : std::string();
+}
+
+// The texts of the first kTextElements of `count` elements joined with `separator`, then how many
+// were left out.
+template <class TextOf>
+std::string capped_join(std::size_t count, std::string_view separator, TextOf text_of) {
+  std::string s;
+  const std::size_t shown = std::min(count, kTextElements);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i) s += separator;
+    s += text_of(i);
+  }
+  if (count > shown) s += std::string(separator) + rest_text(count);
+  return s;
+}
+
 std::string object_id_text(const bacnet::ObjectId& id) {
   auto name = bacnet::object_type_name(id.type);
   const std::string type = name ? std::string(*name) : helpers::object_type_to_string(id.type);
@@ -62,12 +85,8 @@ std::string value_text(const bacnet::Value& value) {
         } else if constexpr (std::is_same_v<T, double>) {
           return fixed_two(v);
         } else if constexpr (std::is_same_v<T, bacnet::OctetString>) {
-          std::string s = "OctetString([";
-          for (std::size_t i = 0; i < v.bytes.size(); ++i) {
-            if (i) s += ", ";
-            s += upper_hex(v.bytes[i]);
-          }
-          return s + "])";
+          return "OctetString([" + capped_join(v.bytes.size(), ", ", [&](std::size_t i) { return upper_hex(v.bytes[i]); }) +
+                 "])";
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
         } else if constexpr (std::is_same_v<T, bacnet::BitString>) {
@@ -95,12 +114,7 @@ std::string property_text(const bacnet::PropertyResult& result) {
   if (const auto* error = std::get_if<bacnet::ErrorInfo>(&result.result))
     return "Error(" + std::to_string(error->error_class) + ", " + std::to_string(error->error_code) + ")";
   const auto& values = std::get<std::vector<bacnet::Value>>(result.result);
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) text += ", ";
-    text += value_text(values[i]);
-  }
-  return text;
+  return capped_join(values.size(), ", ", [&](std::size_t i) { return value_text(values[i]); });
 }
 
 types::BacnetValue extract_bacnet_value(std::span<const bacnet::Value> values) {
