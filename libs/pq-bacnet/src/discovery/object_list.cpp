@@ -15,6 +15,7 @@
 
 #include "discovery/object_list.hpp"
 #include "exchange/exchange.hpp"
+#include "exchange/refusal.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/helpers.hpp"
 
@@ -32,13 +33,6 @@ const exchange::Row kObjectListRow{nullptr, kRequestTimeout, std::nullopt, false
 ProtocolError list_error(const ProtocolError& e) {
   if (e.kind() == ProtocolError::Kind::Timeout) return ProtocolError::read_failed("Object list: Request timeout");
   return ProtocolError::read_failed("Object list: " + e.text());
-}
-
-// A device that cannot send the list in one answer aborts with one of these two reasons.
-bool refused_as_too_large(const std::optional<exchange::Refusal>& refusal) {
-  if (!refusal || refusal->type != bacnet::PduType::Abort) return false;
-  return refusal->reason == bacnet::abort_reason::segmentation_not_supported ||
-         refusal->reason == bacnet::abort_reason::buffer_overflow;
 }
 
 Outcome<bacnet::Bytes> request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target, std::uint8_t service,
@@ -152,7 +146,7 @@ Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacn
     auto decoded = bacnet::decode_object_list_rpm_ack(*ack);
     if (!decoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + decoded.error().message));
     ids = std::move(*decoded);
-  } else if (refused_as_too_large(refusal)) {
+  } else if (exchange::refused_as_too_large(refusal)) {
     auto read = read_by_elements(socket, target, device_instance, limits);
     if (!read) return tv::unexpected(std::move(read.error()));
     ids = std::move(*read);
