@@ -5,13 +5,13 @@
 
 namespace bacnet {
 
-// Every receiver runs every datagram through here: the header is read in place and the result
-// filled directly, with no intermediate Bvlc or Npdu.
-Result<Datagram> unwrap_datagram(ByteSpan data, BvlcLength rule) {
+namespace {
+
+// Fills `d`, a default Datagram, from the datagram's header.
+Result<void> unwrap_into(ByteSpan data, BvlcLength rule, Datagram& d) {
   const auto length = detail::bvlc_length(data);
   if (!length) return tv::unexpected(std::move(length.error()));
   if (rule == BvlcLength::exact && *length != data.size()) return fail("BVLC length does not match the datagram");
-  Datagram d;
   d.function = static_cast<BvlcFunction>(data[1]);
   ByteSpan npdu = data.subspan(kBvlcHeaderSize, *length - kBvlcHeaderSize);
   switch (d.function) {
@@ -31,7 +31,17 @@ Result<Datagram> unwrap_datagram(ByteSpan data, BvlcLength rule) {
   if (d.npdu.network_message_type) return fail("Network-layer message carries no APDU");
   d.apdu = npdu.subspan(d.npdu.header_size);
   if (d.apdu.empty()) return fail("NPDU carries no APDU");
-  return d;
+  return {};
+}
+
+}  // namespace
+
+// Every receiver runs every datagram through here: the header is read in place and the result
+// filled where the caller receives it, with no intermediate Bvlc, Npdu or Datagram moved.
+Result<Datagram> unwrap_datagram(ByteSpan data, BvlcLength rule) {
+  Result<Datagram> out;
+  if (auto filled = unwrap_into(data, rule, *out); !filled) out = tv::unexpected(std::move(filled.error()));
+  return out;
 }
 
 }  // namespace bacnet
