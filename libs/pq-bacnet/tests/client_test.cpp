@@ -30,9 +30,10 @@ std::vector<Bytes> requests(const FakeDevice& d) {
   return out;
 }
 
-// A device that acknowledges the probe and answers everything else with `answer`.
+// A device that acknowledges the probe and answers everything else with `answer`, which is
+// fixed before the device's thread starts.
 struct Device {
-  std::function<Bytes(const bacnet::Apdu&)> answer;
+  const std::function<Bytes(const bacnet::Apdu&)> answer{};
   FakeDevice fake{[this](FakeDevice& d, const Incoming& in) {
     if (!pt::is_request(in)) return;
     const auto a = *in.apdu();
@@ -114,8 +115,7 @@ BacnetClient connected(Device& device) {
 }
 
 TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) {
+  Device device{[](const bacnet::Apdu& a) {
     using bacnet::PropertyResult;
     using bacnet::Value;
     auto value = [](Value v) { return PropertyResult{85, std::nullopt, std::vector<Value>{std::move(v)}}; };
@@ -133,7 +133,7 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
         {{2, 8}, {value(std::uint64_t{2})}},
     };
     return pt::complex_ack(a.invoke_id, 14, *bacnet::encode_read_property_multiple_ack(results));
-  };
+  }};
   auto client = connected(device);
   const std::vector<ty::BacnetObject> tags = {
       tag("real", "analogValue", 1),     tag("unsigned3", "av", 2),       tag("signed", "AV", 3),
@@ -160,8 +160,7 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
 }
 
 TEST(Read, SingleEntryRequestBytes) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) { return pt::simple_ack(a.invoke_id, 14); };
+  Device device{[](const bacnet::Apdu& a) { return pt::simple_ack(a.invoke_id, 14); }};
   auto client = connected(device);
   auto values = client.read_blocking({tag("t", "analogValue", 1)});
   ASSERT_TRUE(values.has_value());
@@ -247,8 +246,7 @@ TEST(Write, RefusedBeforeAnythingIsSent) {
 }
 
 TEST(Write, DeviceErrorIsAWriteFailure) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) { return pt::error_pdu(a.invoke_id, 15, 2, 40); };
+  Device device{[](const bacnet::Apdu& a) { return pt::error_pdu(a.invoke_id, 15, 2, 40); }};
   auto client = connected(device);
   auto r = client.write_blocking(tag("t", "av", 1), ty::Float64{1});
   ASSERT_FALSE(r.has_value());
@@ -282,13 +280,12 @@ R run(rt::Runtime& runtime, asio::awaitable<R> task) {
 }
 
 TEST(Async, ConnectReadWriteOnTheBlockingPool) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) {
+  Device device{[](const bacnet::Apdu& a) {
     if (a.service_choice == 15) return pt::simple_ack(a.invoke_id, 15);
     std::vector<bacnet::ReadAccessResult> results = {
         {{0, 1}, {bacnet::PropertyResult{85, std::nullopt, std::vector<bacnet::Value>{21.5f}}}}};
     return pt::complex_ack(a.invoke_id, 14, *bacnet::encode_read_property_multiple_ack(results));
-  };
+  }};
   rt::Runtime runtime(2, 2);
   auto client = run(runtime, BacnetClient::connect(runtime, config_for(device.fake.port())));
   ASSERT_TRUE(client.has_value()) << client.error().display();
