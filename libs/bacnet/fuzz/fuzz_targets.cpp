@@ -1,7 +1,6 @@
-// libFuzzer entry points for every decoder of the codec. One source, one target per decoder:
-// TV_FUZZ_TARGET names the decoder this binary feeds; without it the binary's own name
-// ("fuzz_<target>") does, so that one build can serve every target through links. Decoded values are encoded again and
-// decoded a second time where an encoder exists, which must give the same value.
+// libFuzzer targets for every decoder of the codec, one per decoder (selected as fuzz_entry.hpp
+// says). Decoded values are encoded again and decoded a second time where an encoder exists,
+// which must give the same value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -146,29 +145,11 @@ void run(std::string_view target, ByteSpan d) {
   if (target == "subscribe_cov_request")
     return round_trip(d, decode_subscribe_cov_request, encode_subscribe_cov_request);
   if (target == "acknowledge_alarm_request")
-    return round_trip(d, decode_acknowledge_alarm_request, encode_acknowledge_alarm_request);
+    return round_trip(d, decode_acknowledge_alarm_request,
+                      [](const AcknowledgeAlarmRequest& q) { return encode_acknowledge_alarm_request(q); });
   std::abort();  // unknown target name: a build mistake
 }
 
 }  // namespace
 
-#ifdef TV_FUZZ_TARGET
-static std::string_view g_target = TV_FUZZ_TARGET;
-#else
-static std::string_view g_target;
-#endif
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  if (g_target.empty() && *argc > 0) {
-    std::string_view self = (*argv)[0];
-    self = self.substr(self.find_last_of('/') + 1);
-    if (self.starts_with("fuzz_")) self.remove_prefix(5);
-    g_target = self;
-  }
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  run(g_target, ByteSpan(data, size));
-  return 0;
-}
+#include "fuzz_entry.hpp"

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the codec's libFuzzer targets, and the one of the simulated device's request handling,
-# with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer in a build directory of
-# their own, and runs each for SECONDS seconds from a seed corpus made of the golden frames.
-# Exits non-zero when a target fails.
+# Builds the codec's libFuzzer targets, and pq-bacnet's (the simulated device's request handling,
+# the trend-log, schedule and alarm answer walks), with clang++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS seconds
+# from a seed corpus made of the golden frames. Exits non-zero when a target fails.
 # Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
 # With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
@@ -37,25 +37,34 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 # shellcheck disable=SC2086
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
-# The simulated device's request handling (pq-bacnet), on the same codec objects.
+# pq-bacnet's targets, on the same codec objects: the simulated device's request handling, and
+# the answer walks (one binary; each target a link to it, as above).
 pq="$root/libs/pq-bacnet"
-pq_objs=""
-for src in "$pq"/src/helpers.cpp "$pq"/src/numeric.cpp $(sed "s|^|$pq/|" "$pq/fuzz/sources.txt"); do
-  obj="$out/obj/pq_$(basename "$src" .cpp).o"
-  # shellcheck disable=SC2086
-  $cxx $common -I"$pq/include" -I"$pq/src" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
-  pq_objs="$pq_objs $obj"
-done
+pq_common="$common -I$here -I$pq/include -I$pq/src -I$root/libs/pq-protocol/include"
+pq_objects() {  # compiles the sources given relative to libs/pq-bacnet and prints their objects
+  for rel in "$@"; do
+    obj="$out/obj/pq_$(echo "${rel%.cpp}" | tr '/' '_').o"
+    # shellcheck disable=SC2086
+    $cxx $pq_common -fsanitize=fuzzer-no-link -c "$pq/$rel" -o "$obj"
+    printf '%s ' "$obj"
+  done
+}
+shared_objs=$(pq_objects src/helpers.cpp src/numeric.cpp)
+device_objs=$(pq_objects $(cat "$pq/fuzz/sources.txt"))
+walk_objs=$(pq_objects $(cat "$pq/fuzz/answer_walk_sources.txt") ../pq-protocol/src/error.cpp)
 # shellcheck disable=SC2086
-$cxx $common -I"$pq/include" -I"$pq/src" -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $pq_objs $objs \
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $shared_objs $device_objs $objs \
   -o "$out/fuzz_device_request"
+# shellcheck disable=SC2086
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/answer_walks.cpp" $shared_objs $walk_objs $objs \
+  -o "$out/fuzz_answer_walks"
 
 status=0
 cases=""
-while read -r target; do
+while read -r binary target; do
   [ -n "$target" ] || continue
   bin="$out/fuzz_$target"
-  [ "$target" = device_request ] || ln -f "$out/fuzz_bacnet" "$bin"
+  [ "$binary" = "fuzz_$target" ] || ln -f "$out/$binary" "$bin"
   mkdir -p "$out/corpus/$target"
   echo "== $target ($secs s)"
   if ! "$bin" -max_total_time="$secs" -max_len=1500 -timeout=10 -rss_limit_mb=2048 \
@@ -69,8 +78,9 @@ while read -r target; do
     cases="$cases<testcase classname=\"fuzz\" name=\"$target\"/>"
   fi
 done <<EOF_TARGETS
-$(cat "$here/targets.txt")
-device_request
+$(sed 's/^/fuzz_bacnet /' "$here/targets.txt")
+fuzz_device_request device_request
+$(sed 's/^/fuzz_answer_walks /' "$pq/fuzz/targets.txt")
 EOF_TARGETS
 [ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"
 exit $status

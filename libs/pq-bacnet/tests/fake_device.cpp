@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <stdexcept>
 
 #include <bacnet/bvlc.hpp>
 #include <bacnet/datagram.hpp>
@@ -44,6 +45,18 @@ bacnet::Bytes Incoming::service_data() const {
 }
 
 bacnet::Endpoint loopback(std::uint16_t port) { return bacnet::Endpoint::ipv4(INADDR_LOOPBACK, port); }
+
+bacnet::UdpSocket client_socket() {
+  auto s = bacnet::UdpSocket::bind_any_ipv4(0);
+  if (!s) throw std::runtime_error("client socket: " + s.error());
+  return std::move(*s);
+}
+
+bacnet::Bytes concat(std::initializer_list<bacnet::Bytes> parts) {
+  bacnet::Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 FakeDevice::FakeDevice(Handler handler) : handler_(std::move(handler)), socket_(bind_loopback()) {
   endpoint_ = socket_.local_endpoint();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -67,5 +68,10 @@ bacnet::Bytes reject_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 bacnet::Bytes abort_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 
 bacnet::Endpoint loopback(std::uint16_t port);
+
+// A client's socket: 0.0.0.0, an ephemeral port.
+bacnet::UdpSocket client_socket();
+// The parts one after another, for answers built from pieces.
+bacnet::Bytes concat(std::initializer_list<bacnet::Bytes> parts);
 
 }  // namespace pq_bacnet::testing

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "number_text.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/helpers.hpp"
 
@@ -17,27 +18,12 @@ namespace pq_bacnet::discovery {
 
 namespace {
 
-// Zero-padded to at least `width` digits (GCC 12 has no <format>).
-std::string padded(unsigned v, std::size_t width) {
-  std::string s = std::to_string(v);
-  if (s.size() < width) s.insert(0, width - s.size(), '0');
-  return s;
-}
-
 std::string upper_hex(unsigned v) {
   char buf[8];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, 16);
   std::string s(buf, end);
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string fixed_two(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[400];  // the largest double in fixed notation fits
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  return std::string(buf, end);
 }
 
 // A device may send megabytes of elements; the text keeps the first kTextElements of them and
@@ -81,9 +67,9 @@ std::string value_text(const bacnet::Value& value) {
         } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
           return std::to_string(v);
         } else if constexpr (std::is_same_v<T, float>) {
-          return fixed_two(static_cast<double>(v));
+          return text::fixed(static_cast<double>(v), 2);
         } else if constexpr (std::is_same_v<T, double>) {
-          return fixed_two(v);
+          return text::fixed(v, 2);
         } else if constexpr (std::is_same_v<T, bacnet::OctetString>) {
           return "OctetString([" + capped_join(v.bytes.size(), ", ", [&](std::size_t i) { return upper_hex(v.bytes[i]); }) +
                  "])";
@@ -97,10 +83,11 @@ std::string value_text(const bacnet::Value& value) {
           return "Enum(" + std::to_string(v.value) + ")";
         } else if constexpr (std::is_same_v<T, bacnet::Date>) {
           const unsigned year = v.year == 255 ? 255u : v.year + 1900u;
-          return padded(year, 4) + "-" + padded(v.month, 2) + "-" + padded(v.day, 2) + " (DoW:" + std::to_string(v.weekday) + ")";
+          return text::padded(year, 4) + "-" + text::padded(v.month, 2) + "-" + text::padded(v.day, 2) +
+                 " (DoW:" + std::to_string(v.weekday) + ")";
         } else if constexpr (std::is_same_v<T, bacnet::Time>) {
-          return padded(v.hour, 2) + ":" + padded(v.minute, 2) + ":" + padded(v.second, 2) + "." +
-                 padded(v.hundredths, 2);
+          return text::padded(v.hour, 2) + ":" + text::padded(v.minute, 2) + ":" + text::padded(v.second, 2) + "." +
+                 text::padded(v.hundredths, 2);
         } else if constexpr (std::is_same_v<T, bacnet::ObjectId>) {
           return object_id_text(v);
         } else {
