@@ -30,10 +30,6 @@ std::string upper_hex(unsigned v) {
 // counts the rest, so one property cannot swell the page's JSON without bound.
 constexpr std::size_t kTextElements = 1000;
 
-std::string rest_text(std::size_t count) {
-  return count > kTextElements ? "... and " + std::to_string(count - kTextElements) + " more" : std::string();
-}
-
 // The texts of the first kTextElements of `count` elements joined with `separator`, then how many
 // were left out.
 template <class TextOf>
@@ -44,7 +40,7 @@ std::string capped_join(std::size_t count, std::string_view separator, TextOf te
     if (i) s += separator;
     s += text_of(i);
   }
-  if (count > shown) s += std::string(separator) + rest_text(count);
+  if (count > shown) s += std::string(separator) + "... and " + std::to_string(count - shown) + " more";
   return s;
 }
 
