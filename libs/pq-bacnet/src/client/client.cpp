@@ -174,7 +174,7 @@ Outcome<std::size_t> BacnetClient::read_max_apdu() const {
   std::optional<exchange::Refusal> refusal;
   auto answer = confirmed(bacnet::confirmed_service::read_property, *request, &refusal);
   // A device that is silent is silent for the read too; one that refuses or garbles the
-  // property is taken to accept what BACnet/IP devices do.
+  // property is taken to accept kAssumedMaxApdu; an Abort still halves what it cannot take.
   if (!answer && !refusal) return tv::unexpected(std::move(answer.error()));
   std::size_t max_apdu = kAssumedMaxApdu;
   if (answer) {

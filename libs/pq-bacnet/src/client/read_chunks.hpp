@@ -16,8 +16,8 @@ struct Chunk {
   std::size_t size() const { return last - first; }
 };
 
-// Assumed for devices that do not say (BACnet/IP devices take at least this much); reads whose
-// answer fits it are sent whole without asking the device.
+// Assumed for devices that do not say (the smaller of the two sizes BACnet/IP devices commonly
+// take); reads whose answer fits it are sent whole without asking the device.
 inline constexpr std::size_t kAssumedMaxApdu = 480;
 
 // The most octets that one entry (one property of one object) adds to the request, and to the
