@@ -2,9 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bacnet/apdu.hpp"
-#include "bacnet/bvlc.hpp"
-#include "bacnet/npdu.hpp"
+#include "bacnet/datagram.hpp"
+#include "bacnet/property.hpp"
 #include "bacnet/services/cov.hpp"
+#include "bacnet/services/object_list.hpp"
 #include "bacnet/services/read_property_multiple.hpp"
 #include "bacnet/services/read_range.hpp"
 #include "bacnet/services/who_is.hpp"
@@ -50,14 +51,26 @@ void DecodeIAmDatagram(benchmark::State& state) {
   const Bytes frame = {0x81, 0x0A, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xC4, 0x02,
                        0x00, 0x00, 0x64, 0x22, 0x01, 0xE0, 0x91, 0x03, 0x21, 0x00};
   for (auto _ : state) {
-    auto b = decode_bvlc(frame);
-    auto n = decode_npdu(b->npdu);
-    auto a = decode_apdu(b->npdu.subspan(n->header_size));
+    auto d = unwrap_datagram(frame, BvlcLength::at_most);
+    auto a = decode_apdu(d->apdu);
     auto i = decode_i_am(a->data);
     benchmark::DoNotOptimize(i);
   }
 }
 BENCHMARK(DecodeIAmDatagram);
+
+// A Device's Object_List of 200 identifiers in one ReadPropertyMultiple-ACK.
+void DecodeObjectList200(benchmark::State& state) {
+  std::vector<Value> ids{ObjectId{8, 100}};
+  for (std::uint32_t i = 0; i < 199; ++i) ids.push_back(ObjectId{i % 3 == 0 ? 0u : 2u, i});
+  const ReadAccessResult res{{8, 100}, {{property::object_list, {}, std::move(ids)}}};
+  const Bytes ack = *encode_read_property_multiple_ack({&res, 1});
+  for (auto _ : state) {
+    auto r = decode_object_list_rpm_ack(ack);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(DecodeObjectList200);
 
 void DecodeCovNotification(benchmark::State& state) {
   const CovNotification n{1, {8, 100}, {0, 1}, 3600,

@@ -1,9 +1,11 @@
 #include "bacnet/bvlc.hpp"
 
+#include "bvlc_parts.hpp"
+
 namespace bacnet {
 namespace {
 
-std::uint16_t be16(ByteSpan d, std::size_t at) { return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]); }
+using detail::be16;
 
 void put16(Bytes& out, std::size_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -13,12 +15,11 @@ void put16(Bytes& out, std::size_t v) {
 }  // namespace
 
 Result<Bvlc> decode_bvlc(ByteSpan d) {
-  if (d.size() < kBvlcHeaderSize) return fail("BVLC header too short");
-  if (d[0] != kBvlcType) return fail("Not a BACnet/IP BVLC");
+  const auto length = detail::bvlc_length(d);
+  if (!length) return tv::unexpected(std::move(length.error()));
   Bvlc b;
   b.function = static_cast<BvlcFunction>(d[1]);
-  b.length = be16(d, 2);
-  if (b.length < kBvlcHeaderSize || b.length > d.size()) return fail("BVLC length does not match the datagram");
+  b.length = static_cast<std::uint16_t>(*length);
   ByteSpan body = d.subspan(kBvlcHeaderSize, b.length - kBvlcHeaderSize);
   switch (b.function) {
     case BvlcFunction::OriginalUnicastNpdu:
@@ -27,12 +28,9 @@ Result<Bvlc> decode_bvlc(ByteSpan d) {
       b.npdu = body;
       break;
     case BvlcFunction::ForwardedNpdu: {
-      if (body.size() < 6) return fail("Forwarded-NPDU too short");
-      BipAddress a;
-      for (std::size_t i = 0; i < 4; ++i) a.ip[i] = body[i];
-      a.port = be16(body, 4);
-      b.original_source = a;
-      b.npdu = body.subspan(6);
+      if (body.size() < detail::kForwardedSourceSize) return fail("Forwarded-NPDU too short");
+      b.original_source = detail::forwarded_source(body);
+      b.npdu = body.subspan(detail::kForwardedSourceSize);
       break;
     }
     case BvlcFunction::Result:

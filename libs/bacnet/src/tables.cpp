@@ -37,6 +37,13 @@ std::optional<std::uint32_t> find_text(std::span<const TableEntry> t, std::strin
   return it->number;
 }
 
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 constexpr std::array<std::string_view, 4> kSegmentation = {"segmented-both", "segmented-transmit",
                                                            "segmented-receive", "no-segmentation"};
 
@@ -45,6 +52,12 @@ constexpr std::array<std::string_view, 4> kSegmentation = {"segmented-both", "se
 std::optional<std::string_view> object_type_identifier(std::uint32_t type) { return find(kObjectTypes, type); }
 std::optional<std::string_view> object_type_name(std::uint32_t type) { return find(kObjectTypeNames, type); }
 std::optional<std::uint32_t> object_type_from_identifier(std::string_view s) { return find_text(kObjectTypes, s); }
+std::optional<std::uint32_t> object_type_from_name(std::string_view s) {
+  auto it = std::find_if(std::begin(kObjectTypeNames), std::end(kObjectTypeNames),
+                         [&](const TableEntry& e) { return equal_ignoring_ascii_case(e.text, s); });
+  if (it == std::end(kObjectTypeNames)) return std::nullopt;
+  return it->number;
+}
 std::optional<std::string_view> property_identifier(std::uint32_t p) { return find(kProperties, p); }
 std::optional<std::uint32_t> property_from_identifier(std::string_view s) { return find_text(kProperties, s); }
 std::optional<std::string_view> unit_identifier(std::uint32_t u) { return find(kUnits, u); }

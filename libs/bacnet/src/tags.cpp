@@ -1,7 +1,6 @@
 #include "bacnet/tags.hpp"
 
 #include <bit>
-#include <limits>
 
 namespace bacnet {
 namespace {
@@ -76,7 +75,7 @@ void encode_string_content(Bytes& out, std::uint8_t tag, bool context, std::stri
 
 }  // namespace
 
-Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset) {
+Result<TagHeader> detail::decode_other_tag_header(ByteSpan data, std::size_t offset) {
   if (offset >= data.size()) return fail("Truncated tag");
   TagHeader h;
   std::size_t p = offset;
@@ -243,13 +242,6 @@ Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v) 
 
 // ---- content decoders ----------------------------------------------------------------------
 
-Result<std::uint64_t> decode_unsigned(ByteSpan c) {
-  if (c.empty() || c.size() > 8) return fail("Invalid unsigned length");
-  std::uint64_t v = 0;
-  for (std::uint8_t b : c) v = (v << 8) | b;
-  return v;
-}
-
 Result<std::int64_t> decode_signed(ByteSpan c) {
   if (c.empty() || c.size() > 8) return fail("Invalid signed length");
   std::uint64_t v = (c[0] & 0x80) ? ~std::uint64_t{0} : 0;
@@ -286,11 +278,6 @@ Result<Date> decode_date(ByteSpan c) {
 Result<Time> decode_time(ByteSpan c) {
   if (c.size() != 4) return fail("Invalid time length");
   return Time{c[0], c[1], c[2], c[3]};
-}
-
-Result<ObjectId> decode_object_id(ByteSpan c) {
-  if (c.size() != 4) return fail("Invalid object identifier length");
-  return unpack_object_id(static_cast<std::uint32_t>(*decode_unsigned(c)));
 }
 
 // ---- reader ---------------------------------------------------------------------------------
@@ -365,37 +352,18 @@ Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
   return data_.subspan(inner, pos_ - h->header_size - inner);
 }
 
-template <class T, class F>
-Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
+Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n, TagHeader& header) const {
   auto h = peek();
-  if (!h) return tv::unexpected(h.error());
+  if (!h) return tv::unexpected(std::move(h.error()));
   if (h->form != TagForm::Primitive || h->context != context || h->number != n)
     return fail(std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n));
-  Result<T> v = decode(data_.subspan(pos_ + h->header_size, h->length), *h);
-  if (v) pos_ += h->total_size();
-  return v;
+  header = *h;
+  return data_.subspan(pos_ + h->header_size, h->length);
 }
 
-namespace {
-
-Result<std::uint32_t> to_u32(Result<std::uint64_t> v) {
-  if (!v) return tv::unexpected(v.error());
-  if (*v > std::numeric_limits<std::uint32_t>::max()) return fail(kOutOfRange);
-  return static_cast<std::uint32_t>(*v);
-}
-
-}  // namespace
-
-Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
-  return take<std::uint64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
-}
-Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
-  return take<std::uint32_t>(true, n, [](ByteSpan c, const TagHeader&) { return to_u32(decode_unsigned(c)); });
-}
 Result<std::int64_t> TagReader::context_signed(std::uint8_t n) {
   return take<std::int64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_signed(c); });
 }
-Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
 Result<bool> TagReader::context_boolean(std::uint8_t n) {
   return take<bool>(true, n, [](ByteSpan c, const TagHeader&) -> Result<bool> {
     if (c.size() != 1) return fail("Invalid boolean length");
@@ -404,9 +372,6 @@ Result<bool> TagReader::context_boolean(std::uint8_t n) {
 }
 Result<float> TagReader::context_real(std::uint8_t n) {
   return take<float>(true, n, [](ByteSpan c, const TagHeader&) { return decode_real(c); });
-}
-Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
-  return take<ObjectId>(true, n, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
 }
 Result<BitString> TagReader::context_bit_string(std::uint8_t n) {
   return take<BitString>(true, n, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
@@ -424,12 +389,6 @@ Result<Time> TagReader::context_time(std::uint8_t n) {
   return take<Time>(true, n, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
 }
 
-Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
-  if (!peek_context(n)) return std::optional<std::uint32_t>{};
-  auto v = context_unsigned32(n);
-  if (!v) return tv::unexpected(v.error());
-  return std::optional<std::uint32_t>{*v};
-}
 
 Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
   if (!peek_context(n)) return std::optional<bool>{};
@@ -438,16 +397,6 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
   return std::optional<bool>{*v};
 }
 
-Result<std::uint64_t> TagReader::app_unsigned() {
-  return take<std::uint64_t>(false, app_tag::unsigned_int, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
-}
-Result<std::uint32_t> TagReader::app_enumerated() {
-  return take<std::uint32_t>(false, app_tag::enumerated,
-                             [](ByteSpan c, const TagHeader&) { return to_u32(decode_unsigned(c)); });
-}
-Result<ObjectId> TagReader::app_object_id() {
-  return take<ObjectId>(false, app_tag::object_id, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
-}
 Result<BitString> TagReader::app_bit_string() {
   return take<BitString>(false, app_tag::bit_string, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
 }
@@ -488,7 +437,7 @@ Result<Value> decode_application(std::uint8_t number, ByteSpan c, const TagHeade
     case app_tag::bit_string:
       return as_value(decode_bit_string(c));
     case app_tag::enumerated: {
-      auto v = to_u32(decode_unsigned(c));
+      auto v = detail::to_u32(decode_unsigned(c));
       if (!v) return tv::unexpected(v.error());
       return Value{Enumerated{*v}};
     }

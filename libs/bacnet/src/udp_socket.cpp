@@ -40,12 +40,14 @@ tv::TextResult<UdpSocket> UdpSocket::bind_any_ipv4_or_ephemeral(std::uint16_t po
   return bind_any_ipv4(0);
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), receive_timeout_(std::exchange(other.receive_timeout_, std::nullopt)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    receive_timeout_ = std::exchange(other.receive_timeout_, std::nullopt);
   }
   return *this;
 }
@@ -67,6 +69,7 @@ tv::TextResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds ti
   tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
   if (ms == 0) tv.tv_usec = 1;  // zero would mean "block forever"
   if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
+  receive_timeout_ = std::chrono::milliseconds(ms);
   return {};
 }
 

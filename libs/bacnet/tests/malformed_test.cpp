@@ -58,6 +58,7 @@ const std::vector<std::pair<const char*, Decoder>>& decoders() {
       {"references", ok_of(decode_object_property_references)},
       {"object_list_rpm", ok_of(decode_object_list_rpm_ack)},
       {"object_list_rp", ok_of(decode_object_list_rp_ack)},
+      {"object_ids", ok_of(decode_object_ids)},
   };
   return all;
 }
@@ -163,6 +164,14 @@ TEST(Malformed, TableOfInputsIsRefused) {
       {"object list with a non-identifier", "object_list_rp", {0x0C, 0x02, 0, 0, 0x64, 0x19, 0x4C, 0x3E, 0x21, 0x01, 0x3F}},
       {"object list of another property", "object_list_rp", {0x0C, 0x02, 0, 0, 0x64, 0x19, 0x4D, 0x3E, 0x3F}},
       {"rpm ack without object list", "object_list_rpm", {0x0C, 0x02, 0, 0, 0x64, 0x1E, 0x29, 0x4D, 0x4E, 0x4F, 0x1F}},
+      {"rpm ack object list identifier cut", "object_list_rpm",
+       {0x0C, 0x02, 0, 0, 0x64, 0x1E, 0x29, 0x4C, 0x4E, 0xC4, 0x00, 0x00, 0x4F, 0x1F}},
+      {"rpm ack object list holding an unsigned", "object_list_rpm",
+       {0x0C, 0x02, 0, 0, 0x64, 0x1E, 0x29, 0x4C, 0x4E, 0xC4, 0, 0, 0, 1, 0x21, 0x01, 0x4F, 0x1F}},
+      {"rpm ack other property's value broken", "object_list_rpm",
+       {0x0C, 0x02, 0, 0, 0x64, 0x1E, 0x29, 0x4C, 0x4E, 0x4F, 0x29, 0x4D, 0x4E, 0x43, 0, 0, 0, 0x4F, 0x1F}},
+      {"identifier cut at the end", "object_ids", {0xC4, 0x00, 0x00, 0x01}},
+      {"identifier followed by a real", "object_ids", {0xC4, 0, 0, 0, 1, 0x44, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     const Decoder* d = nullptr;

@@ -49,7 +49,11 @@ std::optional<Bytes> receive_one(UdpSocket& socket) {
 TEST(UdpSocket, SendsDatagramsOnLoopback) {
   auto peer = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
   ASSERT_TRUE(peer) << peer.error();
+  EXPECT_FALSE(peer->receive_timeout());
+  ASSERT_TRUE(peer->set_receive_timeout(-5ms));
+  EXPECT_EQ(peer->receive_timeout(), 0ms);
   ASSERT_TRUE(peer->set_receive_timeout(100ms));
+  EXPECT_EQ(peer->receive_timeout(), 100ms);
   auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
   ASSERT_TRUE(socket) << socket.error();
   ASSERT_TRUE(socket->set_broadcast(true));

@@ -74,6 +74,12 @@ TEST(Tables, LibraryNamesOfObjectTypes) {
   EXPECT_FALSE(object_type_name(65));
   EXPECT_FALSE(object_type_name(128));
   for (std::uint32_t t = 0; t <= 64; ++t) EXPECT_EQ(object_type_name(t).has_value(), t != 38) << t;
+  for (const auto& [n, name] : names) EXPECT_EQ(object_type_from_name(name), n) << name;
+  EXPECT_EQ(object_type_from_name("colortemperature"), 64u);
+  EXPECT_EQ(object_type_from_name("COMMAND"), 7u);
+  EXPECT_FALSE(object_type_from_name("Command "));
+  EXPECT_FALSE(object_type_from_name("Comman"));
+  EXPECT_FALSE(object_type_from_name(""));
 }
 
 TEST(Tables, UnitSymbols) {

@@ -2,11 +2,20 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 #include "bacnet/tags.hpp"
 
 namespace bacnet {
 namespace {
+
+template <class T>
+std::optional<std::uint64_t> opt(const Result<T>& r) {
+  if (!r) return std::nullopt;
+  if constexpr (std::is_same_v<T, ObjectId>) return (std::uint64_t{r->type} << 22) | r->instance;
+  else return std::uint64_t{*r};
+}
 
 struct EncodeCase {
   const char* what;
@@ -234,6 +243,61 @@ TEST(Tags, ContextReadersLeaveThePositionOnFailure) {
   ASSERT_FALSE(too_big);
   EXPECT_EQ(too_big.error().message, "Value out of valid range");
   EXPECT_EQ(*b.context_unsigned(0), 1ull << 32);
+}
+
+
+// decode_tag_header reads one-octet headers inline; that path must agree with the general
+// decoder on every first octet, whether the content fits or not.
+TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (std::size_t size = 1; size <= 7; ++size) {
+      Bytes data(size, 0x01);
+      data[0] = static_cast<std::uint8_t>(first);
+      const auto fast = decode_tag_header(data);
+      const auto general = detail::decode_other_tag_header(data, 0);
+      ASSERT_EQ(fast.has_value(), general.has_value()) << first << " " << size;
+      if (!fast) continue;
+      EXPECT_EQ(fast->number, general->number) << first;
+      EXPECT_EQ(fast->context, general->context) << first;
+      EXPECT_EQ(fast->form, general->form) << first;
+      EXPECT_EQ(fast->lvt, general->lvt) << first;
+      EXPECT_EQ(fast->length, general->length) << first;
+      EXPECT_EQ(fast->header_size, general->header_size) << first;
+    }
+  }
+}
+
+// The readers take the one-octet form inline and every other encoding of the same tag through
+// the general path.
+TEST(Tags, ReadersTakeEveryEncodingOfTheirTag) {
+  const struct {
+    const char* what;
+    Bytes data;
+    std::function<std::optional<std::uint64_t>(TagReader&)> read;
+    std::optional<std::uint64_t> value;  // none: refused
+  } cases[] = {
+      {"unsigned, one octet", {0x21, 0x07}, [](TagReader& r) { return opt(r.app_unsigned()); }, 7},
+      {"unsigned, extended length", {0x25, 0x01, 0x07}, [](TagReader& r) { return opt(r.app_unsigned()); }, 7},
+      {"unsigned, content cut", {0x22, 0x07}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
+      {"unsigned, empty", {0x20}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
+      {"enumerated read as unsigned", {0x91, 0x07}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
+      {"enumerated", {0x92, 0x01, 0x00}, [](TagReader& r) { return opt(r.app_enumerated()); }, 256},
+      {"context 3, extended length", {0x3D, 0x02, 0x01, 0x00}, [](TagReader& r) { return opt(r.context_unsigned32(3)); }, 256},
+      {"context 20, extended number", {0xF9, 0x14, 0x05}, [](TagReader& r) { return opt(r.context_unsigned(20)); }, 5},
+      {"context 2 read as application", {0x29, 0x05}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
+      {"object id, extended length", {0xC5, 0x04, 0x02, 0x00, 0x00, 0x64},
+       [](TagReader& r) { return opt(r.app_object_id()); }, (8u << 22) | 100},
+      {"object id of 3 octets", {0xC3, 0x02, 0x00, 0x00}, [](TagReader& r) { return opt(r.app_object_id()); }, std::nullopt},
+      {"opening tag 1 as context 1", {0x1E, 0x1F}, [](TagReader& r) { return opt(r.context_unsigned(1)); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TagReader r(c.data);
+    EXPECT_EQ(c.read(r), c.value) << c.what;
+    EXPECT_EQ(r.at_end(), c.value.has_value()) << c.what;  // all taken, or nothing
+    if (!c.value) {
+      EXPECT_EQ(r.position(), 0u) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "pq_bacnet/helpers.hpp"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
+#include <bacnet/object_id.hpp>
 #include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 
@@ -116,9 +118,9 @@ constexpr Spelling kProperties[] = {
     {"schedule_default", property::schedule_default}, {"scheduledefault", property::schedule_default},
 };
 
+// `key` is already lower-cased.
 template <std::size_t N>
-std::optional<std::uint32_t> find(const Spelling (&table)[N], std::string_view text) {
-  const std::string key = lower(text);
+std::optional<std::uint32_t> find(const Spelling (&table)[N], std::string_view key) {
   for (const auto& s : table) {
     if (s.text == key) return s.number;
   }
@@ -127,7 +129,24 @@ std::optional<std::uint32_t> find(const Spelling (&table)[N], std::string_view t
 
 }  // namespace
 
-std::optional<std::uint32_t> object_type_from_str(std::string_view text) { return find(kObjectTypes, text); }
+std::optional<std::uint32_t> object_type_from_str(std::string_view text) {
+  const std::string key = lower(text);
+  if (auto known = find(kObjectTypes, key)) return known;
+  // Every other name object_type_to_string gives goes back to its type: the library's names
+  // ("Loop", "NetworkPort") and "Custom(N)" or "Reserved(N)" for the numbers without one.
+  if (auto named = bacnet::object_type_from_name(key)) return named;
+  for (std::string_view prefix : {"custom(", "reserved("}) {
+    if (!key.starts_with(prefix) || !key.ends_with(')')) continue;
+    const std::string_view digits = std::string_view(key).substr(prefix.size(), key.size() - prefix.size() - 1);
+    std::uint32_t number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || number > bacnet::kMaxObjectType) break;
+    // Only the one spelling of each number: "Custom(0300)" and "Reserved(300)" name nothing.
+    if (lower(object_type_to_string(number)) == key) return number;
+    break;
+  }
+  return std::nullopt;
+}
 
 std::string object_type_to_string(std::uint32_t object_type) {
   for (const auto& [number, name] : kCamelNames) {
@@ -138,7 +157,7 @@ std::string object_type_to_string(std::uint32_t object_type) {
   return "Reserved(" + std::to_string(object_type) + ")";
 }
 
-std::optional<std::uint32_t> property_id_lookup(std::string_view text) { return find(kProperties, text); }
+std::optional<std::uint32_t> property_id_lookup(std::string_view text) { return find(kProperties, lower(text)); }
 
 std::uint32_t property_id_from_str(std::string_view text) {
   return property_id_lookup(text).value_or(property::present_value);

@@ -29,21 +29,28 @@ std::string unknown_variant(std::string_view name) {
   return text;
 }
 
+// A finite double as the JSON number written shortest: the writer prints the shortest digits
+// that read back, but below 1e15 it adds ".0" to whole numbers, so those go out as integers
+// (260, not 260.0); from 1e15 on it writes an exponent (1e+15). -0.0 stays a double: the
+// integer would lose its sign.
+Json double_number(double d) {
+  if (!std::isfinite(d)) return nullptr;
+  constexpr double kFixedLimit = 1e15;
+  if (std::trunc(d) == d && std::fabs(d) < kFixedLimit && !(d == 0.0 && std::signbit(d)))
+    return static_cast<std::int64_t>(d);
+  return d;
+}
+
 // The shortest decimal that reads back as the same float, carried as the double that decimal
 // denotes, so the JSON writer prints 0.1 rather than 0.10000000149011612.
 Json float_number(float f) {
   if (!std::isfinite(f)) return nullptr;
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-  if (ec != std::errc()) return static_cast<double>(f);
+  if (ec != std::errc()) return double_number(static_cast<double>(f));
   double d = 0.0;
   std::from_chars(buf, end, d);
-  return d;
-}
-
-Json double_number(double d) {
-  if (!std::isfinite(d)) return nullptr;
-  return d;
+  return double_number(d);
 }
 
 tv::TextResult<BacnetValue> read_payload(std::string_view name, const Json& payload) {

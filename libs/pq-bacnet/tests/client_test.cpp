@@ -30,9 +30,10 @@ std::vector<Bytes> requests(const FakeDevice& d) {
   return out;
 }
 
-// A device that acknowledges the probe and answers everything else with `answer`.
+// A device that acknowledges the probe and answers everything else with `answer`, which is
+// fixed before the device's thread starts.
 struct Device {
-  std::function<Bytes(const bacnet::Apdu&)> answer;
+  const std::function<Bytes(const bacnet::Apdu&)> answer{};
   FakeDevice fake{[this](FakeDevice& d, const Incoming& in) {
     if (!pt::is_request(in)) return;
     const auto a = *in.apdu();
@@ -114,8 +115,7 @@ BacnetClient connected(Device& device) {
 }
 
 TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) {
+  Device device{[](const bacnet::Apdu& a) {
     using bacnet::PropertyResult;
     using bacnet::Value;
     auto value = [](Value v) { return PropertyResult{85, std::nullopt, std::vector<Value>{std::move(v)}}; };
@@ -133,11 +133,11 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
         {{2, 8}, {value(std::uint64_t{2})}},
     };
     return pt::complex_ack(a.invoke_id, 14, *bacnet::encode_read_property_multiple_ack(results));
-  };
+  }};
   auto client = connected(device);
   const std::vector<ty::BacnetObject> tags = {
       tag("real", "analogValue", 1),     tag("unsigned3", "av", 2),       tag("signed", "AV", 3),
-      tag("enum", "binaryValue", 1),     tag("bool", "bv", 2),            tag("skipped", "loop", 9),
+      tag("enum", "binaryValue", 1),     tag("bool", "bv", 2),            tag("skipped", "no-such-type", 9),
       tag("double", "analogValue", 4),   tag("text", "device", 1, "objectName"), tag("denied", "av", 5),
       tag("wide", "av", 6),              tag("twice", "av", 7),           tag("twice", "av", 8, "bogus"),
   };
@@ -160,8 +160,7 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
 }
 
 TEST(Read, SingleEntryRequestBytes) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) { return pt::simple_ack(a.invoke_id, 14); };
+  Device device{[](const bacnet::Apdu& a) { return pt::simple_ack(a.invoke_id, 14); }};
   auto client = connected(device);
   auto values = client.read_blocking({tag("t", "analogValue", 1)});
   ASSERT_TRUE(values.has_value());
@@ -199,7 +198,10 @@ TEST(Write, ValueEncodingByObjectAndProperty) {
       {tag("t", "binaryOutput", 2), ty::Float64{1.0}, {0x0C, 0x01, 0x00, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x01, 0x3F}},
       {tag("t", "bv", 2), ty::Boolean{false}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x00, 0x3F}},
       {tag("t", "multiStateValue", 3), ty::Float64{3.0}, {0x0C, 0x04, 0xC0, 0x00, 0x03, 0x19, 0x55, 0x3E, 0x21, 0x03, 0x3F}},
-      {tag("t", "bv", 2, "outOfService"), ty::Float64{1.0}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x44, 0x3F, 0x80, 0x00, 0x00, 0x3F}},
+      {tag("t", "bv", 2, "outOfService"), ty::Float64{1.0}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "av", 1, "out_of_service"), ty::Boolean{false}, {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
+      {tag("t", "ai", 1, "OUTOFSERVICE"), ty::Unsigned{1}, {0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "Loop", 4, "outOfService"), ty::Float64{0.0}, {0x0C, 0x03, 0x00, 0x00, 0x04, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
   };
   for (const auto& c : cases) {
     Device device;
@@ -230,6 +232,8 @@ TEST(Write, RefusedBeforeAnythingIsSent) {
       {tag("t", "mi", 1), ty::Float64{1.5}, "Invalid config: Multi-state present value must be a whole number from 1, not 1.5"},
       {tag("t", "mv", 1), ty::Float64{inf}, "Invalid config: Cannot write a value that is not a finite number"},
       {tag("t", "mv", 1), ty::Double{4294967296.0}, "Invalid config: Multi-state present value must be a whole number from 1, not 4294967296"},
+      {tag("t", "av", 1, "outOfService"), ty::Float64{2}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 2"},
+      {tag("t", "bv", 1, "outOfService"), ty::Float64{0.5}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 0.5"},
   };
   Device device;
   auto client = connected(device);
@@ -242,8 +246,7 @@ TEST(Write, RefusedBeforeAnythingIsSent) {
 }
 
 TEST(Write, DeviceErrorIsAWriteFailure) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) { return pt::error_pdu(a.invoke_id, 15, 2, 40); };
+  Device device{[](const bacnet::Apdu& a) { return pt::error_pdu(a.invoke_id, 15, 2, 40); }};
   auto client = connected(device);
   auto r = client.write_blocking(tag("t", "av", 1), ty::Float64{1});
   ASSERT_FALSE(r.has_value());
@@ -277,13 +280,12 @@ R run(rt::Runtime& runtime, asio::awaitable<R> task) {
 }
 
 TEST(Async, ConnectReadWriteOnTheBlockingPool) {
-  Device device;
-  device.answer = [](const bacnet::Apdu& a) {
+  Device device{[](const bacnet::Apdu& a) {
     if (a.service_choice == 15) return pt::simple_ack(a.invoke_id, 15);
     std::vector<bacnet::ReadAccessResult> results = {
         {{0, 1}, {bacnet::PropertyResult{85, std::nullopt, std::vector<bacnet::Value>{21.5f}}}}};
     return pt::complex_ack(a.invoke_id, 14, *bacnet::encode_read_property_multiple_ack(results));
-  };
+  }};
   rt::Runtime runtime(2, 2);
   auto client = run(runtime, BacnetClient::connect(runtime, config_for(device.fake.port())));
   ASSERT_TRUE(client.has_value()) << client.error().display();

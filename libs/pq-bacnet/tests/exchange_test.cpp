@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "client/client_exchange.hpp"
 #include "discovery/rpm.hpp"
@@ -138,6 +139,25 @@ TEST(Exchange, SilentDeviceTimesOutAtTheDeadline) {
   EXPECT_GE(elapsed, 300ms);
   EXPECT_LT(elapsed, 3s);
   EXPECT_EQ(device.received().size(), 1u);  // sent once, never repeated
+}
+
+// A datagram that is no answer and comes late must not carry the next wait past the deadline
+// (with a receive time-out as long as the deadline, it used to add almost a whole time-out).
+TEST(Exchange, LateDatagramDoesNotStretchTheDeadline) {
+  FakeDevice device([](FakeDevice& d, const Incoming& in) {
+    if (!pt::is_request(in)) return;
+    std::this_thread::sleep_for(1500ms);
+    d.send(in.from, pt::complex_ack(static_cast<std::uint8_t>(in.apdu()->invoke_id + 1), kReadProperty, Bytes{1}));
+  });
+  auto socket = client_socket(2000ms);
+  const auto start = std::chrono::steady_clock::now();
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request(2000ms));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(a.has_value());
+  EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout);
+  EXPECT_GE(elapsed, 2000ms);
+  EXPECT_LT(elapsed, 3000ms);  // without the cut: 1.5 s + 2 s
+  EXPECT_EQ(socket.receive_timeout(), 2000ms);  // the caller's time-out is back
 }
 
 TEST(Exchange, SimpleAckEndsOnlyRowsThatAcceptIt) {

@@ -23,18 +23,22 @@ TEST(ObjectTypeFromStr, Spellings) {
       {"analogInput", 0u}, {"ANALOGINPUT", 0u}, {"AI", 0u}, {"analog_input", std::nullopt},
       {"analog input", std::nullopt}, {"trend_log", 20u}, {"trend-log", std::nullopt}, {"trendLogMultiple", 27u},
       {"TREND_LOG_MULTIPLE", 27u}, {"notification_class", 15u}, {"multiStateValue", 19u}, {"mv", 19u},
-      {"device", 8u}, {"loop", std::nullopt}, {"", std::nullopt}, {" ai", std::nullopt},
-      {"analogValue\xE2\x84\xAA", std::nullopt},
+      {"device", 8u}, {"", std::nullopt}, {" ai", std::nullopt}, {"analogValue\xE2\x84\xAA", std::nullopt},
+      // The names object_type_to_string gives the other types, in any case.
+      {"Loop", 12u}, {"loop", 12u}, {"NetworkPort", 56u}, {"Networ\xE2\x84\xAAPort", 56u}, {"IntegerValue", 45u},
+      {"Custom(300)", 300u}, {"CUSTOM(1023)", 1023u}, {"Reserved(38)", 38u}, {"reserved(127)", 127u},
+      {"Network Port", std::nullopt}, {"Custom(0300)", std::nullopt}, {"Custom(12)", std::nullopt},
+      {"Reserved(300)", std::nullopt}, {"Reserved(1024)", std::nullopt}, {"Custom(+300)", std::nullopt},
+      {"Custom()", std::nullopt}, {"Custom(300", std::nullopt}, {"Custom (300)", std::nullopt},
+      {"Custom(4294967596)", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(object_type_from_str(c.text), c.type) << c.text;
 }
 
-TEST(ObjectTypeToString, RoundTripsOnlyTheFifteen) {
-  for (std::uint32_t t : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 13u, 14u, 15u, 17u, 19u, 20u, 27u})
-    EXPECT_EQ(object_type_from_str(object_type_to_string(t)), t) << t;
+TEST(ObjectTypeToString, EveryNameReadsBack) {
+  for (std::uint32_t t = 0; t <= 1023; ++t) EXPECT_EQ(object_type_from_str(object_type_to_string(t)), t) << t;
   EXPECT_EQ(object_type_to_string(27), "trendLogMultiple");
   EXPECT_EQ(object_type_to_string(12), "Loop");
-  EXPECT_FALSE(object_type_from_str("Loop").has_value());
   EXPECT_EQ(object_type_to_string(40), "CharacterstringValue");
   EXPECT_EQ(object_type_to_string(300), "Custom(300)");
   EXPECT_EQ(object_type_to_string(38), "Reserved(38)");

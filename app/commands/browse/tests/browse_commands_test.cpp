@@ -7,6 +7,8 @@
 #include <future>
 #include <optional>
 
+#include <bacnet/services/read_property_multiple.hpp>
+
 #include "dispatcher.hpp"
 #include "netns.hpp"
 #include "object_list_device.hpp"
@@ -63,9 +65,67 @@ TEST_F(BrowseCommands, NotConnected) {
 
 TEST_F(BrowseCommands, UnknownObjectType) {
   connect_to("127.0.0.1", 47999);
-  for (const char* type : {"analog_input", "Loop", ""}) {
+  for (const char* type : {"analog_input", "Custom(12)", "Network Port", ""}) {
     EXPECT_EQ(error_of(call("read_object_properties", {{"objectType", type}, {"objectInstance", 1}})),
               std::string("Invalid config: Unknown object type: ") + type);
+  }
+}
+
+// A device whose Object_List holds one object of each type in `types`, and which answers every
+// other ReadPropertyMultiple for the object it names.
+class EveryTypeDevice {
+ public:
+  explicit EveryTypeDevice(std::vector<std::uint32_t> types) : types_(std::move(types)) {}
+  bacnet::Endpoint endpoint() const { return device_.endpoint(); }
+  std::vector<pq_bacnet::testing::Incoming> received() const { return device_.received(); }
+
+ private:
+  void handle(pq_bacnet::testing::FakeDevice& d, const pq_bacnet::testing::Incoming& in) const {
+    auto apdu = in.apdu();
+    if (!apdu || apdu->type != bacnet::PduType::ConfirmedRequest || apdu->service_choice != 14) return;
+    auto specs = bacnet::decode_read_property_multiple_request(apdu->data);
+    if (!specs) return;
+    const auto object = specs->front().object;
+    std::vector<bacnet::Value> values{std::string("named")};
+    std::uint32_t property = 77;
+    if (object.type == 8 && specs->front().properties.front().property == 76) {
+      property = 76;
+      values.clear();
+      for (auto type : types_) values.push_back(bacnet::ObjectId{type, type + 1});
+    }
+    const bacnet::ReadAccessResult result{object, {{property, std::nullopt, std::move(values)}}};
+    d.send(in.from, pq_bacnet::testing::complex_ack(apdu->invoke_id, 14,
+                                                    *bacnet::encode_read_property_multiple_ack(std::span(&result, 1))));
+  }
+
+  std::vector<std::uint32_t> types_;
+  pq_bacnet::testing::FakeDevice device_{[this](auto& d, const auto& in) { handle(d, in); }};  // last
+};
+
+// Every type name that browse_objects gives is taken back by read_object_properties, which
+// then asks the device about that very type.
+TEST_F(BrowseCommands, EveryObjectTypeNameIsReadBack) {
+  std::vector<std::uint32_t> types;
+  for (std::uint32_t t = 0; t <= 65; ++t)
+    if (t != 8) types.push_back(t);  // the list leaves the Device out
+  for (std::uint32_t t : {127u, 128u, 300u, 1023u}) types.push_back(t);
+  EveryTypeDevice device(types);
+  connect_to("127.0.0.1", device.endpoint().port());
+  auto listed = call("browse_objects");
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), types.size());
+
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const auto& entry = (*listed)[i];
+    const auto got = call("read_object_properties",
+                          {{"objectType", entry["object_type"]}, {"objectInstance", entry["object_instance"]}});
+    ASSERT_TRUE(got) << entry.dump() << ": " << got.error();
+    EXPECT_EQ((*got)["object_type"], entry["object_type"]);
+    EXPECT_EQ((*got)["object_instance"], types[i] + 1);
+    EXPECT_EQ((*got)["object_name"], "named");
+    const auto asked = bacnet::decode_read_property_multiple_request(device.received().back().service_data());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->front().object, (bacnet::ObjectId{types[i], types[i] + 1})) << entry.dump();
   }
 }
 

@@ -52,16 +52,16 @@ TEST_F(PeerDevice, ReadMixedTypesWriteAndReadBackDisconnect) {
   const Json tags = {{"tags", Json::array({tag("av", "analogValue", 1), tag("ai", "analogInput", 2),
                                            tag("bv", "binaryValue", 3), tag("msv", "multiStateValue", 4),
                                            tag("signed", "analogValue", 5), tag("name", "analogValue", 1, "objectName"),
-                                           tag("missing", "analogValue", 99), tag("unknown", "loop", 1)})}};
+                                           tag("missing", "analogValue", 99), tag("unknown", "no-such-type", 1)})}};
   EXPECT_EQ(call("read_tags", tags),
-            R"([{"Float64":21.5},{"Float64":0.10000000149011612},{"Float64":1.0},{"Float64":2.0},)"
-            R"({"Float64":-7.0},{"Float64":null},{"Float64":null},{"Float64":null}])");
+            R"([{"Float64":21.5},{"Float64":0.10000000149011612},{"Float64":1},{"Float64":2},)"
+            R"({"Float64":-7},{"Float64":null},{"Float64":null},{"Float64":null}])");
 
   EXPECT_EQ(call("write_tag", {{"tag", tag("av", "analogValue", 1)}, {"value", {{"Float64", 42.25}}}}), "null");
   EXPECT_EQ(call("write_tag", {{"tag", tag("bv", "binaryValue", 3)}, {"value", {{"Boolean", false}}}}), "null");
   EXPECT_EQ(call("write_tag", {{"tag", tag("msv", "multiStateValue", 4)}, {"value", {{"Unsigned", 3}}}}), "null");
   const Json back = {{"tags", Json::array({tag("av", "av", 1), tag("bv", "bv", 3), tag("msv", "mv", 4)})}};
-  EXPECT_EQ(call("read_tags", back), R"([{"Float64":42.25},{"Float64":0.0},{"Float64":3.0}])");
+  EXPECT_EQ(call("read_tags", back), R"([{"Float64":42.25},{"Float64":0},{"Float64":3}])");
 
   const std::string refused = call("write_tag", {{"tag", tag("x", "analogValue", 99)}, {"value", {{"Float64", 1}}}});
   EXPECT_EQ(refused.rfind("!Write failed: BACnet Error from 127.0.0.1:", 0), 0u) << refused;

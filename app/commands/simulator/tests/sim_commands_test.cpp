@@ -220,7 +220,7 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
 
   const Json tags = {{"tags", Json::array({{{"name", "sat"}, {"object_type", "analogInput"}, {"object_instance", 1}},
                                            {{"name", "fan"}, {"object_type", "binaryValue"}, {"object_instance", 2}}})}};
-  EXPECT_EQ(call("read_tags", tags), R"([{"Float64":22.5},{"Float64":1.0}])");
+  EXPECT_EQ(call("read_tags", tags), R"([{"Float64":22.5},{"Float64":1}])");
 
   const auto from = recorder_->event_count();
   EXPECT_EQ(call("write_tag", {{"tag", {{"name", "sat"}, {"object_type", "analogInput"}, {"object_instance", 1}}},
@@ -229,7 +229,7 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
   auto written = recorder_->event_after(from, "sim-written");
   ASSERT_TRUE(written);
   EXPECT_EQ(written->second.dump(), R"({"key":"sat","value":25.5})");
-  EXPECT_EQ(call("read_tags", tags), R"([{"Float64":25.5},{"Float64":1.0}])");
+  EXPECT_EQ(call("read_tags", tags), R"([{"Float64":25.5},{"Float64":1}])");
 
   EXPECT_EQ(call("browse_objects"),
             R"([{"object_type":"analogInput","object_instance":1,"object_name":null},)"

@@ -12,6 +12,8 @@ namespace bacnet {
 std::optional<std::string_view> object_type_identifier(std::uint32_t type);
 // Upper-camel library names: "AnalogInput", "MultiStateValue", "Command", "ColorTemperature".
 std::optional<std::string_view> object_type_name(std::uint32_t type);
+// The inverse, ignoring ASCII case ("networkport" gives 56).
+std::optional<std::uint32_t> object_type_from_name(std::string_view name);
 std::optional<std::uint32_t> object_type_from_identifier(std::string_view identifier);
 
 std::optional<std::string_view> property_identifier(std::uint32_t property);

@@ -38,8 +38,32 @@ struct TagHeader {
   std::size_t total_size() const { return header_size + length; }
 };
 
+namespace detail {
+// Every form the inline path of decode_tag_header leaves: extended numbers and lengths,
+// Booleans, opening and closing tags, and every failure.
+Result<TagHeader> decode_other_tag_header(ByteSpan data, std::size_t offset);
+}  // namespace detail
+
 // Reads one tag header at `offset`; fails when the header or its content does not fit.
-Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0);
+inline Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0) {
+  // Nearly every tag on the wire is one octet with its length in it: read inline.
+  if (offset < data.size()) {
+    const std::uint8_t first = data[offset];
+    const auto number = static_cast<std::uint8_t>(first >> 4);
+    const auto lvt = static_cast<std::uint8_t>(first & 0x07);
+    const bool context = (first & 0x08) != 0;
+    if (number != 15 && lvt < 5 && (context || number != app_tag::boolean) && lvt < data.size() - offset) {
+      TagHeader h;
+      h.number = number;
+      h.context = context;
+      h.lvt = lvt;
+      h.length = lvt;
+      h.header_size = 1;
+      return h;
+    }
+  }
+  return detail::decode_other_tag_header(data, offset);
+}
 
 // ---- encoders (append to `out`) ------------------------------------------------------------
 void encode_tag(Bytes& out, std::uint8_t number, bool context, std::uint32_t length);
@@ -82,14 +106,22 @@ void encode_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint32_t v
 void encode_signed(Bytes& out, std::uint8_t tag, bool context, std::int32_t v, IntegerForm form);
 
 // ---- content decoders (the octets after a tag header) -------------------------------------
-Result<std::uint64_t> decode_unsigned(ByteSpan content);  // 1..8 octets
+inline Result<std::uint64_t> decode_unsigned(ByteSpan content) {  // 1..8 octets
+  if (content.empty() || content.size() > 8) return fail("Invalid unsigned length");
+  std::uint64_t v = 0;
+  for (std::uint8_t b : content) v = (v << 8) | b;
+  return v;
+}
 Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
 Result<float> decode_real(ByteSpan content);               // exactly 4
 Result<double> decode_double(ByteSpan content);            // exactly 8
 Result<BitString> decode_bit_string(ByteSpan content);     // unused-bits octet (0..7) + data
 Result<Date> decode_date(ByteSpan content);                // exactly 4
 Result<Time> decode_time(ByteSpan content);                // exactly 4
-Result<ObjectId> decode_object_id(ByteSpan content);       // exactly 4
+inline Result<ObjectId> decode_object_id(ByteSpan content) {  // exactly 4
+  if (content.size() != 4) return fail("Invalid object identifier length");
+  return unpack_object_id(static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
+}
 
 // Bounded cursor over tagged data. Every method checks the buffer; on failure the position
 // is unchanged.
@@ -147,10 +179,74 @@ class TagReader {
   // Reads a primitive item (context tag n, or application tag n) through `decode`.
   template <class T, class F>
   Result<T> take(bool context, std::uint8_t n, F decode);
+  // take's path for every form but the one-octet one, and for the wrong tag.
+  Result<ByteSpan> other_primitive(bool context, std::uint8_t n, TagHeader& header) const;
 
   ByteSpan data_;
   std::size_t pos_ = 0;
 };
+
+// ---- inline: the readers that service decoders call for nearly every element ---------------
+
+namespace detail {
+inline Result<std::uint32_t> to_u32(Result<std::uint64_t> v) {
+  if (!v) return tv::unexpected(std::move(v.error()));
+  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(*v);
+}
+}  // namespace detail
+
+template <class T, class F>
+Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
+  // The wanted tag in its one-octet form, the form of nearly every primitive on the wire:
+  // number and class fill the high five bits, the length (below 5) the low three.
+  TagHeader h{n, context, TagForm::Primitive, 0, 0, 1};
+  ByteSpan content;
+  const std::uint8_t first = pos_ < data_.size() ? data_[pos_] : 0xFF;
+  const auto length = static_cast<std::uint8_t>(first & 0x07);
+  if (n < 15 && (context || n != app_tag::boolean) && (first & 0xF8) == ((n << 4) | (context ? 0x08 : 0)) &&
+      length < 5 && length < data_.size() - pos_) {
+    h.lvt = length;
+    h.length = length;
+    content = data_.subspan(pos_ + 1, length);
+  } else {
+    auto other = other_primitive(context, n, h);
+    if (!other) return tv::unexpected(std::move(other.error()));
+    content = *other;
+  }
+  Result<T> v = decode(content, h);
+  if (v) pos_ += h.total_size();
+  return v;
+}
+
+inline Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
+  return take<std::uint64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+}
+inline Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
+  return take<std::uint32_t>(true, n,
+                             [](ByteSpan c, const TagHeader&) { return detail::to_u32(decode_unsigned(c)); });
+}
+inline Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
+inline Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
+  return take<ObjectId>(true, n, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+}
+inline Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
+  if (!peek_context(n)) return std::optional<std::uint32_t>{};
+  auto v = context_unsigned32(n);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  return std::optional<std::uint32_t>{*v};
+}
+inline Result<std::uint64_t> TagReader::app_unsigned() {
+  return take<std::uint64_t>(false, app_tag::unsigned_int,
+                             [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+}
+inline Result<std::uint32_t> TagReader::app_enumerated() {
+  return take<std::uint32_t>(false, app_tag::enumerated,
+                             [](ByteSpan c, const TagHeader&) { return detail::to_u32(decode_unsigned(c)); });
+}
+inline Result<ObjectId> TagReader::app_object_id() {
+  return take<ObjectId>(false, app_tag::object_id, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+}
 
 // Every value of `data` (application-tagged values; constructed parts become Unknown).
 Result<std::vector<Value>> decode_values(ByteSpan data);

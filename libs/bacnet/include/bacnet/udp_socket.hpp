@@ -49,6 +49,8 @@ class UdpSocket {
   [[nodiscard]] tv::TextResult<void> set_broadcast(bool enabled);
   // Bounds every later receive(); a time-out of 0 is taken as the shortest one, never as "forever".
   [[nodiscard]] tv::TextResult<void> set_receive_timeout(std::chrono::milliseconds timeout);
+  // The time-out last set (a negative one as 0); none while receive() may block for ever.
+  std::optional<std::chrono::milliseconds> receive_timeout() const { return receive_timeout_; }
   [[nodiscard]] tv::TextResult<void> send_to(const Endpoint& to, ByteSpan datagram);
   // One datagram into `buffer` (a longer one is cut to it); nullopt when the receive time-out
   // passed first.
@@ -62,6 +64,7 @@ class UdpSocket {
  private:
   explicit UdpSocket(int fd) : fd_(fd) {}
   int fd_ = -1;
+  std::optional<std::chrono::milliseconds> receive_timeout_;
 };
 
 }  // namespace bacnet

@@ -1,6 +1,7 @@
 #include "bacnet/services/read_property_multiple.hpp"
 
 #include "bacnet/tags.hpp"
+#include "rpm_walk.hpp"
 #include "service_util.hpp"
 
 namespace bacnet {
@@ -67,37 +68,22 @@ Result<Bytes> encode_read_property_multiple_ack(std::span<const ReadAccessResult
 }
 
 Result<std::vector<ReadAccessResult>> decode_read_property_multiple_ack(ByteSpan data) {
-  TagReader r(data);
   std::vector<ReadAccessResult> results;
-  while (!r.at_end()) {
-    ReadAccessResult res;
-    BN_ASSIGN(res.object, r.context_object_id(0));
-    BN_TRY(r.expect_opening(1));
-    while (!r.peek_closing(1)) {
-      PropertyResult p;
-      BN_ASSIGN(p.property, r.context_enumerated(2));
-      BN_ASSIGN(p.array_index, r.optional_context_unsigned32(3));
-      if (r.peek_opening(4)) {
-        ByteSpan value;
-        BN_ASSIGN(value, r.enclosed(4));
-        BN_ASSIGN(p.result, decode_values(value));
-      } else if (r.peek_opening(5)) {
-        ByteSpan err;
-        BN_ASSIGN(err, r.enclosed(5));
-        TagReader e(err);
-        ErrorInfo info;
-        BN_ASSIGN(info.error_class, e.app_enumerated());
-        BN_ASSIGN(info.error_code, e.app_enumerated());
-        BN_TRY(expect_end(e));
-        p.result = info;
-      } else {
-        return fail("Property result without value or error");
-      }
-      res.results.push_back(std::move(p));
+  auto opened = [&](ObjectId object) -> Result<void> {
+    results.push_back({object, {}});
+    return {};
+  };
+  auto taken = [&](const PropertyResultView& view) -> Result<void> {
+    PropertyResult p{view.property, view.array_index, {}};
+    if (const auto* error = std::get_if<ErrorInfo>(&view.result)) {
+      p.result = *error;
+    } else {
+      BN_ASSIGN(p.result, decode_values(std::get<ByteSpan>(view.result)));
     }
-    BN_TRY(r.expect_closing(1));
-    results.push_back(std::move(res));
-  }
+    results.back().results.push_back(std::move(p));
+    return {};
+  };
+  BN_TRY(walk_read_property_multiple_ack(data, opened, taken));
   return results;
 }
 

@@ -1,5 +1,6 @@
-// The BACnet client of one device: connect with a probe, read a tag list with one
-// ReadPropertyMultiple, write one tag with WriteProperty; and foreign-device registration.
+// The BACnet client of one device: connect with a probe, read a tag list with ReadPropertyMultiple
+// (as many requests as the device's maximum APDU needs), write one tag with WriteProperty; and
+// foreign-device registration.
 //
 // The asynchronous operations hand every socket operation to the runtime's blocking pool; the
 // *_blocking functions are the same work for callers already on that pool.
@@ -11,9 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,9 @@
 
 namespace rt {
 class Runtime;
+}
+namespace pq_bacnet::exchange {
+struct Refusal;
 }
 
 namespace pq_bacnet::client {
@@ -65,7 +72,10 @@ class BacnetClient {
 
   // Parse "{ip}:{port}", bind 0.0.0.0:0, probe the Device object `device_id` (3 s).
   [[nodiscard]] static asio::awaitable<Outcome<BacnetClient>> connect(rt::Runtime& runtime, types::BacnetConfig config);
-  // Tag name -> number; tags of unknown object type are left out.
+  // Tag name -> number; tags of unknown object type are left out. A read whose answer might not
+  // fit 480 octets, or that the device aborts as too large, reads the device's
+  // Max_APDU_Length_Accepted (once per connection) and is cut to fit it; a request the device
+  // still aborts as too large is sent again in halves.
   [[nodiscard]] asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const;
   [[nodiscard]] asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
                                                      types::BacnetValue value) const;
@@ -83,10 +93,16 @@ class BacnetClient {
   bool retired() const { return retired_->load(); }
 
  private:
-  BacnetClient(bacnet::Endpoint target, std::shared_ptr<SharedSocket> socket);
-  Outcome<bacnet::Bytes> confirmed(std::uint8_t service, const bacnet::Bytes& request) const;
+  BacnetClient(bacnet::Endpoint target, std::uint32_t device_id, std::shared_ptr<SharedSocket> socket);
+  Outcome<bacnet::Bytes> confirmed(std::uint8_t service, const bacnet::Bytes& request,
+                                   std::optional<exchange::Refusal>* refusal = nullptr) const;
+  // The device's maximum APDU: as read before on this connection; read from its
+  // Max_APDU_Length_Accepted (480 when it refuses the property) and kept.
+  std::optional<std::size_t> known_max_apdu() const;
+  Outcome<std::size_t> read_max_apdu() const;
 
   bacnet::Endpoint target_;
+  std::uint32_t device_id_ = 0;
   std::shared_ptr<SharedSocket> socket_;
   std::shared_ptr<std::atomic<bool>> retired_;
 };

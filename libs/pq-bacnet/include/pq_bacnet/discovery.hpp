@@ -45,7 +45,8 @@ asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_de
 
 // "Null", "True", "21.50", "OctetString([1A, 0])", "Bits(0100)", "Enum(3)", "Object(AnalogInput, 1)".
 std::string value_text(const bacnet::Value& value);
-// The texts of all values joined with ", ", or "Error({class}, {code})".
+// The texts of the values joined with ", " (the first 1,000, then "... and {n} more"), or
+// "Error({class}, {code})". An octet string shows its first 1,000 octets the same way.
 std::string property_text(const bacnet::PropertyResult& result);
 // The page's value for what the device gave for one property (the first value decides).
 types::BacnetValue extract_bacnet_value(std::span<const bacnet::Value> values);

@@ -9,10 +9,11 @@
 
 namespace pq_bacnet::helpers {
 
-// "analogInput", "AI", "trend_log", ... case-insensitive; none for anything else.
+// "analogInput", "AI", "trend_log", ... and every name object_type_to_string gives ("Loop",
+// "Custom(300)"), case-insensitive; none for anything else.
 std::optional<std::uint32_t> object_type_from_str(std::string_view text);
 // Camel-case name for the fifteen types above, the protocol library's name otherwise
-// ("Loop", "Custom(300)", "Reserved(38)").
+// ("Loop", "Custom(300)", "Reserved(38)"); object_type_from_str reads every one back.
 std::string object_type_to_string(std::uint32_t object_type);
 
 // The property names we know ("presentValue", "status_flags"), case-insensitive.

@@ -1,9 +1,12 @@
 #include "pq_bacnet/client.hpp"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include <bacnet/apdu.hpp>
@@ -16,6 +19,8 @@
 
 #include "client/client_exchange.hpp"
 #include "client/connect.hpp"
+#include "client/read_chunks.hpp"
+#include "exchange/refusal.hpp"
 #include "joined.hpp"
 #include "pq_bacnet/helpers.hpp"
 #include "numeric.hpp"
@@ -61,10 +66,35 @@ struct NumberOf {
 
 std::optional<double> number_of(const bacnet::Value& v) { return std::visit(NumberOf{}, v); }
 
+// The numbers of one ReadPropertyMultiple-ACK: the k-th result belongs to the k-th entry. An
+// answer the decoder refuses gives no numbers, like a Simple-ACK.
+void add_numbers(const bacnet::Bytes& answer, std::span<const Entry> entries, ReadMap& values) {
+  auto results = bacnet::decode_read_property_multiple_ack(answer);
+  if (!results) return;
+  std::size_t k = 0;
+  for (const auto& access : *results) {
+    for (const auto& result : access.results) {
+      if (k >= entries.size()) return;
+      const auto& entry = entries[k++];
+      const auto* list = std::get_if<std::vector<bacnet::Value>>(&result.result);
+      if (!list || list->empty()) continue;
+      if (auto n = number_of(list->front())) values[entry.name] = *n;
+    }
+  }
+}
+
+// What Max_APDU_Length_Accepted may say: BACnet's smallest, and the most this client accepts.
+constexpr std::uint64_t kSmallestMaxApdu = 50;
+constexpr std::uint64_t kLargestMaxApdu = 1476;
+
 bool is_binary(std::uint32_t type) {
   return type == bacnet::object_type::binary_input || type == bacnet::object_type::binary_output ||
          type == bacnet::object_type::binary_value;
 }
+
+// Of the properties a write can name (helpers::property_id_lookup), the one whose datatype is
+// BOOLEAN: devices refuse any other encoding with invalid-data-type.
+bool is_boolean_property(std::uint32_t property) { return property == bacnet::property::out_of_service; }
 
 bool is_multi_state(std::uint32_t type) {
   return type == bacnet::object_type::multi_state_input || type == bacnet::object_type::multi_state_output ||
@@ -86,6 +116,12 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
   if (!std::isfinite(number))
     return tv::unexpected(ProtocolError::invalid_config("Cannot write a value that is not a finite number"));
 
+  if (is_boolean_property(property)) {
+    if (number != 0.0 && number != 1.0)
+      return tv::unexpected(ProtocolError::invalid_config("Boolean property value must be 0 (false) or 1 (true), not " +
+                                                          number_text(number)));
+    return bacnet::Value{number == 1.0};
+  }
   if (property == bacnet::property::present_value && is_binary(type)) {
     if (number != 0.0 && number != 1.0)
       return tv::unexpected(ProtocolError::invalid_config(
@@ -106,19 +142,49 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
 
 }  // namespace
 
-BacnetClient::BacnetClient(bacnet::Endpoint target, std::shared_ptr<SharedSocket> socket)
-    : target_(std::move(target)), socket_(std::move(socket)), retired_(std::make_shared<std::atomic<bool>>(false)) {}
+BacnetClient::BacnetClient(bacnet::Endpoint target, std::uint32_t device_id, std::shared_ptr<SharedSocket> socket)
+    : target_(std::move(target)),
+      device_id_(device_id),
+      socket_(std::move(socket)),
+      retired_(std::make_shared<std::atomic<bool>>(false)) {}
 
 std::uint16_t BacnetClient::local_port() const { return socket_->socket.local_port(); }
 
-Outcome<bacnet::Bytes> BacnetClient::confirmed(std::uint8_t service, const bacnet::Bytes& request) const {
+Outcome<bacnet::Bytes> BacnetClient::confirmed(std::uint8_t service, const bacnet::Bytes& request,
+                                               std::optional<exchange::Refusal>* refusal) const {
   std::lock_guard lock(socket_->mutex);
   // Checked under the socket lock: once retire() returns, no later request reaches the wire.
   if (retired()) return tv::unexpected(ProtocolError::not_connected());
   if (auto r = socket_->socket.set_receive_timeout(kRequestReceiveTimeout); !r)
     return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
   return exchange::send_confirmed(kClientRow, socket_->socket, target_,
-                                  exchange::Request{service, request, std::nullopt, kRequestDeadline});
+                                  exchange::Request{service, request, std::nullopt, kRequestDeadline}, refusal);
+}
+
+std::optional<std::size_t> BacnetClient::known_max_apdu() const {
+  std::lock_guard lock(socket_->mutex);
+  if (socket_->max_apdu) return socket_->max_apdu;
+  return std::nullopt;
+}
+
+Outcome<std::size_t> BacnetClient::read_max_apdu() const {
+  auto request = bacnet::encode_read_property_request(
+      {ObjectId{bacnet::object_type::device, device_id_}, bacnet::property::max_apdu_length_accepted, std::nullopt});
+  if (!request) return tv::unexpected(ProtocolError::read_failed("Max APDU encode: " + request.error().message));
+  std::optional<exchange::Refusal> refusal;
+  auto answer = confirmed(bacnet::confirmed_service::read_property, *request, &refusal);
+  // A device that is silent is silent for the read too; one that refuses or garbles the
+  // property is taken to accept kAssumedMaxApdu; an Abort still halves what it cannot take.
+  if (!answer && !refusal) return tv::unexpected(std::move(answer.error()));
+  std::size_t max_apdu = kAssumedMaxApdu;
+  if (answer) {
+    auto ack = bacnet::decode_read_property_ack(*answer);
+    const auto* given = ack && !ack->values.empty() ? std::get_if<std::uint64_t>(&ack->values.front()) : nullptr;
+    if (given && *given >= kSmallestMaxApdu) max_apdu = static_cast<std::size_t>(std::min(*given, kLargestMaxApdu));
+  }
+  std::lock_guard lock(socket_->mutex);
+  socket_->max_apdu = max_apdu;
+  return max_apdu;
 }
 
 Outcome<ReadMap> BacnetClient::read_blocking(const std::vector<types::BacnetObject>& tags) const {
@@ -132,27 +198,63 @@ Outcome<ReadMap> BacnetClient::read_blocking(const std::vector<types::BacnetObje
   if (entries.empty()) return values;
   if (retired()) return tv::unexpected(ProtocolError::not_connected());
 
+  // Every entry encodes before anything is sent.
   std::vector<bacnet::ReadAccessSpecification> specs;
   specs.reserve(entries.size());
   for (const auto& e : entries) specs.push_back({e.object, {bacnet::PropertyReference{e.property, std::nullopt}}});
-  auto request = bacnet::encode_read_property_multiple_request(specs);
-  if (!request) return tv::unexpected(ProtocolError::read_failed("RPM encode: " + request.error().message));
+  if (auto whole = bacnet::encode_read_property_multiple_request(specs); !whole)
+    return tv::unexpected(ProtocolError::read_failed("RPM encode: " + whole.error().message));
 
-  auto answer = confirmed(bacnet::confirmed_service::read_property_multiple, *request);
-  if (!answer) return tv::unexpected(std::move(answer.error()));
+  std::vector<std::uint32_t> properties;
+  properties.reserve(entries.size());
+  for (const auto& e : entries) properties.push_back(e.property);
+  // The device's maximum is asked once per connection: when the read might not fit the size
+  // assumed, or when the device aborted a request as too large.
+  std::optional<std::size_t> max_apdu = known_max_apdu();
+  auto learn_max_apdu = [&]() -> Outcome<void> {
+    auto read = read_max_apdu();
+    if (!read) return tv::unexpected(std::move(read.error()));
+    max_apdu = *read;
+    return {};
+  };
+  if (!max_apdu && chunks_for(properties, kAssumedMaxApdu).size() > 1) {
+    if (auto learnt = learn_max_apdu(); !learnt) return tv::unexpected(std::move(learnt.error()));
+  }
 
-  // An answer the decoder refuses gives no numbers, like a Simple-ACK.
-  auto results = bacnet::decode_read_property_multiple_ack(*answer);
-  if (!results) return values;
-  std::size_t k = 0;
-  for (const auto& access : *results) {
-    for (const auto& result : access.results) {
-      if (k >= entries.size()) return values;
-      const auto& entry = entries[k++];
-      const auto* list = std::get_if<std::vector<bacnet::Value>>(&result.result);
-      if (!list || list->empty()) continue;
-      if (auto n = number_of(list->front())) values[entry.name] = *n;
+  // Runs of entries to send, first to last; a run the device refuses is replaced by smaller ones.
+  std::deque<Chunk> pending;
+  auto send_before_the_rest = [&](const Chunk& run, std::size_t max) {
+    auto smaller = chunks_for(std::span(properties).subspan(run.first, run.size()), max);
+    for (auto it = smaller.rbegin(); it != smaller.rend(); ++it)
+      pending.push_front({run.first + it->first, run.first + it->last});
+    return smaller.size();
+  };
+  send_before_the_rest({0, entries.size()}, max_apdu.value_or(kAssumedMaxApdu));
+  while (!pending.empty()) {
+    const Chunk chunk = pending.front();
+    pending.pop_front();
+    auto request =
+        bacnet::encode_read_property_multiple_request(std::span(specs).subspan(chunk.first, chunk.size()));
+    if (!request) return tv::unexpected(ProtocolError::read_failed("RPM encode: " + request.error().message));
+
+    std::optional<exchange::Refusal> refusal;
+    auto answer = confirmed(bacnet::confirmed_service::read_property_multiple, *request, &refusal);
+    if (!answer && exchange::refused_as_too_large(refusal)) {
+      if (!max_apdu) {
+        if (auto learnt = learn_max_apdu(); !learnt) return tv::unexpected(std::move(learnt.error()));
+        if (send_before_the_rest(chunk, *max_apdu) > 1) continue;
+        pending.pop_front();  // the same run again: halve it instead
+      }
+      // Smaller requests, in the same order; an entry whose answer is too large alone has no number.
+      if (chunk.size() > 1) {
+        const std::size_t middle = chunk.first + chunk.size() / 2;
+        pending.push_front({middle, chunk.last});
+        pending.push_front({chunk.first, middle});
+      }
+      continue;
     }
+    if (!answer) return tv::unexpected(std::move(answer.error()));
+    add_numbers(*answer, std::span(entries).subspan(chunk.first, chunk.size()), values);
   }
   return values;
 }

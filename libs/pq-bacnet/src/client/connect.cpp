@@ -59,7 +59,7 @@ Outcome<BacnetClient> BacnetClient::connect_blocking(const types::BacnetConfig& 
   auto socket = bind_socket();
   if (!socket) return tv::unexpected(std::move(socket.error()));
   if (auto p = probe(**socket, *target, config.device_id); !p) return tv::unexpected(std::move(p.error()));
-  return BacnetClient(std::move(*target), std::move(*socket));
+  return BacnetClient(std::move(*target), config.device_id, std::move(*socket));
 }
 
 // Work handed to the pool is a named local in each coroutine: GCC 12 destroys some temporaries of
@@ -73,7 +73,7 @@ asio::awaitable<Outcome<BacnetClient>> BacnetClient::connect(rt::Runtime& runtim
   auto probe_work = [shared = *socket, t = *target, id = config.device_id] { return probe(*shared, t, id); };
   auto probed = joined(co_await rt::spawn_blocking(runtime, probe_work));
   if (!probed) co_return tv::unexpected(std::move(probed.error()));
-  co_return BacnetClient(std::move(*target), std::move(*socket));
+  co_return BacnetClient(std::move(*target), config.device_id, std::move(*socket));
 }
 
 }  // namespace pq_bacnet::client

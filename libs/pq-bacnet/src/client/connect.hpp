@@ -2,6 +2,7 @@
 // the socket they hand to the client.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ struct SharedSocket {
   explicit SharedSocket(bacnet::UdpSocket s) : socket(std::move(s)) {}
   std::mutex mutex;
   bacnet::UdpSocket socket;
+  std::size_t max_apdu = 0;  // the device's maximum APDU once read (under `mutex`); 0 before
 };
 
 // "{ip}:{port}" as a numeric socket address; InvalidConfig "Invalid address '{text}': {reason}".

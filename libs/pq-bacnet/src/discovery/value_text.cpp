@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -22,6 +23,24 @@ std::string upper_hex(unsigned v) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, 16);
   std::string s(buf, end);
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A device may send megabytes of elements; the text keeps the first kTextElements of them and
+// counts the rest, so one property cannot swell the page's JSON without bound.
+constexpr std::size_t kTextElements = 1000;
+
+// The texts of the first kTextElements of `count` elements joined with `separator`, then how many
+// were left out.
+template <class TextOf>
+std::string capped_join(std::size_t count, std::string_view separator, TextOf text_of) {
+  std::string s;
+  const std::size_t shown = std::min(count, kTextElements);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i) s += separator;
+    s += text_of(i);
+  }
+  if (count > shown) s += std::string(separator) + "... and " + std::to_string(count - shown) + " more";
   return s;
 }
 
@@ -48,12 +67,8 @@ std::string value_text(const bacnet::Value& value) {
         } else if constexpr (std::is_same_v<T, double>) {
           return text::fixed(v, 2);
         } else if constexpr (std::is_same_v<T, bacnet::OctetString>) {
-          std::string s = "OctetString([";
-          for (std::size_t i = 0; i < v.bytes.size(); ++i) {
-            if (i) s += ", ";
-            s += upper_hex(v.bytes[i]);
-          }
-          return s + "])";
+          return "OctetString([" + capped_join(v.bytes.size(), ", ", [&](std::size_t i) { return upper_hex(v.bytes[i]); }) +
+                 "])";
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
         } else if constexpr (std::is_same_v<T, bacnet::BitString>) {
@@ -82,12 +97,7 @@ std::string property_text(const bacnet::PropertyResult& result) {
   if (const auto* error = std::get_if<bacnet::ErrorInfo>(&result.result))
     return "Error(" + std::to_string(error->error_class) + ", " + std::to_string(error->error_code) + ")";
   const auto& values = std::get<std::vector<bacnet::Value>>(result.result);
-  std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) text += ", ";
-    text += value_text(values[i]);
-  }
-  return text;
+  return capped_join(values.size(), ", ", [&](std::size_t i) { return value_text(values[i]); });
 }
 
 types::BacnetValue extract_bacnet_value(std::span<const bacnet::Value> values) {

@@ -57,6 +57,31 @@ Outcome<void> send_segment_ack(const Row& row, bacnet::UdpSocket& socket, const 
   return {};
 }
 
+// Keeps every receive inside the time left: when the socket's time-out would reach past the
+// deadline it is cut to the time left (one late datagram must not stretch the exchange by a
+// whole time-out), and the time-out the exchange found is put back at its end.
+class ReceiveWindow {
+ public:
+  explicit ReceiveWindow(bacnet::UdpSocket& socket) : socket_(socket), found_(socket.receive_timeout()) {}
+  ~ReceiveWindow() {
+    if (found_ && socket_.receive_timeout() != found_) (void)socket_.set_receive_timeout(*found_);
+  }
+  ReceiveWindow(const ReceiveWindow&) = delete;
+  ReceiveWindow& operator=(const ReceiveWindow&) = delete;
+
+  Outcome<void> fit(Clock::duration left) {
+    const auto limit = std::chrono::ceil<std::chrono::milliseconds>(left);
+    if (const auto current = socket_.receive_timeout(); current && *current <= limit) return {};
+    if (auto r = socket_.set_receive_timeout(limit); !r)
+      return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
+    return {};
+  }
+
+ private:
+  bacnet::UdpSocket& socket_;
+  std::optional<std::chrono::milliseconds> found_;
+};
+
 Outcome<std::uint8_t> invoke_id_for(const Row& row, const Request& request) {
   if (request.invoke_id) return *request.invoke_id;
   if (row.counter) return take_invoke_id(*row.counter);
@@ -94,13 +119,16 @@ Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
   const auto start = Clock::now();
   std::array<std::uint8_t, kReceiveBufferSize> buffer{};
   Reassembly reassembly;
+  ReceiveWindow window(socket);
   while (true) {
-    if (Clock::now() - start >= deadline) {
+    const auto elapsed = Clock::now() - start;
+    if (elapsed >= deadline) {
       std::string t = text(row.deadline_text, target.to_string());
       if (reassembly.started())
         t += " (segmented answer incomplete after " + std::to_string(reassembly.segments()) + " segments)";
       return tv::unexpected(ProtocolError::timeout(std::move(t)));
     }
+    if (auto fitted = window.fit(deadline - elapsed); !fitted) return tv::unexpected(fitted.error());
     auto received = socket.receive(buffer);
     if (!received) return tv::unexpected(ProtocolError::read_failed(text(row.recv_text, received.error())));
     if (!*received) continue;

@@ -9,8 +9,9 @@
 //                                  "Send: ", "Recv: ", "BACnet confirmed request timeout for "};
 //   auto ack = exchange::send_confirmed(kClientRow, socket, target, {service, request, {}, 6000ms});
 //
-// A device's Error, Reject or Abort for the request ends the exchange at once (ReadFailed, or
-// WriteFailed for writing services). A segmented Complex-ACK is reassembled with Segment-ACKs
+// The deadline holds: no receive waits past it (the socket's time-out is cut to the time left
+// and put back afterwards). A device's Error, Reject or Abort for the request ends the exchange
+// at once (ReadFailed, or WriteFailed for writing services). A segmented Complex-ACK is reassembled with Segment-ACKs
 // within the same deadline; the answer is then the joined service data.
 #pragma once
 

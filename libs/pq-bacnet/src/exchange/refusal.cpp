@@ -22,6 +22,12 @@ std::string named(std::optional<std::string_view> name, std::uint32_t number) {
 
 }  // namespace
 
+bool refused_as_too_large(const std::optional<Refusal>& refusal) {
+  if (!refusal || refusal->type != bacnet::PduType::Abort) return false;
+  return refusal->reason == bacnet::abort_reason::segmentation_not_supported ||
+         refusal->reason == bacnet::abort_reason::buffer_overflow;
+}
+
 Refusal refusal_of(const bacnet::Apdu& apdu) {
   Refusal r{apdu.type, 0, 0, apdu.reason};
   if (apdu.type == bacnet::PduType::Error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <bacnet/apdu.hpp>
 #include <bacnet/endpoint.hpp>
@@ -13,6 +14,9 @@ namespace pq_bacnet::exchange {
 
 // `apdu` is an Error, Reject or Abort.
 Refusal refusal_of(const bacnet::Apdu& apdu);
+// An Abort because the answer would not fit (segmentation-not-supported or buffer-overflow):
+// the device may answer a smaller request.
+bool refused_as_too_large(const std::optional<Refusal>& refusal);
 // ReadFailed, or WriteFailed for a writing service: "BACnet Error from {target}: class ..., code ...".
 ProtocolError refusal_error(const bacnet::Apdu& apdu, std::uint8_t service, const bacnet::Endpoint& target);
 

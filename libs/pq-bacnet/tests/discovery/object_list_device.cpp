@@ -1,6 +1,7 @@
 #include "object_list_device.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include <bacnet/property.hpp>
 #include <bacnet/services/object_list.hpp>
@@ -29,11 +30,11 @@ std::vector<bacnet::ObjectId> device_and_inputs(std::uint32_t device_instance, s
 }
 
 ObjectListDevice::ObjectListDevice(std::uint32_t device_instance, std::vector<bacnet::ObjectId> list, Mode mode,
-                                   std::uint8_t abort_reason)
+                                   Script script)
     : device_instance_(device_instance),
       list_(std::move(list)),
       mode_(mode),
-      abort_reason_(abort_reason),
+      script_(script),
       device_([this](FakeDevice& d, const Incoming& in) { handle(d, in); }) {}
 
 void ObjectListDevice::send_segments(FakeDevice& d, const bacnet::Endpoint& to, std::size_t first, std::size_t count) {
@@ -68,7 +69,7 @@ void ObjectListDevice::handle(FakeDevice& d, const Incoming& in) {
       }
       send_segments(d, in.from, 0, 1);  // the first segment alone, then window by window
     } else {
-      d.send(in.from, abort_pdu(apdu->invoke_id, abort_reason_));
+      d.send(in.from, abort_pdu(apdu->invoke_id, script_.abort_reason));
     }
     return;
   }
@@ -76,12 +77,13 @@ void ObjectListDevice::handle(FakeDevice& d, const Incoming& in) {
   if (apdu->service_choice == 12 && mode_ == Mode::Elements) {
     auto request = bacnet::decode_read_property_request(apdu->data);
     if (!request || request->property != bacnet::property::object_list || !request->array_index) return;
-    if (silent_after_ && element_reads_ >= *silent_after_) return;
+    if (script_.silent_after && element_reads_ >= *script_.silent_after) return;
     ++element_reads_;
+    std::this_thread::sleep_for(script_.element_delay);
     const auto index = *request->array_index;
     bacnet::ReadPropertyAck ack{request->object, request->property, index, {}};
     if (index == 0) {
-      ack.values.push_back(std::uint64_t{list_.size()});
+      ack.values.push_back(script_.reported_count.value_or(list_.size()));
     } else if (index <= list_.size()) {
       ack.values.push_back(list_[index - 1]);
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,16 +14,22 @@
 
 namespace pq_bacnet::testing {
 
+// How the device answers element reads; fixed before its thread starts.
+struct ObjectListScript {
+  std::uint8_t abort_reason = 4;                              // to the whole-list read: segmentation-not-supported
+  std::optional<std::size_t> silent_after = std::nullopt;     // element reads after which it falls silent
+  std::optional<std::uint64_t> reported_count = std::nullopt;  // element 0, when not the list's length
+  std::chrono::milliseconds element_delay{0};                 // before each element answer
+};
+
 class ObjectListDevice {
  public:
   enum class Mode { Whole, Segmented, Elements };
+  using Script = ObjectListScript;
 
-  ObjectListDevice(std::uint32_t device_instance, std::vector<bacnet::ObjectId> list, Mode mode,
-                   std::uint8_t abort_reason = 4 /* segmentation-not-supported */);
+  ObjectListDevice(std::uint32_t device_instance, std::vector<bacnet::ObjectId> list, Mode mode, Script script = {});
 
   bacnet::Endpoint endpoint() const { return device_.endpoint(); }
-  // Element reads after which the device falls silent.
-  void go_silent_after(std::size_t element_reads) { silent_after_ = element_reads; }
   std::size_t element_reads() const { return element_reads_; }
   std::size_t segments_sent() const { return segments_sent_; }
 
@@ -33,11 +40,10 @@ class ObjectListDevice {
   std::uint32_t device_instance_;
   std::vector<bacnet::ObjectId> list_;
   Mode mode_;
-  std::uint8_t abort_reason_;
+  Script script_;
   std::vector<bacnet::Bytes> segments_;
   std::uint8_t invoke_id_ = 0;
   std::uint8_t window_ = 4;
-  std::optional<std::size_t> silent_after_;
   std::atomic<std::size_t> element_reads_{0};
   std::atomic<std::size_t> segments_sent_{0};
   FakeDevice device_;  // last: its thread starts once the rest is ready

@@ -2,6 +2,7 @@
 
 #include <bacnet/services/object_list.hpp>
 
+#include "discovery/object_list.hpp"
 #include "object_list_device.hpp"
 #include "pq_bacnet/discovery.hpp"
 
@@ -49,7 +50,7 @@ TEST(BrowseObjects, TwoThousandObjectsSegmented) {
 
 TEST(BrowseObjects, TwoThousandObjectsElementByElement) {
   for (std::uint8_t reason : {std::uint8_t{4}, std::uint8_t{1}}) {
-    ObjectListDevice device(5, testing::device_and_inputs(5, 2000), Mode::Elements, reason);
+    ObjectListDevice device(5, testing::device_and_inputs(5, 2000), Mode::Elements, {.abort_reason = reason});
     auto got = browse_objects_blocking(device.endpoint(), 5);
     ASSERT_TRUE(got) << got.error().display();
     EXPECT_EQ(device.element_reads(), 2002u);  // the count, then the Device and the 2,000 others
@@ -58,15 +59,40 @@ TEST(BrowseObjects, TwoThousandObjectsElementByElement) {
 }
 
 TEST(BrowseObjects, ListCutShortIsAnError) {
-  ObjectListDevice device(5, testing::device_and_inputs(5, 20), Mode::Elements);
-  device.go_silent_after(10);
+  ObjectListDevice device(5, testing::device_and_inputs(5, 20), Mode::Elements, {.silent_after = 10});
   auto got = browse_objects_blocking(device.endpoint(), 5);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().display(), "Read failed: Object list: Request timeout");
 }
 
+// A count no device has is refused at once with what the device said, not read for days.
+TEST(BrowseObjects, ElementByElementRefusesAHugeCount) {
+  ObjectListDevice device(5, testing::device_and_inputs(5, 3), Mode::Elements, {.reported_count = 4294967295u});
+  auto got = browse_objects_blocking(device.endpoint(), 5);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().display(),
+            "Read failed: Object list: the device reports 4294967295 objects, more than the 65535 read one by one");
+  EXPECT_EQ(device.element_reads(), 1u);  // the count alone
+}
+
+// The whole element-by-element read has one deadline, however many elements are left.
+TEST(BrowseObjects, ElementByElementEndsAtItsTimeLimit) {
+  ObjectListDevice device(5, testing::device_and_inputs(5, 200), Mode::Elements,
+                          {.element_delay = std::chrono::milliseconds(20)});
+  const auto start = std::chrono::steady_clock::now();
+  auto got = browse_objects_blocking(device.endpoint(), 5, {.max_count = 65535, .time = std::chrono::milliseconds(500)});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(got);
+  const std::string text = got.error().display();
+  EXPECT_TRUE(text.starts_with("Read failed: Object list: not read element by element within 500 ms (at element "))
+      << text;
+  EXPECT_TRUE(text.ends_with(" of 201)")) << text;
+  EXPECT_LT(device.element_reads(), 60u);
+  EXPECT_LT(elapsed, std::chrono::seconds(3));  // 201 elements at 20 ms would take 4 s
+}
+
 TEST(BrowseObjects, OtherAbortIsAnError) {
-  ObjectListDevice device(5, testing::device_and_inputs(5, 3), Mode::Elements, 0 /* other */);
+  ObjectListDevice device(5, testing::device_and_inputs(5, 3), Mode::Elements, {.abort_reason = 0 /* other */});
   auto got = browse_objects_blocking(device.endpoint(), 5);
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().display().starts_with("Read failed: Object list: BACnet Abort")) << got.error().display();

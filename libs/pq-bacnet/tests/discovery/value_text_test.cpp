@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "pq_bacnet/discovery.hpp"
@@ -58,6 +59,29 @@ TEST(PropertyText, JoinsValuesAndNamesErrors) {
   EXPECT_EQ(property_text(none), "");
   bacnet::PropertyResult error{28, std::nullopt, bacnet::ErrorInfo{2, 32}};
   EXPECT_EQ(property_text(error), "Error(2, 32)");
+}
+
+// A device can send a list of any length; the text shows the first 1,000 elements and counts the rest.
+TEST(PropertyText, LongListsShowTheFirstThousandElements) {
+  struct Case {
+    std::size_t count;
+    std::string_view tail;
+  };
+  for (const Case& c : {Case{1000, ", 1000"}, Case{1001, ", 1000, ... and 1 more"},
+                        Case{200'000, ", 1000, ... and 199000 more"}}) {
+    std::vector<bacnet::Value> values(c.count, bacnet::Value{std::uint64_t{7}});
+    values[0] = std::uint64_t{1};
+    values[999] = std::uint64_t{1000};
+    const auto text = property_text({76, std::nullopt, std::move(values)});
+    EXPECT_TRUE(text.starts_with("1, 7, 7")) << c.count;
+    EXPECT_TRUE(text.ends_with(c.tail)) << c.count << ": ..." << text.substr(text.size() - 40);
+    EXPECT_LT(text.size(), 3100u) << c.count;
+  }
+  bacnet::OctetString octets{std::vector<std::uint8_t>(4 << 20, 0xAB)};
+  const auto text = value_text(octets);
+  EXPECT_TRUE(text.starts_with("OctetString([AB, AB")) << text.substr(0, 40);
+  EXPECT_TRUE(text.ends_with(", AB, ... and 4193304 more])")) << text.substr(text.size() - 40);
+  EXPECT_LT(text.size(), 4100u);
 }
 
 TEST(ExtractBacnetValue, FirstValueDecides) {
