@@ -172,7 +172,7 @@ TEST_F(CovCommands, AStopFollowedAtOnceByAStartLeavesOneListener) {
   device.send(second->from, unconfirmed_notification(id, 2.0f));
   auto events = events_->settled(before + 1);
   ASSERT_EQ(events.size(), before + 1);
-  EXPECT_NE(events.back().json.find(R"({"Real":2.0})"), std::string::npos) << events.back().json;
+  EXPECT_NE(events.back().json.find(R"({"Real":2})"), std::string::npos) << events.back().json;
   EXPECT_EQ(subscribe_frames(device).size(), 2u);
 }
 

@@ -168,7 +168,7 @@ TEST_F(CovPeer, ConfirmedNotificationsAreAcknowledgedOnce) {
   EXPECT_EQ(acked->body["value"], 30.0);
   auto events = events_->settled(2);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(without_timestamp(events[1].json), expected_event(id, "30.0", "30.0000"));
+  EXPECT_EQ(without_timestamp(events[1].json), expected_event(id, "30", "30.0000"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // still give their first item. Tags are read with the codec's bounded header reader.
 #include "cov/notification.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -44,11 +45,13 @@ std::string property_name(std::uint32_t property) {
   return "property_" + std::to_string(property);
 }
 
-// The page's camel-case name for the types it names itself, so that a notification matches its
-// series key; "object_{n}" for the others.
+// The types the page names itself in camel case, so that a notification matches its series key;
+// every other type is "object_{n}", even where the library has a name for it.
+constexpr std::uint32_t kCamelCaseTypes[] = {0, 1, 2, 3, 4, 5, 6, 8, 13, 14, 15, 17, 19, 20, 27};
+
 std::string object_type_name(std::uint32_t type) {
-  std::string name = helpers::object_type_to_string(type);
-  if (helpers::object_type_from_str(name) == type) return name;
+  if (std::ranges::find(kCamelCaseTypes, type) != std::end(kCamelCaseTypes))
+    return helpers::object_type_to_string(type);
   return "object_" + std::to_string(type);
 }
 

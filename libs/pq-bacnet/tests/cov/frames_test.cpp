@@ -64,8 +64,8 @@ TEST(CovFrames, RefusedBeforeAnythingIsBuilt) {
     std::uint32_t instance;
     const char* text;
   } cases[] = {
-      {"Analog Input", 0, "Invalid config: Unknown object type: Analog Input"},
-      {"loop", 1, "Invalid config: Unknown object type: loop"},
+      {"Analog Inputs", 0, "Invalid config: Unknown object type: Analog Inputs"},
+      {"Custom(0300)", 1, "Invalid config: Unknown object type: Custom(0300)"},
       {"analogInput", 4194304, "Invalid config: Object instance 4194304 is out of range (at most 4194303)"},
       {"av", 4294967295, "Invalid config: Object instance 4294967295 is out of range (at most 4194303)"},
   };
