@@ -102,6 +102,41 @@ BodyRegistry& body_registry() {
   return registry;
 }
 
+bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall call) {
+  return body_registry()
+      .add_erased(name, types,
+                  [call](CommandContext ctx, std::vector<ArgValue> args) {
+                    CommandArgs read(std::move(args));
+                    return call(std::move(ctx), read);
+                  })
+      .has_value();
+}
+
+template <class T>
+T ArgOf<T>::take(CommandArgs& args, std::size_t index) {
+  return std::get<T>(std::move(args.values[index]));
+}
+
+template <class T>
+ArgType ArgOf<T>::type() {
+  return arg_type_of<T>();
+}
+
+// One line per alternative of ArgValue: the types a body may take.
+static_assert(std::variant_size_v<ArgValue> == 12);
+template struct ArgOf<std::string>;
+template struct ArgOf<std::uint16_t>;
+template struct ArgOf<std::uint32_t>;
+template struct ArgOf<std::uint64_t>;
+template struct ArgOf<std::int32_t>;
+template struct ArgOf<double>;
+template struct ArgOf<bool>;
+template struct ArgOf<pq_bacnet::types::BacnetConfig>;
+template struct ArgOf<pq_bacnet::types::BacnetObject>;
+template struct ArgOf<std::vector<pq_bacnet::types::BacnetObject>>;
+template struct ArgOf<pq_bacnet::types::BacnetValue>;
+template struct ArgOf<std::vector<pq_bacnet::device::SimPointDef>>;
+
 Dispatcher::Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies)
     : runtime_(&runtime), state_(std::move(state)), bodies_(&bodies) {}
 
