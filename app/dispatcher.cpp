@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <jsonread/jsonread.hpp>
+#include <rt/runtime.hpp>
 
 namespace telvane {
 

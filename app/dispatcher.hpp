@@ -15,7 +15,6 @@
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
-#include <rt/runtime.hpp>
 #include <tv/expected.hpp>
 #include <wv/command.hpp>
 #include <wv/host.hpp>

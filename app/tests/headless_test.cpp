@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
 
 #include "dispatcher.hpp"

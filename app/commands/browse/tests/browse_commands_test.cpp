@@ -7,6 +7,8 @@
 #include <future>
 #include <optional>
 
+#include <rt/runtime.hpp>
+
 #include "dispatcher.hpp"
 #include "netns.hpp"
 #include "object_list_device.hpp"

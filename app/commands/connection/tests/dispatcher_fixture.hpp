@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <rt/runtime.hpp>
+
 #include "dispatcher.hpp"
 
 namespace telvane::testing {

@@ -19,12 +19,15 @@
 #include <bacnet/services/read_property_multiple.hpp>
 #include <bacnet/values.hpp>
 #include <pq_protocol/error.hpp>
-#include <rt/runtime.hpp>
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/inspection_types.hpp"
 #include "pq_bacnet/socket.hpp"
 #include "pq_bacnet/types.hpp"
+
+namespace rt {
+class Runtime;
+}
 
 namespace pq_bacnet::discovery {
 

@@ -10,6 +10,7 @@
 
 #include <bacnet/bvlc.hpp>
 #include <bacnet/npdu.hpp>
+#include <rt/runtime.hpp>
 
 #include "iam_responder.hpp"
 #include "netns.hpp"
