@@ -14,6 +14,8 @@
 #include <asio/awaitable.hpp>
 #include <wv/command.hpp>
 
+#include "command_table.hpp"
+
 namespace rt {
 class Runtime;
 }
@@ -21,7 +23,6 @@ class Runtime;
 namespace telvane {
 
 struct AppState;
-enum class ArgType;  // command_table.hpp
 
 // What a body gets besides its arguments.
 struct CommandContext {
@@ -34,12 +35,9 @@ struct CommandContext {
 // The arguments of one call, read in table order (dispatcher.cpp).
 class CommandArgs;
 
-// Access to one argument of C++ type T; defined for the alternatives of ArgValue only.
+// Moves argument `index`, of C++ type T, out of `args`; defined for the types of ArgTypes.
 template <class T>
-struct ArgOf {
-  static T take(CommandArgs& args, std::size_t index);  // moves it out
-  static ArgType type();
-};
+T take_arg(CommandArgs& args, std::size_t index);
 
 template <class... A>
 using BodyOf = asio::awaitable<wv::Answer> (*)(CommandContext, A...);
@@ -49,13 +47,13 @@ template <class... A>
 asio::awaitable<wv::Answer> apply_args(BodyOf<A...> fn, CommandContext ctx, CommandArgs& args) {
   static_assert((std::is_same_v<A, std::remove_cvref_t<A>> && ...), "a body takes its arguments by value");
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return fn(std::move(ctx), ArgOf<A>::take(args, I)...);
+    return fn(std::move(ctx), take_arg<A>(args, I)...);
   }(std::index_sequence_for<A...>());
 }
 
 template <class... A>
 std::vector<ArgType> arg_types(BodyOf<A...>) {
-  return {ArgOf<A>::type()...};
+  return {arg_type_of<A>()...};
 }
 
 using ErasedCall = asio::awaitable<wv::Answer> (*)(CommandContext, CommandArgs&);

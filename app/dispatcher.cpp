@@ -114,29 +114,24 @@ bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall
 }
 
 template <class T>
-T ArgOf<T>::take(CommandArgs& args, std::size_t index) {
+T take_arg(CommandArgs& args, std::size_t index) {
   return std::get<T>(std::move(args.values[index]));
 }
 
-template <class T>
-ArgType ArgOf<T>::type() {
-  return arg_type_of<T>();
-}
-
-// One line per alternative of ArgValue: the types a body may take.
-static_assert(std::variant_size_v<ArgValue> == 12);
-template struct ArgOf<std::string>;
-template struct ArgOf<std::uint16_t>;
-template struct ArgOf<std::uint32_t>;
-template struct ArgOf<std::uint64_t>;
-template struct ArgOf<std::int32_t>;
-template struct ArgOf<double>;
-template struct ArgOf<bool>;
-template struct ArgOf<pq_bacnet::types::BacnetConfig>;
-template struct ArgOf<pq_bacnet::types::BacnetObject>;
-template struct ArgOf<std::vector<pq_bacnet::types::BacnetObject>>;
-template struct ArgOf<pq_bacnet::types::BacnetValue>;
-template struct ArgOf<std::vector<pq_bacnet::device::SimPointDef>>;
+// One line per type of ArgTypes: the bodies' files only see the declaration.
+static_assert(ArgTypes::size == 12);
+template std::string take_arg<std::string>(CommandArgs&, std::size_t);
+template std::uint16_t take_arg<std::uint16_t>(CommandArgs&, std::size_t);
+template std::uint32_t take_arg<std::uint32_t>(CommandArgs&, std::size_t);
+template std::uint64_t take_arg<std::uint64_t>(CommandArgs&, std::size_t);
+template std::int32_t take_arg<std::int32_t>(CommandArgs&, std::size_t);
+template double take_arg<double>(CommandArgs&, std::size_t);
+template bool take_arg<bool>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetConfig take_arg<pq_bacnet::types::BacnetConfig>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetObject take_arg<pq_bacnet::types::BacnetObject>(CommandArgs&, std::size_t);
+template std::vector<pq_bacnet::types::BacnetObject> take_arg<std::vector<pq_bacnet::types::BacnetObject>>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetValue take_arg<pq_bacnet::types::BacnetValue>(CommandArgs&, std::size_t);
+template std::vector<pq_bacnet::device::SimPointDef> take_arg<std::vector<pq_bacnet::device::SimPointDef>>(CommandArgs&, std::size_t);
 
 Dispatcher::Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies)
     : runtime_(&runtime), state_(std::move(state)), bodies_(&bodies) {}

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -24,6 +25,16 @@
 #include "command_table.hpp"
 
 namespace telvane {
+
+template <class L>
+struct VariantOf;
+template <class... T>
+struct VariantOf<TypeList<T...>> {
+  using type = std::variant<T...>;
+};
+
+// One read argument; the alternative's index is its ArgType.
+using ArgValue = VariantOf<ArgTypes>::type;
 
 // The read arguments, as the dispatcher hands them to an erased body.
 class CommandArgs {

@@ -14,7 +14,7 @@
 //   TELVANE_COMMAND(read_object_properties, telvane::read_object_properties);
 //
 // - The parameters after the context are the command's arguments in table order, by value, of
-//   the C++ types of ArgValue (std::string, std::uint16_t/32/64, std::int32_t, double, bool, the
+//   the C++ types of ArgTypes (std::string, std::uint16_t/32/64, std::int32_t, double, bool, the
 //   pq_bacnet records); they are already read, so a body only runs with valid arguments. A
 //   registration whose types differ from the table is refused (and fails the app tests).
 // - The body runs on the runtime's workers; blocking work goes through
