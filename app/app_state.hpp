@@ -9,22 +9,28 @@
 #include <string>
 #include <vector>
 
+#include <bacnet/endpoint.hpp>
 #include <pq_bacnet/client.hpp>
+#include <pq_bacnet/device.hpp>
 #include <rt/fifo_mutex.hpp>
 
 #include "state_placeholders.hpp"
 
 namespace telvane {
 
-// Address, port and device instance of the last successful connect, and the means to retire
+// Address, port and device instance of the last successful connect, the socket address they
+// were parsed into (the client's target: nobody parses "ip:port" again), and the means to retire
 // the client stored with it: disconnect retires it even when the `client` lock is busy, so no
 // request queued behind a running exchange goes out on a connection the page has left.
 struct ConnectionTarget {
   std::string ip;
   std::uint16_t port = 0;
   std::uint32_t device_id = 0;
+  bacnet::Endpoint endpoint{};
   pq_bacnet::client::RetireToken client_token{};
 };
+
+using SimDevice = pq_bacnet::device::SimDevice;
 
 template <class T>
 using Holder = std::shared_ptr<rt::FifoMutex<T>>;

@@ -17,12 +17,8 @@ struct CovSubscriptionInfo {
   bool active = false;
 };
 
-// The handle of the running simulated device (arrives with the device module).
-struct SimDevice {};
-
 }  // namespace telvane::placeholders
 
 namespace telvane {
 using CovSubscriptionInfo = placeholders::CovSubscriptionInfo;
-using SimDevice = placeholders::SimDevice;
 }  // namespace telvane

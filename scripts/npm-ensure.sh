@@ -7,4 +7,5 @@ cd "$dir"
 if [ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ]; then
   exit 0
 fi
+echo "npm ci in $(basename "$PWD")/: installing its npm packages from the lock file"
 npm ci --no-audit --no-fund --loglevel=error

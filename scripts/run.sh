@@ -7,7 +7,7 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT
 cmake --build "$root/build" --target telvane telvane-update-swap
 exe="$root/build/app/telvane"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: running Telvane under Xvfb (virtual display :99, nothing is visible)."
-  exec xvfb-run -n 99 -s "-screen 0 1600x1000x24" "$exe"
+  echo "No display found: running Telvane under Xvfb (a free virtual display, nothing is visible)."
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$exe"
 fi
 exec "$exe"

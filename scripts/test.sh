@@ -8,8 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 results="$root/build/test-results"
 rm -rf "$results" && mkdir -p "$results"
-export XDG_RUNTIME_DIR=$(mktemp -d) XDG_CACHE_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
+# WebKit and the tools write here rather than below ~; removed on exit.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -m 700 "$tmp/run" && mkdir "$tmp/cache" "$tmp/data"
+export XDG_RUNTIME_DIR=$tmp/run XDG_CACHE_HOME=$tmp/cache XDG_DATA_HOME=$tmp/data
 status=0
 
 # A runner that fails without writing its report still counts as one failed test.

@@ -1,5 +1,33 @@
-# Sourced by the real-window tests. Expects the caller's $tmp (a private directory that the
-# caller removes) and its `fail MESSAGE`; the caller's cleanup stops $xvfb_pid.
+# Sourced by the real-window tests. window_test_frame gives them a private $tmp, `fail MESSAGE`
+# (which shows the end of the program's output, $log) and a cleanup on exit that stops the
+# program ($app_pid) and Xvfb ($xvfb_pid).
+
+# Usage: window_test_frame NAME (the name goes into the temporary directory's).
+window_test_frame() {
+  tmp=$(mktemp -d "/tmp/tv-$1.XXXXXX")
+  xvfb_pid=""
+  app_pid=""
+  trap window_test_cleanup EXIT
+  trap 'exit 1' INT TERM HUP PIPE
+}
+
+window_test_cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+
+fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+
+# Ends the program with SIGTERM; it must go promptly.
+end_program() {
+  kill -TERM "$app_pid"
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "telvane did not end on SIGTERM"
+  wait "$app_pid"
+  app_pid=""
+}
 
 # A private Xvfb on a display it picks itself; exports DISPLAY.
 xvfb_start() {
@@ -18,16 +46,22 @@ private_home() {
   export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo
 }
 
-# What the X server sees of the main window: title "Telvane", inner size 1280x820, minimum
-# 960x640. Sets win, info, width and height for the caller.
+# What the X server sees of the main window: title "Telvane", a page area of 1280x820 with the
+# minimum 960x640. Without a window manager the X window is the GtkWindow's client area: the
+# menu bar on top of the page area, so both sizes carry the same menu bar height. Sets win,
+# info, width, height (the page area's) and menubar for the caller.
 check_main_window() {
   win=$(xwininfo -root -tree | awk '/"Telvane"/ { print $1; exit }')
   [ -n "$win" ] || fail "no X window titled Telvane"
   info=$(xwininfo -id "$win")
   width=$(awk '/^  Width:/ { print $2 }' <<<"$info")
-  height=$(awk '/^  Height:/ { print $2 }' <<<"$info")
-  [ "$width" = 1280 ] && [ "$height" = 820 ] || fail "inner size ${width}x${height}, expected 1280x820"
+  local outer=$(awk '/^  Height:/ { print $2 }' <<<"$info")
+  menubar=$((outer - 820))
+  [ "$menubar" -gt 0 ] && [ "$menubar" -lt 100 ] || fail "window height $outer: no room for a menu bar above 820"
+  height=$((outer - menubar))
+  [ "$width" = 1280 ] || fail "width $width, expected 1280"
   hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-  grep -q "program specified minimum size: 960 by 640" <<<"$hints" || fail "minimum size: $hints"
+  grep -q "program specified minimum size: 960 by $((640 + menubar))\$" <<<"$hints" ||
+    fail "minimum size, expected 960 by 640 + $menubar: $hints"
   xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
 }

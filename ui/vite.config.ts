@@ -13,14 +13,16 @@ export default defineConfig({
     assetsInlineLimit: () => true,
     cssCodeSplit: false,
     modulePreload: { polyfill: false },
-    rolldownOptions: {
+    rollupOptions: {
       output: {
-        codeSplitting: false,
+        inlineDynamicImports: true,
         entryFileNames: "assets/index.js",
         assetFileNames: "assets/index[extname]",
       },
     },
   },
+  // A unit test reads the native command table as text.
+  server: { fs: { allow: [".", "../app"] } },
   test: {
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],

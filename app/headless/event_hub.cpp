@@ -18,9 +18,10 @@ bool EventHub::Stream::closed() const {
   return closed_;
 }
 
-std::shared_ptr<EventHub::Stream> EventHub::open() {
+std::shared_ptr<EventHub::Stream> EventHub::open(std::size_t max_streams) {
   auto stream = std::make_shared<Stream>();
   std::lock_guard lk(m_);
+  if (streams_.size() >= max_streams) return nullptr;
   streams_.push_back(stream);
   return stream;
 }

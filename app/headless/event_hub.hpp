@@ -33,7 +33,8 @@ class EventHub {
     bool closed_ = false;
   };
 
-  std::shared_ptr<Stream> open();
+  // A new stream, or none when `max_streams` are open already.
+  std::shared_ptr<Stream> open(std::size_t max_streams);
   void close(const std::shared_ptr<Stream>& stream);
   // Every stream receives "event: NAME\ndata: JSON\n\n".
   void emit(std::string_view event, const wv::Value& payload);

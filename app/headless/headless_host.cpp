@@ -7,6 +7,8 @@
 #include <httplib.h>
 #include <wv/builtin.hpp>
 
+#include "headless/connection_pool.hpp"
+
 namespace telvane::headless {
 
 namespace {
@@ -17,16 +19,50 @@ using namespace std::chrono_literals;
 // A command answer may take as long as its longest exchange; this only bounds a lost one.
 constexpr auto kAnswerLimit = 10min;
 constexpr auto kStreamPing = 2s;
+// Chromium keeps a connection for minutes; the count only bounds a loop.
+constexpr std::size_t kKeepAliveRequests = 1'000'000;
+constexpr std::string_view kInvoke = "/invoke/";
+
+// A body of known length: httplib compresses set_content bodies for every client that accepts
+// it (Chromium does), at a cost far above the call's own, but never one of these.
+void set_body(httplib::Response& res, std::string body, const std::string& mime) {
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(shared->size(), mime,
+                           [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, length);
+                           });
+}
 
 void send_error(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
-  res.set_content(wv::to_json_text(wv::Value{{"error", text}}), "application/json");
+  set_body(res, wv::to_json_text(wv::Value{{"error", text}}), "application/json");
+}
+
+const std::string kBodyTooLarge =
+    "Request body too large: at most " + std::to_string(kMaxBodyBytes) + " bytes";
+
+// The body, at most kMaxBodyBytes of it. A longer one is still read to its end, so that the
+// connection stays in step for the next call, but dropped as it comes; one whose length says
+// so httplib skips itself, and the reader then fails with status 413.
+enum class Body { Read, TooLarge, Broken };
+Body read_body(const httplib::Response& res, const httplib::ContentReader& reader, std::string& body) {
+  bool too_large = false;
+  const bool complete = reader([&](const char* data, std::size_t n) {
+    if (!too_large && body.size() + n > kMaxBodyBytes) {
+      too_large = true;
+      std::string().swap(body);
+    }
+    if (!too_large) body.append(data, n);
+    return true;
+  });
+  if (too_large || res.status == 413) return Body::TooLarge;
+  return complete ? Body::Read : Body::Broken;
 }
 
 void send_answer(httplib::Response& res, const wv::Answer& answer) {
   if (answer) {
     res.status = 200;
-    res.set_content(wv::to_json_text(*answer), "application/json");
+    set_body(res, wv::to_json_text(*answer), "application/json");
   } else {
     send_error(res, 400, answer.error());
   }
@@ -75,8 +111,11 @@ HeadlessServer::HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<Headless
                                wv::CommandHandler handler)
     : files_(files), host_(std::move(host)), handler_(std::move(handler)),
       server_(std::make_unique<httplib::Server>()) {
-  // Event streams hold a worker each, and the page polls in parallel.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server_->new_task_queue = [] { return new ConnectionPool(kMaxConnections); };
+  // Without it each answer's second segment waits for the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(kKeepAliveRequests);
+  server_->set_payload_max_length(kMaxBodyBytes);
   routes();
 }
 
@@ -115,33 +154,32 @@ void HeadlessServer::routes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  server_->Post(R"(/invoke/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.matches[1];
-    Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
-    if (args.is_discarded()) return send_error(res, 400, "Malformed command call");
-    if (args.is_null()) args = Json::object();
-    if (!args.is_object())
-      return send_error(res, 400, "invalid args for command " + name + ": expected an object");
-
-    if (wv::is_builtin(name)) {
-      auto parsed = wv::parse_builtin(name);
-      auto answer = parsed ? headless_builtin(*parsed) : std::nullopt;
-      if (!answer) return send_error(res, 400, "Command " + name + " not available in the headless host");
-      return send_answer(res, *answer);
+  // Every body goes through the capped reader, whatever the path or method: httplib reads a
+  // body that no handler takes with a reader whole into memory.
+  server_->Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
+    std::string body;
+    switch (read_body(res, reader, body)) {
+      case Body::TooLarge: return send_error(res, 413, kBodyTooLarge);
+      case Body::Broken: return send_error(res, 400, "Malformed command call");
+      case Body::Read: break;
     }
-
-    auto promise = std::make_shared<std::promise<wv::Answer>>();
-    auto answered = promise->get_future();
-    wv::Responder respond([promise](wv::Answer a) { promise->set_value(std::move(a)); });
-    wv::CommandCall call{name, std::move(args), "main", host_, respond};
-    if (!handler_ || !handler_(std::move(call))) return send_error(res, 400, "Command " + name + " not found");
-    if (answered.wait_for(kAnswerLimit) != std::future_status::ready)
-      return send_error(res, 504, "No answer from command " + name);
-    send_answer(res, answered.get());
+    if (!req.path.starts_with(kInvoke) || req.path.size() == kInvoke.size())
+      return send_error(res, 404, "Not found: " + req.path);
+    invoke(req.path.substr(kInvoke.size()), body, res);
   });
+  const auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
+    std::string body;
+    if (read_body(res, reader, body) == Body::TooLarge) return send_error(res, 413, kBodyTooLarge);
+    send_error(res, 405, "Method not allowed");
+  };
+  server_->Put(R"(/.*)", refuse);
+  server_->Patch(R"(/.*)", refuse);
+  server_->Delete(R"(/.*)", refuse);
 
   server_->Get("/events", [this](const httplib::Request&, httplib::Response& res) {
-    auto stream = host_->events().open();
+    auto stream = host_->events().open(kMaxEventStreams);
+    if (!stream) return send_error(res, 503, "Too many event streams");
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream",
@@ -167,8 +205,31 @@ void HeadlessServer::routes() {
     auto bytes = wv::decompress(*file);
     if (!bytes) return send_error(res, 500, "Damaged page file: " + req.path);
     res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(*bytes), std::string(file->mime));
+    set_body(res, std::move(*bytes), std::string(file->mime));
   });
+}
+
+void HeadlessServer::invoke(const std::string& name, const std::string& body, httplib::Response& res) {
+  Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
+  if (args.is_discarded()) return send_error(res, 400, "Malformed command call");
+  if (args.is_null()) args = Json::object();
+  if (!args.is_object()) return send_error(res, 400, "invalid args for command " + name + ": expected an object");
+
+  if (wv::is_builtin(name)) {
+    auto parsed = wv::parse_builtin(name);
+    auto answer = parsed ? headless_builtin(*parsed) : std::nullopt;
+    if (!answer) return send_error(res, 400, "Command " + name + " not available in the headless host");
+    return send_answer(res, *answer);
+  }
+
+  auto promise = std::make_shared<std::promise<wv::Answer>>();
+  auto answered = promise->get_future();
+  wv::Responder respond([promise](wv::Answer a) { promise->set_value(std::move(a)); });
+  wv::CommandCall call{name, std::move(args), "main", host_, respond};
+  if (!handler_ || !handler_(std::move(call))) return send_error(res, 400, "Command " + name + " not found");
+  if (answered.wait_for(kAnswerLimit) != std::future_status::ready)
+    return send_error(res, 504, "No answer from command " + name);
+  send_answer(res, answered.get());
 }
 
 }  // namespace telvane::headless

@@ -8,9 +8,13 @@
 //   GET  /events                    every event as "event: NAME" / "data: JSON"
 //
 // Requests whose Host header is not 127.0.0.1:PORT, or that carry another Origin than
-// http://127.0.0.1:PORT, are refused with 403.
+// http://127.0.0.1:PORT, are refused with 403. A request body above kMaxBodyBytes is refused
+// with 413 (read to its end and dropped, never kept), an event stream beyond kMaxEventStreams
+// with 503. Every connection has a thread of its own and is kept alive between calls; nothing
+// is compressed (the client is on the same machine).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,9 +34,15 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace telvane::headless {
+
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;  // a command's arguments
+inline constexpr std::size_t kMaxConnections = 512;                 // served at once
+// Below kMaxConnections, so that streams never take every thread from the commands.
+inline constexpr std::size_t kMaxEventStreams = 256;
 
 // Events to every stream; windows are labels only.
 class HeadlessHost final : public wv::Host {
@@ -76,6 +86,7 @@ class HeadlessServer {
 
  private:
   void routes();
+  void invoke(const std::string& name, const std::string& body, httplib::Response& res);
 
   wv::EmbeddedFiles files_;
   std::shared_ptr<HeadlessHost> host_;

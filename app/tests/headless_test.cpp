@@ -8,7 +8,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
@@ -16,6 +18,7 @@
 #include "dispatcher.hpp"
 #include "echo_bodies.hpp"
 #include "headless/headless_host.hpp"
+#include "raw_http.hpp"
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
@@ -48,6 +51,7 @@ class HeadlessTest : public ::testing::Test {
     return c;
   }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  telvane::testing::RawHttp raw() const { return telvane::testing::RawHttp(port_); }
 
   rt::Runtime runtime_{2, 1};
   telvane::BodyRegistry bodies_;
@@ -164,6 +168,122 @@ TEST_F(HeadlessTest, EventsReachEveryStream) {
   }
   for (int i = 0; i < 5000 && host_->events().streams() > 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(host_->events().streams(), 0u);  // closed streams are dropped
+}
+
+namespace {
+
+const std::string kCall = R"({"objectType":"analogInput","objectInstance":7})";
+const std::string kEchoed = R"(["analogInput",7])";
+const std::string kTooLarge =
+    R"({"error":"Request body too large: at most )" + std::to_string(telvane::headless::kMaxBodyBytes) + R"( bytes"})";
+
+// `kCall` padded with spaces to `size` bytes, sent in chunks of 64 KiB.
+std::string chunked(std::size_t size) {
+  std::string body = kCall + std::string(size - kCall.size(), ' ');
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); at += 65536) {
+    const auto piece = body.substr(at, 65536);
+    char length[16];
+    std::snprintf(length, sizeof length, "%zx\r\n", piece.size());
+    out += length + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+}  // namespace
+
+// Arguments above 1 MiB are refused without being kept: read to their end and dropped, so
+// that the connection stays in step for the next call.
+TEST_F(HeadlessTest, RefusesBodiesAboveTheLimit) {
+  constexpr std::size_t kLimit = telvane::headless::kMaxBodyBytes;
+  struct Case {
+    std::string name;
+    std::string method;
+    std::size_t size;
+    bool chunks;
+    int status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"at the limit", "POST", kLimit, false, 200, kEchoed},
+      {"above the limit", "POST", kLimit + 1, false, 413, kTooLarge},
+      {"far above the limit", "POST", 8 * kLimit, false, 413, kTooLarge},
+      {"in chunks, at the limit", "POST", kLimit, true, 200, kEchoed},
+      {"in chunks, above the limit", "POST", kLimit + 1, true, 413, kTooLarge},
+      {"in chunks, far above the limit", "POST", 8 * kLimit, true, 413, kTooLarge},
+      {"in chunks, to another method", "PUT", 2 * kLimit, true, 413, kTooLarge},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    using telvane::testing::RawHttp;
+    const std::string path = "/invoke/read_object_properties";
+    // Built before connecting: the host closes a connection that stays idle for seconds.
+    const std::string request =
+        k.chunks ? RawHttp::request(port_, k.method, path, {}, "Transfer-Encoding: chunked\r\n") + chunked(k.size)
+                 : RawHttp::request(port_, k.method, path, kCall + std::string(k.size - kCall.size(), ' '));
+    auto c = raw();
+    ASSERT_TRUE(c.send(request));
+    auto r = c.response();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status);
+    EXPECT_EQ(r->body, k.answer);
+    // The same connection takes the next call.
+    ASSERT_TRUE(c.send(c.request("POST", path, kCall)));
+    auto next = c.response();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, kEchoed);
+  }
+}
+
+// Chromium keeps one connection for many calls and accepts compressed answers; the answers
+// come plain, on the same connection, call after call.
+TEST_F(HeadlessTest, KeepsConnectionsAliveAndAnswersPlain) {
+  auto c = raw();
+  const std::string browser = "Accept-Encoding: gzip, deflate, br, zstd\r\n";
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(c.send(c.request("POST", "/invoke/read_object_properties", kCall, browser)));
+    auto r = c.response();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, kEchoed);
+    EXPECT_EQ(r->head.find("Content-Encoding"), std::string::npos) << r->head;
+  }
+  ASSERT_TRUE(c.send(c.request("GET", "/assets/index.css", {}, browser)));
+  auto css = c.response();
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->status, 200);
+  EXPECT_EQ(css->head.find("Content-Encoding"), std::string::npos) << css->head;
+}
+
+// Every open event stream holds a connection: a stream past the cap is refused, and commands
+// still answer while the most streams are open.
+TEST_F(HeadlessTest, StreamsNeverTakeEveryConnection) {
+  constexpr std::size_t kStreams = telvane::headless::kMaxEventStreams;
+  std::vector<telvane::testing::RawHttp> streams;
+  streams.reserve(kStreams);
+  // One after the other: the host's listen queue is short.
+  for (std::size_t i = 0; i < kStreams; ++i) {
+    auto& s = streams.emplace_back(port_);
+    ASSERT_TRUE(s.send(s.request("GET", "/events")));
+    auto head = s.head();
+    ASSERT_TRUE(head) << "stream " << i << " got no answer";
+    ASSERT_EQ(head->status, 200);
+  }
+  EXPECT_EQ(host_->events().streams(), kStreams);
+
+  auto one_more = raw();
+  ASSERT_TRUE(one_more.send(one_more.request("GET", "/events")));
+  auto refused = one_more.response();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->body, R"({"error":"Too many event streams"})");
+
+  auto c = raw();
+  ASSERT_TRUE(c.send(c.request("POST", "/invoke/read_object_properties", kCall)));
+  auto r = c.response();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, kEchoed);
 }
 
 #ifdef TELVANE_HEADLESS_EXE

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Opens telvane's real window under Xvfb (the traced build, which prints "call: NAME" for each
 # page call): the page must load and make a call, and the X server must see the title
-# "Telvane", the size 1280x820 and the minimum 960x640. Leaves a screenshot for a person.
+# "Telvane" and a page area of 1280x820 with the minimum 960x640. Leaves a screenshot for a person.
 # Usage: real_window_test.sh TELVANE_TRACED OUTDIR   (exit 77 = skipped)
 set -u
 . "$(dirname "$0")/../../tests/xvfb.sh"
@@ -16,19 +16,7 @@ mkdir -p "$out"
 shot="$out/real-window.png"
 log="$out/real-window.log"
 rm -f "$shot" "$log"
-tmp=$(mktemp -d /tmp/tv-real-window.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
-fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+window_test_frame real-window
 
 xvfb_start
 private_home
@@ -45,15 +33,14 @@ done
 kill -0 "$app_pid" 2>/dev/null || fail "telvane ended early"
 grep -q '^call: ' "$log" || fail "the page made no call within 45 s"
 
-# What the X server sees. Without a window manager the X window is the GtkWindow's client
-# area, menu bar included.
+# What the X server sees: the page area below the menu bar.
 check_main_window
 
-# The view below the menu bar is plain white until the page has drawn; a drawn page has text
-# and borders, hence many colours. Drawing may lag seconds behind the first call.
+# The page area is plain white until the page has drawn; a drawn page has text and borders,
+# hence many colours. Drawing may lag seconds behind the first call.
 left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
 top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
-view="${width}x$((height - 60))+${left}+$((top + 60))"
+view="${width}x${height}+${left}+$((top + menubar))"
 colours=0
 for _ in $(seq 60); do
   sleep 0.5
@@ -64,12 +51,7 @@ done
 [ "$colours" -ge 32 ] || fail "the page did not draw within 30 s ($colours colours): $shot"
 kill -0 "$app_pid" 2>/dev/null || fail "telvane ended while being checked"
 
-# End the program; it must go promptly.
-kill -TERM "$app_pid"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "telvane did not end on SIGTERM"
-wait "$app_pid"
-app_pid=""
+end_program
 
 calls=$(grep '^call: ' "$log" | sed 's/^call: //' | sort -u | paste -sd ' ')
-echo "window ${width}x${height}, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"
+echo "page area ${width}x${height} below a ${menubar} px menu bar, minimum 960x640, title Telvane; calls: $calls; screenshot: $shot"

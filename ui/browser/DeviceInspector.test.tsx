@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { DeviceInspection } from "../bridge/types";
 import { DeviceInspector } from "./DeviceInspector";
-import type { DeviceInspection } from "./types";
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock("../bridge", () => ({ invoke, errorText: (e: unknown) => (e instanceof Error ? e.message : String(e)) }));

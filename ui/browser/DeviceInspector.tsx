@@ -1,7 +1,9 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { errorText, invoke } from "../bridge";
+import { errorText } from "../bridge";
+import { useAnswerGuard } from "../bridge/answerGuard";
+import { commands } from "../bridge/commands";
+import type { DeviceInspection } from "../bridge/types";
 import { InspectorField } from "./InspectorField";
-import type { DeviceInspection } from "./types";
 import { Dash, orDash } from "./values";
 
 export interface DeviceInspectorProps {
@@ -32,19 +34,17 @@ function msText(n: number | null | undefined): string | null {
 }
 
 export function DeviceInspector({ loading }: DeviceInspectorProps) {
+  const answers = useAnswerGuard();
   const [answer, setAnswer] = useState<Answer | null>(null);
 
   // One read each time the inspector is shown; an answer after it has gone is dropped.
   useEffect(() => {
-    let live = true;
-    invoke<DeviceInspection>("inspect_device_cmd").then(
-      (inspection) => live && setAnswer({ ok: true, inspection }),
-      (e: unknown) => live && setAnswer({ ok: false, error: errorText(e) }),
+    const stillCurrent = answers.next();
+    commands.inspectDevice().then(
+      (inspection) => stillCurrent() && setAnswer({ ok: true, inspection }),
+      (e: unknown) => stillCurrent() && setAnswer({ ok: false, error: errorText(e) }),
     );
-    return () => {
-      live = false;
-    };
-  }, []);
+  }, [answers]);
 
   if (answer && !answer.ok) {
     return (

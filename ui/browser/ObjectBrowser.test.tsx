@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BacnetObjectDetail, BacnetObjectInfo } from "../bridge/types";
 import { ObjectBrowser } from "./ObjectBrowser";
-import type { BacnetObjectDetail, BacnetObjectInfo } from "./types";
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock("../bridge", () => ({ invoke, errorText: (e: unknown) => (e instanceof Error ? e.message : String(e)) }));

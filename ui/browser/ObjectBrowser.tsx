@@ -1,16 +1,22 @@
 import { ChartLine, ChevronDown, ChevronRight, Server } from "lucide-react";
-import { useRef, useState, type KeyboardEvent } from "react";
-import { errorText, invoke } from "../bridge";
+import { useState, type KeyboardEvent } from "react";
+import { errorText } from "../bridge";
+import { useAnswerGuard } from "../bridge/answerGuard";
+import { commands } from "../bridge/commands";
+import type { BacnetObjectDetail, BacnetObjectInfo, BacnetPropertyEntry } from "../bridge/types";
 import "./browser.css";
 import { DeviceInspector } from "./DeviceInspector";
 import { objectTypeDisplayName } from "./objectTypes";
 import { ObjectTypeIcon } from "./ObjectTypeIcon";
 import { PropertyInspector } from "./PropertyInspector";
 import { groupObjects, objectLabel, seriesKey } from "./tree";
-import type { BacnetObjectDetail, BacnetObjectInfo, BacnetPropertyEntry, TrendObject } from "./types";
 import { writeNumber, type BacnetValueCase } from "./values";
 
-export type { BacnetObjectInfo, TrendObject } from "./types";
+/** An object as the live trend keys it. */
+export interface TrendObject {
+  type: string;
+  instance: number;
+}
 
 export interface ObjectBrowserProps {
   onObjectSelect?: (object: BacnetObjectInfo) => void;
@@ -44,8 +50,8 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
   const [properties, setProperties] = useState<BacnetPropertyEntry[]>([]);
   const [detail, setDetail] = useState<BacnetObjectDetail | null>(null);
   const [loading, setLoading] = useState(false);
-  // Each selection and each browse gets a new number; answers for an older one are not shown.
-  const selectionSeq = useRef(0);
+  // Each selection and each browse starts a round; answers for an older one are not shown.
+  const answers = useAnswerGuard();
 
   const storeDetail = (answer: BacnetObjectDetail | null) => {
     setDetail(answer);
@@ -53,7 +59,7 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
   };
 
   const browse = async () => {
-    selectionSeq.current++;
+    answers.next();
     setBrowsing(true);
     setError(null);
     setObjects([]);
@@ -61,7 +67,7 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
     storeDetail(null);
     setLoading(false);
     try {
-      setObjects(await invoke<BacnetObjectInfo[]>("browse_objects"));
+      setObjects(await commands.browseObjects());
     } catch (e) {
       setError(errorText(e));
     }
@@ -77,20 +83,17 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
   };
 
   const select = async (o: BacnetObjectInfo) => {
-    const seq = ++selectionSeq.current;
+    const stillCurrent = answers.next();
     setSelection({ type: o.object_type, instance: o.object_instance });
     setLoading(true);
     storeDetail(null);
     let answer: BacnetObjectDetail | null = null;
     try {
-      answer = await invoke<BacnetObjectDetail | null>("read_object_properties", {
-        objectType: o.object_type,
-        objectInstance: o.object_instance,
-      });
+      answer = await commands.readObjectProperties(o.object_type, o.object_instance);
     } catch {
       // A failed read shows no properties and no message.
     }
-    if (seq === selectionSeq.current) {
+    if (stillCurrent()) {
       storeDetail(answer);
       setLoading(false);
     }
@@ -98,7 +101,7 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
   };
 
   const inspectDevice = () => {
-    selectionSeq.current++;
+    answers.next();
     setSelection({ type: DeviceType, instance: null });
     setLoading(false);
     storeDetail(null);
@@ -109,14 +112,11 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
     const value = writeNumber(valueText, valueCase);
     if (Number.isNaN(value)) return;
     const { type, instance } = selection;
-    const seq = selectionSeq.current;
+    const stillCurrent = answers.current();
     try {
-      await invoke("write_tag", {
-        tag: { name: propertyName, object_type: type, object_instance: instance, property: propertyName },
-        value: { Float64: value },
-      });
-      const answer = await invoke<BacnetObjectDetail | null>("read_object_properties", { objectType: type, objectInstance: instance });
-      if (seq === selectionSeq.current) storeDetail(answer);
+      await commands.writeTag({ name: propertyName, object_type: type, object_instance: instance, property: propertyName }, { Float64: value });
+      const answer = await commands.readObjectProperties(type, instance);
+      if (stillCurrent()) storeDetail(answer);
     } catch (e) {
       setError(errorText(e));
     }

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { BacnetPropertyEntry } from "../bridge/types";
 import { PropertyInspector } from "./PropertyInspector";
-import type { BacnetPropertyEntry } from "./types";
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 import { LoaderCircle, Pencil } from "lucide-react";
+import type { BacnetPropertyEntry } from "../bridge/types";
 import { isWritableProperty, objectTypeDisplayName } from "./objectTypes";
 import { propertyValueText } from "./propertyText";
-import type { BacnetPropertyEntry } from "./types";
 import { bacnetValueCase, bacnetValueText, formatPropertyName, type BacnetValueCase } from "./values";
 
 export type WriteAction = (propertyName: string, valueText: string, valueCase: BacnetValueCase) => void;

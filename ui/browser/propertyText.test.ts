@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import type { BacnetPropertyEntry, BacnetValue } from "../bridge/types";
 import { ActiveColor, InactiveColor, propertyValueText, type UnitsInfo } from "./propertyText";
-import type { BacnetPropertyEntry, BacnetValue } from "./types";
 
 const entry = (property_name: string, property_identifier: number, value: BacnetValue): BacnetPropertyEntry => ({
   property_name,

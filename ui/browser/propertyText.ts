@@ -1,5 +1,5 @@
+import type { BacnetPropertyEntry } from "../bridge/types";
 import { bacnetValueNumber, bacnetValueText, Dash } from "./values";
-import type { BacnetPropertyEntry } from "./types";
 
 export const PresentValueId = 85;
 export const UnitsId = 117;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
+import type { BacnetObjectInfo } from "../bridge/types";
 import { groupObjects, objectLabel, seriesKey } from "./tree";
-import type { BacnetObjectInfo } from "./types";
 
 const obj = (object_type: string, object_instance: number, object_name: string | null = null): BacnetObjectInfo => ({
   object_type,

@@ -1,5 +1,5 @@
+import type { BacnetObjectInfo } from "../bridge/types";
 import { objectTypeDisplayName } from "./objectTypes";
-import type { BacnetObjectInfo } from "./types";
 
 export interface ObjectGroup {
   type: string;

@@ -1,4 +1,4 @@
-import type { BacnetValue } from "./types";
+import type { BacnetValue } from "../bridge/types";
 
 export const Dash = "—";
 

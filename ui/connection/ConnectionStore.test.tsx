@@ -1,7 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../bridge", () => ({ invoke: vi.fn() }));
-import { useConnectionStore, type ErrorOrigin, type Invoke } from "./ConnectionStore";
+import { bindCommands, type Invoke } from "../bridge/commands";
+import { useConnectionStore, type ErrorOrigin } from "./ConnectionStore";
 import { DefaultTags } from "./tags";
 
 // Every call waits until the test answers it, so answers can come in any order.
@@ -9,6 +10,7 @@ type Pending = { name: string; args: unknown; resolve: (v: unknown) => void; rej
 let calls: Pending[];
 const call = ((name: string, args?: Record<string, unknown>) =>
   new Promise<unknown>((resolve, reject) => calls.push({ name, args, resolve, reject }))) as Invoke;
+const commands = bindCommands(call);
 const pendingCall = (name: string) => {
   const i = calls.findIndex((c) => c.name === name);
   if (i < 0) throw new Error(`no pending ${name}`);
@@ -21,7 +23,7 @@ const config = { id: "127.0.0.1:7", ip: "127.0.0.1", port: 47808, device_id: 7 }
 let errors: [string, ErrorOrigin][];
 
 function setup() {
-  return renderHook(() => useConnectionStore({ call, onError: (text, origin) => errors.push([text, origin]) }));
+  return renderHook(() => useConnectionStore({ commands, onError: (text, origin) => errors.push([text, origin]) }));
 }
 const state = (r: ReturnType<typeof setup>["result"]) => {
   const { connected, loading, values, error } = r.current;

@@ -1,8 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from "react";
-import { invoke } from "../bridge";
-import type { BacnetConfig, BacnetObject, BacnetValue } from "./types";
-
-export type { BacnetConfig, BacnetObject, BacnetValue } from "./types";
+import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import type { BacnetConfig, BacnetObject, BacnetValue } from "../bridge/types";
 
 export interface ConnectionState {
   connected: boolean;
@@ -31,17 +29,15 @@ export interface ConnectionStore extends ConnectionState {
   writeTag(tag: BacnetObject, value: BacnetValue): Promise<void>;
 }
 
-export type Invoke = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
-
 export interface ConnectionStoreOptions {
-  call?: Invoke;
+  commands?: Commands;
   /** Called each time `error` changes to a text, in the order the calls end. */
   onError?: (text: string, origin: ErrorOrigin) => void;
 }
 
 const initial: ConnectionState = { connected: false, loading: false, values: [], error: null };
 
-export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOptions = {}): ConnectionStore {
+export function useConnectionStore({ commands = nativeCommands, onError }: ConnectionStoreOptions = {}): ConnectionStore {
   const [state, setState] = useState<ConnectionState>(initial);
   // One flag for the whole store: a later connect clears it again.
   const cancelled = useRef(false);
@@ -69,11 +65,11 @@ export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOp
       cancelled.current = false;
       let attempt: ConnectAttempt;
       try {
-        await call("connect", { config });
+        await commands.connect(config);
         if (cancelled.current) {
           // The native side now holds a client the page shows as not connected; writes from
           // the tags table would reach that device. Let it go at once.
-          call("disconnect").catch(() => undefined);
+          commands.disconnect().catch(() => undefined);
         } else {
           patch({ connected: true });
         }
@@ -89,7 +85,7 @@ export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOp
       if (!cancelled.current) patch({ loading: false });
       return attempt;
     },
-    [call, patch, setError],
+    [commands, patch, setError],
   );
 
   const connect = useCallback(async (config: BacnetConfig) => (await connectAttempt(config)).ok, [connectAttempt]);
@@ -102,17 +98,17 @@ export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOp
 
   const disconnect = useCallback(async () => {
     try {
-      await call("disconnect");
+      await commands.disconnect();
     } catch {
       // disconnect never fails for the page
     }
     patch({ connected: false, values: [], loading: false });
-  }, [call, patch]);
+  }, [commands, patch]);
 
   const readTags = useCallback(
     async (tags: BacnetObject[]) => {
       try {
-        const values = await call<BacnetValue[]>("read_tags", { tags });
+        const values: BacnetValue[] = await commands.readTags(tags);
         patch({ values });
         setError(null, "readTags");
         return values;
@@ -121,19 +117,19 @@ export function useConnectionStore({ call = invoke, onError }: ConnectionStoreOp
         return [];
       }
     },
-    [call, patch, setError],
+    [commands, patch, setError],
   );
 
   const writeTag = useCallback(
     async (tag: BacnetObject, value: BacnetValue) => {
       try {
-        await call("write_tag", { tag, value });
+        await commands.writeTag(tag, value);
         setError(null, "writeTag");
       } catch (e) {
         setError(String(e), "writeTag");
       }
     },
-    [call, setError],
+    [commands, setError],
   );
 
   return useMemo(

@@ -1,5 +1,5 @@
+import type { BacnetDiscoveredDevice } from "../bridge/types";
 import "./connection.css";
-import type { BacnetDiscoveredDevice } from "./types";
 
 export interface DiscoveredDevicesDialogProps {
   devices: BacnetDiscoveredDevice[];

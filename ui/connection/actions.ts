@@ -1,6 +1,6 @@
+import type { BacnetConfig } from "../bridge/types";
 import type { AppendLog } from "../widgets/log";
 import type { ConnectAttempt, ConnectionStore } from "./ConnectionStore";
-import type { BacnetConfig } from "./types";
 
 export interface ConnectedDevice {
   ip: string;

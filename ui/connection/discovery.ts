@@ -1,9 +1,8 @@
 import { useCallback, useRef, useState } from "react";
-import { invoke } from "../bridge";
+import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import type { BacnetDiscoveredDevice } from "../bridge/types";
 import type { AppendLog } from "../widgets/log";
 import type { ConnectTarget } from "./actions";
-import type { Invoke } from "./ConnectionStore";
-import type { BacnetDiscoveredDevice } from "./types";
 
 export const DiscoverTimeoutSecs = 5;
 
@@ -21,7 +20,7 @@ export interface Discovery {
 export function useDiscovery(
   appendLog: AppendLog,
   connect: (target: ConnectTarget) => Promise<boolean>,
-  call: Invoke = invoke,
+  commands: Commands = nativeCommands,
 ): Discovery {
   const [devices, setDevices] = useState<BacnetDiscoveredDevice[]>([]);
   const [scanning, setScanning] = useState(false);
@@ -38,7 +37,7 @@ export function useDiscovery(
     setDevices([]);
     setOpen(true);
     try {
-      const found = await call<BacnetDiscoveredDevice[]>("discover", { timeoutSecs: DiscoverTimeoutSecs });
+      const found = await commands.discover(DiscoverTimeoutSecs);
       setDevices(found);
       appendLog("info", `Discovered ${found.length} device(s)`);
     } catch (e) {
@@ -46,7 +45,7 @@ export function useDiscovery(
     } finally {
       setScanning(false);
     }
-  }, [appendLog, call]);
+  }, [appendLog, commands]);
 
   const connectDevice = useCallback(async (device: BacnetDiscoveredDevice) => {
     const instance = device.device_instance;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
+import type { BacnetValue } from "../bridge/types";
 import type { WriteDataType } from "../widgets/WriteValueDialog";
 import { DefaultTags, tagRows, tagValueText, tagWriteNumber, type TagRow } from "./tags";
-import type { BacnetValue } from "./types";
 
 describe("tagWriteNumber", () => {
   it.each<[string, WriteDataType, number]>([

@@ -1,9 +1,9 @@
+import type { BacnetObject, BacnetValue } from "../bridge/types";
 import { bacnetValueNumber, Dash } from "../browser/values";
 import type { DataTableColumn } from "../widgets/DataTable";
 import type { AppendLog } from "../widgets/log";
 import type { WriteDataType } from "../widgets/WriteValueDialog";
 import type { ConnectionStore } from "./ConnectionStore";
-import type { BacnetObject, BacnetValue } from "./types";
 
 export const DefaultTags: BacnetObject[] = [
   { name: "SupplyTemp", object_type: "analogInput", object_instance: 1, property: "presentValue" },

@@ -20,7 +20,9 @@ export async function open(page: Page) {
 
 /** Fills the form with a loopback device, never leaving the default address. */
 export async function fillConnection(page: Page, port: number, deviceId: number) {
-  await page.getByLabel("IP Address").fill("127.0.0.1");
-  await page.getByLabel("Port").fill(String(port));
-  await page.getByLabel("Device ID").fill(String(deviceId));
+  // The simulation section has a Device ID and a UDP Port field of its own.
+  const form = page.locator(".connection-form");
+  await form.getByLabel("IP Address").fill("127.0.0.1");
+  await form.getByLabel("Port").fill(String(port));
+  await form.getByLabel("Device ID").fill(String(deviceId));
 }

@@ -1,4 +1,4 @@
-import { expect, test, type Page, type Route } from "@playwright/test";
+import { expect, test, type Page, type Request, type Route } from "@playwright/test";
 
 // The headless host has no update server: it answers the check with null. The offer, the
 // download and the restart are stubbed here; progress goes in through the page's channel hook.
@@ -15,9 +15,30 @@ const isCheck = (url: string) => command("plugin:updater|check")(new URL(url));
 
 type ChannelHook = { __TELVANE_CHANNEL__: (id: number, message: unknown) => void };
 
+// The returned wait ends once no request but the page's event stream has been in flight for
+// 500 ms since it was called. The stream stays open for the page's life, and the Playwright
+// release that runs on Node 18 counts it against "networkidle", which then may never come.
+function networkQuiet(page: Page): () => Promise<void> {
+  const open = new Set<Request>();
+  let quietSince = Date.now();
+  page.on("request", (r) => {
+    if (r.resourceType() !== "eventsource") open.add(r);
+  });
+  const done = (r: Request) => {
+    if (open.delete(r) && open.size === 0) quietSince = Date.now();
+  };
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  return () => {
+    const from = Date.now();
+    return expect.poll(() => open.size === 0 && Date.now() - Math.max(quietSince, from) >= 500).toBe(true);
+  };
+}
+
 test("update banner: offer, download progress, install and restart", async ({ page }) => {
   await page.emulateMedia({ colorScheme: "light" });
   await page.setViewportSize({ width: 1280, height: 820 });
+  const quiet = networkQuiet(page);
   const checks: string[] = [];
   page.on("request", (r) => {
     if (isCheck(r.url())) checks.push(r.url());
@@ -30,9 +51,11 @@ test("update banner: offer, download progress, install and restart", async ({ pa
   await expect(page.locator(".title-bar")).toBeVisible();
   await expect(page.locator(".update-banner")).toHaveCount(0);
 
-  // The control panel page never asks.
+  // The control panel page never asks. The page reads the hash once at load, so it is loaded
+  // afresh rather than reached by a change of the hash.
+  await page.goto("about:blank");
   await page.goto(`${base()}/index.html#/sim`);
-  await page.waitForLoadState("networkidle");
+  await quiet();
   expect(checks).toHaveLength(1);
 
   await page.route(command("plugin:updater|check"), (route) =>

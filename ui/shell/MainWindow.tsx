@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useState } from "react";
 import { AlarmPanel } from "../alarms/AlarmPanel";
-import type { BacnetObjectInfo } from "../browser/ObjectBrowser";
+import type { BacnetObjectInfo } from "../bridge/types";
 import { ObjectBrowser } from "../browser/ObjectBrowser";
 import {
   connectAction,

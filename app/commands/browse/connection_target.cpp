@@ -1,6 +1,6 @@
 #include "connection_target.hpp"
 
-#include <string>
+#include <pq_protocol/error.hpp>
 
 namespace telvane::browse {
 
@@ -11,18 +11,17 @@ asio::awaitable<std::optional<ConnectionTarget>> copy_target(const AppState& sta
   co_return copy;
 }
 
-tv::Expected<bacnet::Endpoint, pq_protocol::error::ProtocolError> target_endpoint(const ConnectionTarget& target) {
-  auto endpoint = bacnet::Endpoint::parse(target.ip + ":" + std::to_string(target.port));
-  if (!endpoint) return tv::unexpected(pq_protocol::error::ProtocolError::invalid_config("Invalid address: " + endpoint.error()));
-  return *endpoint;
+tv::TextResult<Connected> connected(const std::optional<ConnectionTarget>& target) {
+  if (!target) return tv::unexpected(std::string("Not connected"));
+  if (target->endpoint.length == 0)
+    return tv::unexpected(
+        pq_protocol::error::ProtocolError::invalid_config("Invalid address: invalid socket address syntax").display());
+  return Connected{target->endpoint, target->device_id};
 }
 
-asio::awaitable<tv::Expected<Connected, std::string>> connected_device(const AppState& state) {
+asio::awaitable<tv::TextResult<Connected>> connected_device(const AppState& state) {
   auto target = co_await copy_target(state);
-  if (!target) co_return tv::unexpected(std::string("Not connected"));
-  auto endpoint = target_endpoint(*target);
-  if (!endpoint) co_return tv::unexpected(endpoint.error().display());
-  co_return Connected{*endpoint, target->device_id};
+  co_return connected(target);
 }
 
 }  // namespace telvane::browse

@@ -8,8 +8,7 @@
 #include <string>
 
 #include <asio/awaitable.hpp>
-#include <bacnet/datalink.hpp>
-#include <pq_protocol/error.hpp>
+#include <bacnet/endpoint.hpp>
 #include <tv/expected.hpp>
 
 #include "app_state.hpp"
@@ -19,14 +18,13 @@ namespace telvane::browse {
 // Copies the target and releases the lock at once; none when not connected.
 asio::awaitable<std::optional<ConnectionTarget>> copy_target(const AppState& state);
 
-// "{ip}:{port}" as a socket address; InvalidConfig "Invalid address: {}" otherwise.
-tv::Expected<bacnet::Endpoint, pq_protocol::error::ProtocolError> target_endpoint(const ConnectionTarget& target);
-
 struct Connected {
   bacnet::Endpoint endpoint;
   std::uint32_t device_id = 0;
 };
-// Both steps: "Not connected", or the display text of an invalid address.
-asio::awaitable<tv::Expected<Connected, std::string>> connected_device(const AppState& state);
+// The copied target's address: "Not connected", or the text of an address that does not parse
+// for a target without one (connect never stores such a target).
+tv::TextResult<Connected> connected(const std::optional<ConnectionTarget>& target);
+asio::awaitable<tv::TextResult<Connected>> connected_device(const AppState& state);
 
 }  // namespace telvane::browse

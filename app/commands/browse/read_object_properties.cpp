@@ -14,9 +14,10 @@ asio::awaitable<wv::Answer> read_object_properties(CommandContext ctx, std::stri
   if (!target) co_return tv::unexpected(std::string("Not connected"));
   const auto type = pq_bacnet::helpers::object_type_from_str(object_type);
   if (!type) co_return tv::unexpected(ProtocolError::invalid_config("Unknown object type: " + object_type).display());
-  auto endpoint = browse::target_endpoint(*target);
-  if (!endpoint) co_return tv::unexpected(endpoint.error().display());
-  auto detail = co_await pq_bacnet::discovery::read_object_properties(*ctx.runtime, *endpoint, *type, object_instance);
+  auto device = browse::connected(target);
+  if (!device) co_return tv::unexpected(std::move(device.error()));
+  auto detail =
+      co_await pq_bacnet::discovery::read_object_properties(*ctx.runtime, device->endpoint, *type, object_instance);
   if (!detail) co_return tv::unexpected(detail.error().display());
   if (!*detail) co_return nlohmann::json(nullptr);
   co_return pq_bacnet::types::to_json(**detail);

@@ -9,6 +9,7 @@ asio::awaitable<wv::Answer> connect(CommandContext ctx, pq_bacnet::types::Bacnet
   if (!client) co_return tv::unexpected(client.error().display());
   {
     auto holder = co_await ctx.state->client->lock();
+    target.endpoint = client->target();
     target.client_token = client->retire_token();
     *holder = std::move(*client);
   }

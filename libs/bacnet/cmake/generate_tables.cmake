@@ -1,6 +1,19 @@
-# Turns the tab-separated reference tables in DATA_DIR into C++ arrays in OUTPUT.
-# Usage: cmake -DDATA_DIR=<dir> -DOUTPUT=<file> -P generate_tables.cmake
+# Turns the tab-separated reference tables in DATA_DIR into C++ arrays in OUTPUT, and the
+# property identifiers into named constants in PROPERTY_OUTPUT ("present-value" becomes
+# `present_value = 85`; included by bacnet/property.hpp inside its namespace).
+# Usage: cmake -DDATA_DIR=<dir> -DOUTPUT=<file> -DPROPERTY_OUTPUT=<file> -P generate_tables.cmake
 cmake_minimum_required(VERSION 3.20)
+
+# Write only on change so dependants are not rebuilt needlessly.
+function(write_if_changed path content)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${content}")
+endfunction()
 
 set(tables
   kObjectTypes bacnet-object-types.tsv
@@ -42,11 +55,19 @@ foreach(i RANGE 0 ${last} 2)
   string(APPEND out "};\n")
 endforeach()
 
-# Write only on change so dependants are not rebuilt needlessly.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL out)
-    return()
+write_if_changed("${OUTPUT}" "${out}")
+
+set(props "// Generated from data/bacnet-property-ids.tsv by generate_tables.cmake. Do not edit.\n")
+file(STRINGS "${DATA_DIR}/bacnet-property-ids.tsv" lines ENCODING UTF-8)
+list(REMOVE_AT lines 0)  # header row
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(GET fields 0 number)
+  list(GET fields 1 identifier)
+  if(NOT identifier MATCHES "^[a-z][a-z0-9-]*$")
+    message(FATAL_ERROR "bacnet-property-ids.tsv: identifier '${identifier}' cannot be a C++ name")
   endif()
-endif()
-file(WRITE "${OUTPUT}" "${out}")
+  string(REPLACE "-" "_" name "${identifier}")
+  string(APPEND props "inline constexpr std::uint32_t ${name} = ${number};\n")
+endforeach()
+write_if_changed("${PROPERTY_OUTPUT}" "${props}")

@@ -1,7 +1,6 @@
-// libFuzzer entry points for every decoder of the codec. One source, one target per decoder:
-// TV_FUZZ_TARGET names the decoder this binary feeds; without it the binary's own name
-// ("fuzz_<target>") does, so that one build can serve every target through links. Decoded values are encoded again and
-// decoded a second time where an encoder exists, which must give the same value.
+// libFuzzer targets for every decoder of the codec, one per decoder (selected as fuzz_entry.hpp
+// says). Decoded values are encoded again and decoded a second time where an encoder exists,
+// which must give the same value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
+#include "bacnet/datagram.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/services/alarms.hpp"
 #include "bacnet/services/cov.hpp"
@@ -44,13 +44,14 @@ void round_trip(ByteSpan data, D decode, E encode) {
   check(again.has_value() && *again == *bytes);
 }
 
-// What a client does with a received datagram.
+// What a receiver does with a datagram: unwrap it under either length rule, decode the APDU.
 void datagram(ByteSpan data) {
-  auto b = decode_bvlc(data);
-  if (!b) return;
-  auto n = decode_npdu(b->npdu);
-  if (!n || n->network_message_type) return;
-  auto a = decode_apdu(b->npdu.subspan(n->header_size));
+  auto exact = unwrap_datagram(data, BvlcLength::exact);
+  auto d = unwrap_datagram(data, BvlcLength::at_most);
+  check(!exact || (d && d->apdu.data() == exact->apdu.data() && d->apdu.size() == exact->apdu.size()));
+  if (!d) return;
+  check(d->apdu.data() >= data.data() && d->apdu.data() + d->apdu.size() <= data.data() + data.size());
+  auto a = decode_apdu(d->apdu);
   if (!a) return;
   switch (a->type) {
     case PduType::ComplexAck:
@@ -144,29 +145,11 @@ void run(std::string_view target, ByteSpan d) {
   if (target == "subscribe_cov_request")
     return round_trip(d, decode_subscribe_cov_request, encode_subscribe_cov_request);
   if (target == "acknowledge_alarm_request")
-    return round_trip(d, decode_acknowledge_alarm_request, encode_acknowledge_alarm_request);
+    return round_trip(d, decode_acknowledge_alarm_request,
+                      [](const AcknowledgeAlarmRequest& q) { return encode_acknowledge_alarm_request(q); });
   std::abort();  // unknown target name: a build mistake
 }
 
 }  // namespace
 
-#ifdef TV_FUZZ_TARGET
-static std::string_view g_target = TV_FUZZ_TARGET;
-#else
-static std::string_view g_target;
-#endif
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  if (g_target.empty() && *argc > 0) {
-    std::string_view self = (*argv)[0];
-    self = self.substr(self.find_last_of('/') + 1);
-    if (self.starts_with("fuzz_")) self.remove_prefix(5);
-    g_target = self;
-  }
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  run(g_target, ByteSpan(data, size));
-  return 0;
-}
+#include "fuzz_entry.hpp"

@@ -203,6 +203,21 @@ Result<void> encode_value(Bytes& out, const Value& v) {
 }
 
 void encode_context_unsigned(Bytes& out, std::uint8_t tag, std::uint64_t v) { put_unsigned(out, tag, true, v); }
+
+void encode_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint32_t v, IntegerForm form) {
+  if (form == IntegerForm::Shortest) return put_unsigned(out, tag, context, v);
+  const std::size_t n = v < 0x100 ? 1 : v < 0x10000 ? 2 : 4;
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(n));
+  put_be(out, v, n);
+}
+
+void encode_signed(Bytes& out, std::uint8_t tag, bool context, std::int32_t v, IntegerForm form) {
+  if (form == IntegerForm::Shortest) return put_signed(out, tag, context, v);
+  const std::int64_t magnitude = v < 0 ? -std::int64_t{v} : std::int64_t{v};
+  const std::size_t n = magnitude < 128 ? 1 : magnitude < 32768 ? 2 : 4;
+  encode_tag(out, tag, context, static_cast<std::uint32_t>(n));
+  put_be(out, static_cast<std::uint32_t>(v), n);
+}
 void encode_context_signed(Bytes& out, std::uint8_t tag, std::int64_t v) { put_signed(out, tag, true, v); }
 void encode_context_enumerated(Bytes& out, std::uint8_t tag, std::uint32_t v) { put_unsigned(out, tag, true, v); }
 void encode_context_boolean(Bytes& out, std::uint8_t tag, bool v) {

@@ -151,6 +151,18 @@ std::map<std::string, std::function<Bytes()>> encoders() {
                                          TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
          return confirmed(100, confirmed_service::acknowledge_alarm, must(encode_acknowledge_alarm_request(q)));
        }},
+      {"read_range_four_octet_index",
+       [] {
+         const ReadRangeRequest q{{object_type::trend_log, 1}, 131, {}, RangeByPosition{65536, -128}};
+         return confirmed(201, confirmed_service::read_range, must(encode_read_range_request(q, IntegerForm::OneTwoFour)));
+       }},
+      {"acknowledge_alarm_four_octet_state",
+       [] {
+         const AcknowledgeAlarmRequest q{1, {0, 3}, 70000, TimeStamp{DateTime{{126, 12, 14, 1}, {10, 0, 0, 0}}}, "",
+                                         TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
+         return confirmed(102, confirmed_service::acknowledge_alarm,
+                          must(encode_acknowledge_alarm_request(q, IntegerForm::OneTwoFour)));
+       }},
       {"segment_ack", [] { return from_server([](Bytes& p) { encode_segment_ack(p, false, false, 3, 0, 1); }); }},
   };
 }

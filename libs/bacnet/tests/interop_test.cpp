@@ -16,7 +16,7 @@
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
-#include "bacnet/datalink.hpp"
+#include "bacnet/datagram.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/services/cov.hpp"
 #include "bacnet/services/object_list.hpp"
@@ -24,6 +24,7 @@
 #include "bacnet/services/read_property_multiple.hpp"
 #include "bacnet/services/who_is.hpp"
 #include "bacnet/services/write_property.hpp"
+#include "bacnet/udp_socket.hpp"
 
 namespace bacnet {
 namespace {
@@ -113,8 +114,16 @@ bool peer_available() {
          std::system("command -v node >/dev/null 2>&1") == 0;
 }
 
+// A socket on 127.0.0.1 whose receives wait at most 100 ms.
+tv::TextResult<UdpSocket> open_loopback() {
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  if (!socket) return socket;
+  if (auto r = socket->set_receive_timeout(100ms); !r) return tv::unexpected(std::move(r.error()));
+  return socket;
+}
+
 std::uint16_t free_port() {
-  auto probe = BipDatalink::open("127.0.0.1", 0);
+  auto probe = open_loopback();
   return probe ? probe->local_port() : 0;
 }
 
@@ -131,19 +140,16 @@ struct Answer {
 };
 
 // Receives until an APDU that `want` accepts arrives from `from`, within `wait`.
-std::optional<Answer> await(BipDatalink& link, const Endpoint& from, const std::function<bool(const Apdu&)>& want,
+std::optional<Answer> await(UdpSocket& link, const Endpoint& from, const std::function<bool(const Apdu&)>& want,
                             std::chrono::milliseconds wait = 3000ms) {
   const auto deadline = Clock::now() + wait;
   std::array<std::uint8_t, 1500> buf{};
   while (Clock::now() < deadline) {
     auto r = link.receive(buf);
     if (!r || !*r || !((*r)->from == from)) continue;
-    const ByteSpan datagram(buf.data(), (*r)->size);
-    auto b = decode_bvlc(datagram);
-    if (!b || b->length != datagram.size()) continue;
-    auto n = decode_npdu(b->npdu);
-    if (!n || n->network_message_type) continue;
-    auto apdu = decode_apdu(b->npdu.subspan(n->header_size));
+    auto d = unwrap_datagram(ByteSpan(buf.data(), (*r)->size), BvlcLength::exact);
+    if (!d) continue;
+    auto apdu = decode_apdu(d->apdu);
     if (!apdu || !want(*apdu)) continue;
     Answer a{*apdu, Bytes(apdu->data.begin(), apdu->data.end())};
     a.apdu.data = {};
@@ -164,7 +170,7 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
   ASSERT_NE(port, 0);
   Peer peer({"codec_interop.js", "device", std::to_string(port), "4321"});
   ASSERT_TRUE(peer.wait_for("READY", 10s)) << "peer did not start";
-  auto link = BipDatalink::open("127.0.0.1", 0);
+  auto link = open_loopback();
   ASSERT_TRUE(link) << link.error();
   const Endpoint dev = Endpoint::ipv4(0x7F000001, port);
   std::uint8_t invoke = 0;
@@ -172,7 +178,7 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
     Bytes apdu;
     const std::uint8_t id = invoke++;
     encode_confirmed_request(apdu, id, service, request);
-    EXPECT_TRUE(link->send_raw(dev, frame(npdu_expecting_reply(), apdu)));
+    EXPECT_TRUE(link->send_to(dev, frame(npdu_expecting_reply(), apdu)));
     return await(*link, dev, [&](const Apdu& a) {
       return a.type != PduType::ConfirmedRequest && a.type != PduType::UnconfirmedRequest && a.invoke_id == id;
     });
@@ -181,7 +187,7 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
   // Who-Is, sent to the device alone (no broadcast), answered by I-Am.
   Bytes who_is;
   encode_unconfirmed_request(who_is, unconfirmed_service::who_is, *encode_who_is({4000, 5000}));
-  ASSERT_TRUE(link->send_raw(dev, frame(npdu_global_broadcast(), who_is, BvlcFunction::OriginalBroadcastNpdu)));
+  ASSERT_TRUE(link->send_to(dev, frame(npdu_global_broadcast(), who_is, BvlcFunction::OriginalBroadcastNpdu)));
   auto iam = await(*link, dev, [](const Apdu& a) {
     return a.type == PduType::UnconfirmedRequest && a.service_choice == unconfirmed_service::i_am;
   });
@@ -261,8 +267,8 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
 
 // Our server side: decoders of the requests, encoders of the answers.
 struct Server {
-  explicit Server(BipDatalink l) : link(std::move(l)) {}
-  BipDatalink link;
+  explicit Server(UdpSocket l) : link(std::move(l)) {}
+  UdpSocket link;
   std::mutex mutex;
   std::vector<DecodedWriteProperty> writes;
   std::vector<SubscribeCovRequest> subscriptions;
@@ -275,16 +281,14 @@ struct Server {
       auto r = link.receive(buf);
       if (!r || !*r) continue;
       const ByteSpan d(buf.data(), (*r)->size);
-      if (auto answer = handle(d)) (void)link.send_raw((*r)->from, *answer);
+      if (auto answer = handle(d)) (void)link.send_to((*r)->from, *answer);
     }
   }
 
   std::optional<Bytes> handle(ByteSpan d) {
-    auto b = decode_bvlc(d);
-    if (!b) return std::nullopt;
-    auto n = decode_npdu(b->npdu);
-    if (!n || n->network_message_type) return std::nullopt;
-    auto a = decode_apdu(b->npdu.subspan(n->header_size));
+    auto datagram = unwrap_datagram(d, BvlcLength::at_most);
+    if (!datagram) return std::nullopt;
+    auto a = decode_apdu(datagram->apdu);
     if (!a) return std::nullopt;
     Bytes apdu;
     if (a->type == PduType::UnconfirmedRequest && a->service_choice == unconfirmed_service::who_is) {
@@ -334,7 +338,7 @@ struct Server {
 };
 
 TEST_F(Interop, ItsRequestsAgainstOurServerSide) {
-  auto link = BipDatalink::open("127.0.0.1", 0);
+  auto link = open_loopback();
   ASSERT_TRUE(link) << link.error();
   Server server(std::move(*link));
   const std::uint16_t port = server.link.local_port();

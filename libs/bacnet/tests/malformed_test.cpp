@@ -6,6 +6,7 @@
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
+#include "bacnet/datagram.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/services/alarms.hpp"
 #include "bacnet/services/cov.hpp"
@@ -31,6 +32,8 @@ Decoder ok_of(F f) {
 const std::vector<std::pair<const char*, Decoder>>& decoders() {
   static const std::vector<std::pair<const char*, Decoder>> all = {
       {"bvlc", ok_of(decode_bvlc)},
+      {"datagram_exact", [](ByteSpan d) { return unwrap_datagram(d, BvlcLength::exact).has_value(); }},
+      {"datagram_at_most", [](ByteSpan d) { return unwrap_datagram(d, BvlcLength::at_most).has_value(); }},
       {"npdu", ok_of(decode_npdu)},
       {"apdu", ok_of(decode_apdu)},
       {"error", ok_of(decode_error)},

@@ -114,6 +114,9 @@ TEST(Services, ReadRangeRequestsAndAcks) {
   Bytes items;
   for (const auto& r : records) encode_log_record(items, r);
   const ReadRangeAck ack{{20, 1}, 131, {}, BitString{{true, true, false}}, 9, items, 1};
+  // Index and count in the widths of our requests.
+  EXPECT_EQ(ok(encode_read_range_request({{20, 1}, 131, {}, RangeByPosition{65536, -128}}, IntegerForm::OneTwoFour)),
+            (Bytes{0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83, 0x3E, 0x24, 0x00, 0x01, 0x00, 0x00, 0x32, 0xFF, 0x80, 0x3F}));
   const auto back = ok(decode_read_range_ack(ok(encode_read_range_ack(ack))));
   EXPECT_EQ(back, ack);
   EXPECT_EQ(ok(decode_log_records(back.item_data)), records);
@@ -140,6 +143,24 @@ TEST(Services, AlarmsAndEvents) {
   // An empty source is 49 00; the time of acknowledgment is 5E 2E A4 .. B4 .. 2F 5F.
   const Bytes tail = {0x49, 0x00, 0x5E, 0x2E, 0xA4, 0x7E, 0x0C, 0x0E, 0x01, 0xB4, 0x12, 0x37, 0x03, 0x00, 0x2F, 0x5F};
   EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), enc.rbegin()));
+  AcknowledgeAlarmRequest wide = ack;
+  wide.event_state_acknowledged = 70000;
+  const Bytes head = {0x09, 0x00, 0x1C, 0x00, 0x00, 0x00, 0x03, 0x2C, 0x00, 0x01, 0x11, 0x70};
+  const Bytes wide_enc = ok(encode_acknowledge_alarm_request(wide, IntegerForm::OneTwoFour));
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), wide_enc.begin()));
+  EXPECT_EQ(ok(decode_acknowledge_alarm_request(wide_enc)), wide);
+
+  // Event_Time_Stamps as read from a device: the three stamps, any choice each.
+  Bytes stamps;
+  for (const auto& ts : s.event_time_stamps) encode_time_stamp_choice(stamps, ts);
+  const ReadPropertyAck rp{{0, 5}, 130, {}, {}};
+  Bytes rp_ack = ok(encode_read_property_ack(rp));
+  rp_ack.insert(rp_ack.end() - 1, stamps.begin(), stamps.end());
+  const auto raw = ok(decode_read_property_ack_raw(rp_ack));
+  EXPECT_EQ(raw.object, (ObjectId{0, 5}));
+  EXPECT_EQ(raw.property, 130u);
+  EXPECT_EQ(ok(decode_time_stamps(raw.value)), std::vector<TimeStamp>(s.event_time_stamps.begin(), s.event_time_stamps.end()));
+  EXPECT_FALSE(decode_time_stamps(Bytes{0x2E, 0xA4, 1, 2, 3, 4}));
 }
 
 TEST(Services, ScheduleTypes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bacnet/property.hpp"
 #include "bacnet/tables.hpp"
 
 namespace bacnet {
@@ -28,6 +29,37 @@ TEST(Tables, LookupsByNumber) {
   EXPECT_EQ(abort_reason_identifier(4), "segmentation-not-supported");
   EXPECT_EQ(segmentation_identifier(3), "no-segmentation");
   EXPECT_FALSE(segmentation_identifier(4));
+}
+
+TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
+  const std::vector<std::pair<std::uint32_t, std::string_view>> classes = {
+      {error_class::device, "device"},       {error_class::object, "object"},
+      {error_class::property, "property"},   {error_class::resources, "resources"},
+      {error_class::security, "security"},   {error_class::services, "services"},
+      {error_class::vt, "vt"},               {error_class::communication, "communication"},
+  };
+  for (const auto& [n, id] : classes) EXPECT_EQ(error_class_identifier(n), id) << n;
+  const std::vector<std::pair<std::uint32_t, std::string_view>> codes = {
+      {error_code::other, "other"},
+      {error_code::invalid_data_type, "invalid-data-type"},
+      {error_code::no_space_to_add_list_element, "no-space-to-add-list-element"},
+      {error_code::unknown_object, "unknown-object"},
+      {error_code::unknown_property, "unknown-property"},
+      {error_code::value_out_of_range, "value-out-of-range"},
+      {error_code::write_access_denied, "write-access-denied"},
+      {error_code::invalid_array_index, "invalid-array-index"},
+  };
+  for (const auto& [n, id] : codes) EXPECT_EQ(error_code_identifier(n), id) << n;
+  EXPECT_EQ(reject_reason_identifier(reject_reason::invalid_tag), "invalid-tag");
+  EXPECT_EQ(reject_reason_identifier(reject_reason::missing_required_parameter), "missing-required-parameter");
+  EXPECT_EQ(abort_reason_identifier(abort_reason::segmentation_not_supported), "segmentation-not-supported");
+}
+
+TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {
+  static_assert(property::present_value == 85 && property::object_list == 76);
+  EXPECT_EQ(property_identifier(property::object_identifier), "object-identifier");
+  EXPECT_EQ(property_identifier(property::write_every_scheduled_action), "write-every-scheduled-action");
+  EXPECT_EQ(property_identifier(property::protocol_services_supported), "protocol-services-supported");
 }
 
 TEST(Tables, LibraryNamesOfObjectTypes) {

@@ -68,6 +68,36 @@ TEST(Tags, EncodersProduceTheShortestForms) {
   }
 }
 
+// The requests that take integers of 1, 2 or 4 octets: widths by magnitude, never 3 octets.
+TEST(Tags, IntegersOfOneTwoOrFourOctets) {
+  constexpr auto form = IntegerForm::OneTwoFour;
+  const std::vector<EncodeCase> cases = {
+      {"unsigned 255", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 255, form); }, {0x21, 0xFF}},
+      {"unsigned 256", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 256, form); },
+       {0x22, 0x01, 0x00}},
+      {"unsigned 65536", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 65536, form); },
+       {0x24, 0x00, 0x01, 0x00, 0x00}},
+      {"context 2 unsigned 300", [](Bytes& b) { encode_unsigned(b, 2, true, 300, form); }, {0x2A, 0x01, 0x2C}},
+      {"context 2 unsigned 70000", [](Bytes& b) { encode_unsigned(b, 2, true, 70000, form); },
+       {0x2C, 0x00, 0x01, 0x11, 0x70}},
+      {"signed 127", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, 127, form); }, {0x31, 0x7F}},
+      {"signed -60", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -60, form); }, {0x31, 0xC4}},
+      {"signed -128", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -128, form); }, {0x32, 0xFF, 0x80}},
+      {"signed 32767", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, 32767, form); }, {0x32, 0x7F, 0xFF}},
+      {"signed -32768", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -32768, form); },
+       {0x34, 0xFF, 0xFF, 0x80, 0x00}},
+      {"signed minimum", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -2147483647 - 1, form); },
+       {0x34, 0x80, 0x00, 0x00, 0x00}},
+      {"shortest stays shortest", [](Bytes& b) { encode_unsigned(b, 2, true, 70000, IntegerForm::Shortest); },
+       {0x2B, 0x01, 0x11, 0x70}},
+  };
+  for (const auto& c : cases) {
+    Bytes out;
+    c.encode(out);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
 TEST(Tags, HeaderDecodesExtendedNumbersAndLengths) {
   const Bytes four_octet_length = {0x65, 0xFF, 0x00, 0x00, 0x00, 0x02, 0xAA, 0xBB};
   auto h = decode_tag_header(four_octet_length);

@@ -18,7 +18,7 @@ std::string format_double(double d) {
 }
 
 template <class T>
-Read<T> read_integer(const Json& v, std::string_view name) {
+tv::TextResult<T> read_integer(const Json& v, std::string_view name) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
     if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
@@ -60,28 +60,28 @@ std::string invalid_value(const Json& found, std::string_view expected) {
   return "invalid value: " + describe(found) + ", expected " + std::string(expected);
 }
 
-Read<std::uint16_t> read_u16(const Json& v) { return read_integer<std::uint16_t>(v, "u16"); }
-Read<std::uint32_t> read_u32(const Json& v) { return read_integer<std::uint32_t>(v, "u32"); }
-Read<std::uint64_t> read_u64(const Json& v) { return read_integer<std::uint64_t>(v, "u64"); }
-Read<std::int32_t> read_i32(const Json& v) { return read_integer<std::int32_t>(v, "i32"); }
+tv::TextResult<std::uint16_t> read_u16(const Json& v) { return read_integer<std::uint16_t>(v, "u16"); }
+tv::TextResult<std::uint32_t> read_u32(const Json& v) { return read_integer<std::uint32_t>(v, "u32"); }
+tv::TextResult<std::uint64_t> read_u64(const Json& v) { return read_integer<std::uint64_t>(v, "u64"); }
+tv::TextResult<std::int32_t> read_i32(const Json& v) { return read_integer<std::int32_t>(v, "i32"); }
 
-Read<double> read_f64(const Json& v) {
+tv::TextResult<double> read_f64(const Json& v) {
   if (!v.is_number()) return tv::unexpected(invalid_type(v, "f64"));
   return v.get<double>();
 }
 
-Read<bool> read_bool(const Json& v) {
+tv::TextResult<bool> read_bool(const Json& v) {
   if (!v.is_boolean()) return tv::unexpected(invalid_type(v, "a boolean"));
   return v.get<bool>();
 }
 
-Read<std::string> read_string(const Json& v) {
+tv::TextResult<std::string> read_string(const Json& v) {
   if (!v.is_string()) return tv::unexpected(invalid_type(v, "a string"));
   return v.get<std::string>();
 }
 
-tv::Expected<void, std::string> read_record(const Json& value, std::string_view record,
-                                            std::span<const Field> fields) {
+tv::TextResult<void> read_record(const Json& value, std::string_view record,
+                                  std::span<const Field> fields) {
   const std::string name = "struct " + std::string(record);
   if (value.is_object()) {
     for (const auto& f : fields) {

@@ -60,7 +60,7 @@ struct Rec {
   std::uint16_t port = 47808;
 };
 
-tv::Expected<Rec, std::string> read_rec(const Json& v) {
+tv::TextResult<Rec> read_rec(const Json& v) {
   Rec r;
   const jsonread::Field fields[] = {
       jsonread::field("id", true, r.id, jsonread::read_string),

@@ -6,19 +6,20 @@
 
 #include <array>
 #include <atomic>
-#include <cstdio>
-#include <map>
-#include <string>
+#include <optional>
 #include <thread>
 
-#include "pq_bacnet/exchange.hpp"
-#include "pq_bacnet/socket.hpp"
+#include <bacnet/udp_socket.hpp>
+
+#include "client/client_exchange.hpp"
+#include "exchange/exchange.hpp"
+#include "ratio_reporter.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace ex = pq_bacnet::exchange;
-using pq_bacnet::net::UdpSocket;
+using bacnet::UdpSocket;
 
 // Answers a Confirmed-Request with a Simple-ACK of its invoke id and echoes anything else.
 class Responder {
@@ -73,7 +74,7 @@ void BM_ConfirmedExchange(benchmark::State& state) {
   const auto target = responder().endpoint();
   const ex::Request request{15, kRequest, std::nullopt, 1000ms};
   for (auto _ : state) {
-    auto answer = ex::send_confirmed(ex::kClientRow, socket, target, request);
+    auto answer = ex::send_confirmed(pq_bacnet::client::kClientRow, socket, target, request);
     if (!answer) state.SkipWithError(answer.error().display().c_str());
     benchmark::DoNotOptimize(answer);
   }
@@ -95,30 +96,12 @@ void BM_UdpPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_UdpPingPong)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto a = times_.find("BM_ConfirmedExchange/min_time:1.000");
-    const auto b = times_.find("BM_UdpPingPong/min_time:1.000");
-    if (a != times_.end() && b != times_.end() && b->second > 0)
-      std::printf("confirmed exchange / UDP ping-pong: %.2f\n", a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  pq_bacnet::bench::RatioReporter reporter(
+      "BM_ConfirmedExchange", "BM_UdpPingPong",
+      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+      "confirmed exchange / UDP ping-pong");
+  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
 }

@@ -3,11 +3,14 @@
 #include <array>
 #include <utility>
 
+#include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 
 namespace pq_bacnet::helpers {
 
 namespace {
+
+namespace property = bacnet::property;
 
 // Every accepted spelling is ASCII, and the only non-ASCII character whose Unicode lower case
 // is ASCII is KELVIN SIGN (U+212A -> 'k'); lower-casing ASCII and that sign matches exactly
@@ -51,33 +54,66 @@ constexpr std::pair<std::uint32_t, std::string_view> kCamelNames[] = {
 };
 
 constexpr Spelling kProperties[] = {
-    {"acked_transitions", 0}, {"ackedtransitions", 0}, {"notification_class", 17}, {"notificationclass", 17},
-    {"controlledvariablereference", 19}, {"controlledvariablevalue", 21}, {"cov_increment", 22},
-    {"covincrement", 22}, {"derivative_constant", 26}, {"derivativeconstant", 26}, {"description", 28},
-    {"effective_period", 32}, {"effectiveperiod", 32}, {"error_limit", 34}, {"errorlimit", 34},
-    {"event_enable", 35}, {"eventenable", 35}, {"event_state", 36}, {"eventstate", 36},
-    {"firmware_revision", 44}, {"firmwarerevision", 44}, {"high_limit", 45}, {"highlimit", 45},
-    {"integral_constant", 49}, {"integralconstant", 49}, {"listofobjectpropertyreferences", 54},
-    {"local_date", 56}, {"localdate", 56}, {"local_time", 57}, {"localtime", 57}, {"low_limit", 59},
-    {"lowlimit", 59}, {"manipulatedvariablereference", 60}, {"max_apdu_length_accepted", 62},
-    {"maxapdulengthaccepted", 62}, {"model_name", 70}, {"modelname", 70}, {"number_of_states", 74},
-    {"numberofstates", 74}, {"object_identifier", 75}, {"objectidentifier", 75}, {"object_list", 76},
-    {"objectlist", 76}, {"object_name", 77}, {"objectname", 77}, {"object_type", 79}, {"objecttype", 79},
-    {"out_of_service", 81}, {"outofservice", 81}, {"present_value", 85}, {"presentvalue", 85},
-    {"priority_array", 87}, {"priorityarray", 87}, {"proportional_constant", 93},
-    {"proportionalconstant", 93}, {"protocolobjecttypessupported", 96},
-    {"protocol_services_supported", 97}, {"protocolservicessupported", 97}, {"protocol_version", 98},
-    {"protocolversion", 98}, {"reliability", 103}, {"relinquish_default", 104}, {"relinquishdefault", 104},
-    {"segmentation_supported", 107}, {"segmentationsupported", 107}, {"setpoint_reference", 109},
-    {"setpointreference", 109}, {"state_text", 110}, {"statetext", 110}, {"status_flags", 111},
-    {"statusflags", 111}, {"system_status", 112}, {"systemstatus", 112}, {"units", 117},
-    {"vendor_identifier", 120}, {"vendoridentifier", 120}, {"vendor_name", 121}, {"vendorname", 121},
-    {"weekly_schedule", 123}, {"weeklyschedule", 123}, {"event_timestamps", 130}, {"eventtimestamps", 130},
-    {"log_buffer", 131}, {"logbuffer", 131}, {"logdeviceobjectproperty", 132}, {"log_interval", 134},
-    {"loginterval", 134}, {"protocol_revision", 139}, {"protocolrevision", 139}, {"record_count", 141},
-    {"recordcount", 141}, {"total_record_count", 145}, {"totalrecordcount", 145},
-    {"activate_safe_tables", 152}, {"activatesafetables", 152}, {"database_revision", 155},
-    {"databaserevision", 155}, {"schedule_default", 174}, {"scheduledefault", 174},
+    {"acked_transitions", property::acked_transitions}, {"ackedtransitions", property::acked_transitions},
+    {"notification_class", property::notification_class}, {"notificationclass", property::notification_class},
+    {"controlledvariablereference", property::controlled_variable_reference},
+    {"controlledvariablevalue", property::controlled_variable_value},
+    {"cov_increment", property::cov_increment}, {"covincrement", property::cov_increment},
+    {"derivative_constant", property::derivative_constant}, {"derivativeconstant", property::derivative_constant},
+    {"description", property::description},
+    {"effective_period", property::effective_period}, {"effectiveperiod", property::effective_period},
+    {"error_limit", property::error_limit}, {"errorlimit", property::error_limit},
+    {"event_enable", property::event_enable}, {"eventenable", property::event_enable},
+    {"event_state", property::event_state}, {"eventstate", property::event_state},
+    {"firmware_revision", property::firmware_revision}, {"firmwarerevision", property::firmware_revision},
+    {"high_limit", property::high_limit}, {"highlimit", property::high_limit},
+    {"integral_constant", property::integral_constant}, {"integralconstant", property::integral_constant},
+    {"listofobjectpropertyreferences", property::list_of_object_property_references},
+    {"local_date", property::local_date}, {"localdate", property::local_date},
+    {"local_time", property::local_time}, {"localtime", property::local_time},
+    {"low_limit", property::low_limit}, {"lowlimit", property::low_limit},
+    {"manipulatedvariablereference", property::manipulated_variable_reference},
+    {"max_apdu_length_accepted", property::max_apdu_length_accepted},
+    {"maxapdulengthaccepted", property::max_apdu_length_accepted},
+    {"model_name", property::model_name}, {"modelname", property::model_name},
+    {"number_of_states", property::number_of_states}, {"numberofstates", property::number_of_states},
+    {"object_identifier", property::object_identifier}, {"objectidentifier", property::object_identifier},
+    {"object_list", property::object_list}, {"objectlist", property::object_list},
+    {"object_name", property::object_name}, {"objectname", property::object_name},
+    {"object_type", property::object_type}, {"objecttype", property::object_type},
+    {"out_of_service", property::out_of_service}, {"outofservice", property::out_of_service},
+    {"present_value", property::present_value}, {"presentvalue", property::present_value},
+    {"priority_array", property::priority_array}, {"priorityarray", property::priority_array},
+    {"proportional_constant", property::proportional_constant},
+    {"proportionalconstant", property::proportional_constant},
+    {"protocolobjecttypessupported", property::protocol_object_types_supported},
+    {"protocol_services_supported", property::protocol_services_supported},
+    {"protocolservicessupported", property::protocol_services_supported},
+    {"protocol_version", property::protocol_version}, {"protocolversion", property::protocol_version},
+    {"reliability", property::reliability},
+    {"relinquish_default", property::relinquish_default}, {"relinquishdefault", property::relinquish_default},
+    {"segmentation_supported", property::segmentation_supported},
+    {"segmentationsupported", property::segmentation_supported},
+    {"setpoint_reference", property::setpoint_reference}, {"setpointreference", property::setpoint_reference},
+    {"state_text", property::state_text}, {"statetext", property::state_text},
+    {"status_flags", property::status_flags}, {"statusflags", property::status_flags},
+    {"system_status", property::system_status}, {"systemstatus", property::system_status},
+    {"units", property::units},
+    {"vendor_identifier", property::vendor_identifier}, {"vendoridentifier", property::vendor_identifier},
+    {"vendor_name", property::vendor_name}, {"vendorname", property::vendor_name},
+    {"weekly_schedule", property::weekly_schedule}, {"weeklyschedule", property::weekly_schedule},
+    {"event_timestamps", property::event_time_stamps}, {"eventtimestamps", property::event_time_stamps},
+    {"log_buffer", property::log_buffer}, {"logbuffer", property::log_buffer},
+    {"logdeviceobjectproperty", property::log_device_object_property},
+    {"log_interval", property::log_interval}, {"loginterval", property::log_interval},
+    {"protocol_revision", property::protocol_revision}, {"protocolrevision", property::protocol_revision},
+    {"record_count", property::record_count}, {"recordcount", property::record_count},
+    {"total_record_count", property::total_record_count}, {"totalrecordcount", property::total_record_count},
+    // 152 by the spellings the page knows for it.
+    {"activate_safe_tables", property::active_cov_subscriptions},
+    {"activatesafetables", property::active_cov_subscriptions},
+    {"database_revision", property::database_revision}, {"databaserevision", property::database_revision},
+    {"schedule_default", property::schedule_default}, {"scheduledefault", property::schedule_default},
 };
 
 template <std::size_t N>
@@ -104,39 +140,8 @@ std::string object_type_to_string(std::uint32_t object_type) {
 
 std::optional<std::uint32_t> property_id_lookup(std::string_view text) { return find(kProperties, text); }
 
-std::uint32_t property_id_from_str(std::string_view text) { return property_id_lookup(text).value_or(kPresentValue); }
+std::uint32_t property_id_from_str(std::string_view text) {
+  return property_id_lookup(text).value_or(property::present_value);
+}
 
 }  // namespace pq_bacnet::helpers
-
-namespace pq_bacnet::discovery {
-
-std::string property_id_name(std::uint32_t property) {
-  static constexpr std::pair<std::uint32_t, std::string_view> kNames[] = {
-      {17, "notificationClass"}, {22, "covIncrement"}, {28, "description"}, {36, "eventState"},
-      {45, "highLimit"},         {59, "lowLimit"},     {77, "objectName"},  {81, "outOfService"},
-      {85, "presentValue"},      {103, "reliability"}, {111, "statusFlags"}, {117, "units"},
-  };
-  for (const auto& [number, name] : kNames) {
-    if (number == property) return std::string(name);
-  }
-  return "property-" + std::to_string(property);
-}
-
-std::string title_case_units(std::string_view units) {
-  std::string out;
-  std::size_t start = 0;
-  bool first = true;
-  while (true) {
-    const std::size_t end = units.find_first_of("_-", start);
-    std::string piece(units.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (!piece.empty() && piece[0] >= 'a' && piece[0] <= 'z') piece[0] = static_cast<char>(piece[0] - 'a' + 'A');
-    if (!first) out += ' ';
-    out += piece;
-    first = false;
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
-
-}  // namespace pq_bacnet::discovery

@@ -4,16 +4,16 @@
 
 #include <utility>
 
-#include <pq_protocol/error.hpp>
 #include <rt/spawn_blocking.hpp>
 #include <tv/expected.hpp>
+
+#include "pq_bacnet/outcome.hpp"
 
 namespace pq_bacnet::detail {
 
 template <class T>
-tv::Expected<T, pq_protocol::error::ProtocolError> joined(
-    tv::Expected<tv::Expected<T, pq_protocol::error::ProtocolError>, rt::JoinError>&& r) {
-  if (!r) return tv::unexpected(pq_protocol::error::ProtocolError::protocol(rt::join_text(r.error())));
+Outcome<T> joined(tv::Expected<Outcome<T>, rt::JoinError>&& r) {
+  if (!r) return tv::unexpected(ProtocolError::protocol(rt::join_text(r.error())));
   return std::move(*r);
 }
 

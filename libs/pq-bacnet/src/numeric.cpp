@@ -1,4 +1,4 @@
-#include "pq_bacnet/numeric.hpp"
+#include "numeric.hpp"
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,7 @@
 
 #include <jsonread/jsonread.hpp>
 
-#include "pq_bacnet/numeric.hpp"
+#include "numeric.hpp"
 
 namespace pq_bacnet::types {
 
@@ -18,11 +18,13 @@ using Json = nlohmann::json;
 constexpr std::array<std::string_view, 8> kCaseNames = {"Real",  "Double",  "Unsigned", "Boolean",
                                                         "Enum",  "Float64", "String",   "Null"};
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"`" + a + "`"`.
 std::string unknown_variant(std::string_view name) {
-  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
+  std::string text = "unknown variant `";
+  text.append(name).append("`, expected one of ");
   for (std::size_t i = 0; i < kCaseNames.size(); ++i) {
     if (i) text += ", ";
-    text += "`" + std::string(kCaseNames[i]) + "`";
+    text.append("`").append(kCaseNames[i]).append("`");
   }
   return text;
 }
@@ -44,7 +46,7 @@ Json double_number(double d) {
   return d;
 }
 
-ReadResult<BacnetValue> read_payload(std::string_view name, const Json& payload) {
+tv::TextResult<BacnetValue> read_payload(std::string_view name, const Json& payload) {
   if (name == "Real" || name == "Double" || name == "Float64") {
     if (!payload.is_number()) return tv::unexpected(jsonread::invalid_type(payload, name == "Real" ? "f32" : "f64"));
     const double d = payload.get<double>();
@@ -81,7 +83,7 @@ std::string_view case_name(const BacnetValue& value) { return kCaseNames[value.i
 
 std::string default_property() { return "presentValue"; }
 
-ReadResult<BacnetValue> read_bacnet_value(const Json& value) {
+tv::TextResult<BacnetValue> read_bacnet_value(const Json& value) {
   if (value.is_string()) {
     const auto& name = value.get_ref<const std::string&>();
     if (name == "Null") return BacnetValue{Null{}};
@@ -98,7 +100,7 @@ ReadResult<BacnetValue> read_bacnet_value(const Json& value) {
   return tv::unexpected(jsonread::invalid_type(value, "string or map"));
 }
 
-ReadResult<BacnetConfig> read_bacnet_config(const Json& value) {
+tv::TextResult<BacnetConfig> read_bacnet_config(const Json& value) {
   BacnetConfig config;
   const jsonread::Field fields[] = {
       jsonread::field("id", true, config.id, jsonread::read_string),
@@ -111,7 +113,7 @@ ReadResult<BacnetConfig> read_bacnet_config(const Json& value) {
   return config;
 }
 
-ReadResult<BacnetObject> read_bacnet_object(const Json& value) {
+tv::TextResult<BacnetObject> read_bacnet_object(const Json& value) {
   BacnetObject object;
   const jsonread::Field fields[] = {
       jsonread::field("name", true, object.name, jsonread::read_string),
@@ -123,7 +125,7 @@ ReadResult<BacnetObject> read_bacnet_object(const Json& value) {
   return object;
 }
 
-ReadResult<std::vector<BacnetObject>> read_bacnet_objects(const Json& value) {
+tv::TextResult<std::vector<BacnetObject>> read_bacnet_objects(const Json& value) {
   return jsonread::read_list(value, read_bacnet_object);
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using bacnet::Bytes;
 using pq_bacnet::client::BacnetClient;
-using pq_bacnet::client::ProtocolError;
+using pq_bacnet::ProtocolError;
 using pq_bacnet::testing::FakeDevice;
 using pq_bacnet::testing::Incoming;
 namespace pt = pq_bacnet::testing;

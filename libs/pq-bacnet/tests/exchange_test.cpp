@@ -1,25 +1,33 @@
-#include "pq_bacnet/exchange.hpp"
+#include "exchange/exchange.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "client/client_exchange.hpp"
+#include "discovery/rpm.hpp"
 #include "fake_device.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using bacnet::Bytes;
-using pq_bacnet::exchange::ProtocolError;
+using pq_bacnet::ProtocolError;
 using pq_bacnet::testing::FakeDevice;
 using pq_bacnet::testing::Incoming;
 namespace ex = pq_bacnet::exchange;
 namespace pt = pq_bacnet::testing;
 
 constexpr std::uint8_t kReadProperty = 12;
+using pq_bacnet::client::kClientRow;
+using pq_bacnet::discovery::kDiscoveryRow;
 
-pq_bacnet::net::UdpSocket client_socket(std::chrono::milliseconds receive_timeout = 100ms) {
-  auto s = pq_bacnet::net::UdpSocket::bind_any_ipv4(0);
+// A row as another module defines it: its own counter, 6 s, its own receive time-out.
+ex::InvokeCounter OTHER_INVOKE_ID{200};
+const ex::Row kOtherRow{&OTHER_INVOKE_ID, 6000ms, 6000ms, true, "Other send: ", "Other recv: ", "Other timeout for "};
+
+bacnet::UdpSocket client_socket(std::chrono::milliseconds receive_timeout = 100ms) {
+  auto s = bacnet::UdpSocket::bind_any_ipv4(0);
   EXPECT_TRUE(s.has_value());
   EXPECT_TRUE(s->set_receive_timeout(receive_timeout).has_value());
   return std::move(*s);
@@ -41,9 +49,6 @@ ex::Request read_request(std::chrono::milliseconds deadline = 2000ms) {
 // Runs under ctest in a process of its own, so the counters are fresh.
 TEST(Exchange, CountersStartAtTheirFirstValues) {
   EXPECT_EQ(pq_bacnet::client::NEXT_INVOKE_ID.load(), 0);
-  EXPECT_EQ(pq_bacnet::alarm::ALARM_INVOKE_ID.load(), 100);
-  EXPECT_EQ(pq_bacnet::trend::TREND_INVOKE_ID.load(), 200);
-  EXPECT_EQ(pq_bacnet::schedule::SCHED_INVOKE_ID.load(), 250);
 }
 
 TEST(Exchange, RequestFrameOfSeventeenBytes) {
@@ -58,19 +63,19 @@ TEST(Exchange, EachRowKeepsItsOwnWrappingCounter) {
   FakeDevice device(echo_id);
   auto socket = client_socket();
   pq_bacnet::client::NEXT_INVOKE_ID = 255;
-  pq_bacnet::trend::TREND_INVOKE_ID = 254;
-  std::vector<std::uint8_t> client_ids, trend_ids;
+  OTHER_INVOKE_ID = 254;
+  std::vector<std::uint8_t> client_ids, other_ids;
   for (int i = 0; i < 3; ++i) {
-    auto a = ex::send_confirmed(ex::kTrendRow, socket, device.endpoint(), read_request());
+    auto a = ex::send_confirmed(kOtherRow, socket, device.endpoint(), read_request());
     ASSERT_TRUE(a.has_value()) << a.error().display();
-    trend_ids.push_back(a->at(0));
+    other_ids.push_back(a->at(0));
   }
   for (int i = 0; i < 2; ++i) {
-    auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), read_request());
+    auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());
     ASSERT_TRUE(a.has_value()) << a.error().display();
     client_ids.push_back(a->at(0));
   }
-  EXPECT_EQ(trend_ids, (std::vector<std::uint8_t>{254, 255, 0}));
+  EXPECT_EQ(other_ids, (std::vector<std::uint8_t>{254, 255, 0}));
   EXPECT_EQ(client_ids, (std::vector<std::uint8_t>{255, 0}));
   // The device saw exactly the frames of the request with those ids.
   const auto seen = device.received();
@@ -81,7 +86,7 @@ TEST(Exchange, EachRowKeepsItsOwnWrappingCounter) {
 TEST(Exchange, CallerGivesTheInvokeIdForDiscoveryRow) {
   FakeDevice device(echo_id);
   auto socket = client_socket();
-  auto a = ex::send_confirmed(ex::kDiscoveryRow, socket, device.endpoint(),
+  auto a = ex::send_confirmed(kDiscoveryRow, socket, device.endpoint(),
                               ex::Request{kReadProperty, kRequest, std::uint8_t{3}, std::nullopt});
   ASSERT_TRUE(a.has_value()) << a.error().display();
   EXPECT_EQ(*a, Bytes{3});
@@ -94,7 +99,7 @@ Bytes with_bvlc_length(Bytes frame, std::size_t length) {
 }
 
 TEST(Exchange, ForeignAndMalformedDatagramsAreIgnored) {
-  auto other_port = pq_bacnet::net::UdpSocket::bind(pt::loopback(0));
+  auto other_port = bacnet::UdpSocket::bind(pt::loopback(0));
   ASSERT_TRUE(other_port.has_value());
   FakeDevice device([&](FakeDevice& d, const Incoming& in) {
     if (!pt::is_request(in)) return;
@@ -107,12 +112,15 @@ TEST(Exchange, ForeignAndMalformedDatagramsAreIgnored) {
     Bytes wrong_type = ack(0xA5);
     wrong_type[0] = 0x82;
     d.send(in.from, wrong_type);
+    Bytes no_npdu_function = ack(0xA6);
+    no_npdu_function[1] = 0x03;  // Read-Broadcast-Distribution-Table-Ack carries no NPDU
+    d.send(in.from, no_npdu_function);
     d.send(in.from, Bytes{0x81, 0x0A, 0x00});
     d.send(in.from, pt::error_pdu(static_cast<std::uint8_t>(id + 1), kReadProperty, 2, 32));
     d.send(in.from, ack(0xAA));
   });
   auto socket = client_socket();
-  auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), read_request());
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());
   ASSERT_TRUE(a.has_value()) << a.error().display();
   EXPECT_EQ(*a, Bytes{0xAA});
 }
@@ -121,7 +129,7 @@ TEST(Exchange, SilentDeviceTimesOutAtTheDeadline) {
   FakeDevice device(nullptr);
   auto socket = client_socket(100ms);
   const auto start = std::chrono::steady_clock::now();
-  auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), read_request(300ms));
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request(300ms));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(a.has_value());
   EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout);
@@ -137,10 +145,10 @@ TEST(Exchange, SimpleAckEndsOnlyRowsThatAcceptIt) {
     if (pt::is_request(in)) d.send(in.from, pt::simple_ack(in.apdu()->invoke_id, 15));
   });
   auto socket = client_socket(50ms);
-  auto client = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), read_request());
+  auto client = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());
   ASSERT_TRUE(client.has_value()) << client.error().display();
   EXPECT_TRUE(client->empty());
-  auto discovery = ex::send_confirmed(ex::kDiscoveryRow, socket, device.endpoint(),
+  auto discovery = ex::send_confirmed(kDiscoveryRow, socket, device.endpoint(),
                                       ex::Request{kReadProperty, kRequest, std::uint8_t{2}, 300ms});
   ASSERT_FALSE(discovery.has_value());
   EXPECT_EQ(discovery.error().kind(), ProtocolError::Kind::Timeout);
@@ -172,7 +180,7 @@ TEST(Exchange, RefusalsFromTheDeviceEndTheExchangeAtOnce) {
     auto socket = client_socket();
     // A deadline far beyond the test's own time limit: only the refusal can end this in time.
     std::optional<ex::Refusal> refusal;
-    auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s},
+    auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s},
                                 &refusal);
     ASSERT_FALSE(a.has_value());
     ASSERT_TRUE(refusal.has_value());
@@ -229,7 +237,7 @@ TEST(Exchange, SegmentedAnswerIsReassembled) {
   SegmentingServer server{{{1, 2}, {3, 4}, {5}, {6, 7, 8}}, 2, std::nullopt, true};
   FakeDevice device([&](FakeDevice& d, const Incoming& in) { server(d, in); });
   auto socket = client_socket();
-  auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 3000ms});
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 3000ms});
   ASSERT_TRUE(a.has_value()) << a.error().display();
   EXPECT_EQ(*a, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
   ASSERT_TRUE(device.wait_for_count(4));
@@ -240,7 +248,7 @@ TEST(Exchange, LostSegmentIsAskedForAgain) {
   SegmentingServer server{{{0}, {1}, {2}, {3}, {4}, {5}}, 3, std::size_t{2}, true};
   FakeDevice device([&](FakeDevice& d, const Incoming& in) { server(d, in); });
   auto socket = client_socket();
-  auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 3000ms});
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 3000ms});
   ASSERT_TRUE(a.has_value()) << a.error().display();
   EXPECT_EQ(*a, (Bytes{0, 1, 2, 3, 4, 5}));
   const auto acks = segment_acks(device);
@@ -253,7 +261,7 @@ TEST(Exchange, IncompleteSegmentedAnswerIsAnErrorNotATruncatedAnswer) {
   SegmentingServer server{{{1}, {2}, {3}}, 2, std::nullopt, false};
   FakeDevice device([&](FakeDevice& d, const Incoming& in) { server(d, in); });
   auto socket = client_socket(50ms);
-  auto a = ex::send_confirmed(ex::kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 400ms});
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 400ms});
   ASSERT_FALSE(a.has_value());
   EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout);
   EXPECT_NE(a.error().text().find("segmented answer incomplete after 1 segments"), std::string::npos) << a.error().text();

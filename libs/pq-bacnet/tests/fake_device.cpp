@@ -3,8 +3,10 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <stdexcept>
 
 #include <bacnet/bvlc.hpp>
+#include <bacnet/datagram.hpp>
 #include <bacnet/npdu.hpp>
 
 namespace pq_bacnet::testing {
@@ -13,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-net::UdpSocket bind_loopback() {
-  auto s = net::UdpSocket::bind(loopback(0));
+bacnet::UdpSocket bind_loopback() {
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   if (!s) std::abort();
   return std::move(*s);
 }
@@ -25,11 +27,9 @@ constexpr auto kLifetime = 60s;
 }  // namespace
 
 std::optional<bacnet::Apdu> Incoming::apdu() const {
-  if (datagram.size() <= 4) return std::nullopt;
-  const bacnet::ByteSpan npdu_bytes = bacnet::ByteSpan(datagram).subspan(4);
-  auto npdu = bacnet::decode_npdu(npdu_bytes);
-  if (!npdu) return std::nullopt;
-  auto apdu = bacnet::decode_apdu(npdu_bytes.subspan(npdu->header_size));
+  auto unwrapped = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::exact);
+  if (!unwrapped) return std::nullopt;
+  auto apdu = bacnet::decode_apdu(unwrapped->apdu);
   if (!apdu) return std::nullopt;
   return *apdu;
 }
@@ -45,6 +45,18 @@ bacnet::Bytes Incoming::service_data() const {
 }
 
 bacnet::Endpoint loopback(std::uint16_t port) { return bacnet::Endpoint::ipv4(INADDR_LOOPBACK, port); }
+
+bacnet::UdpSocket client_socket() {
+  auto s = bacnet::UdpSocket::bind_any_ipv4(0);
+  if (!s) throw std::runtime_error("client socket: " + s.error());
+  return std::move(*s);
+}
+
+bacnet::Bytes concat(std::initializer_list<bacnet::Bytes> parts) {
+  bacnet::Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 FakeDevice::FakeDevice(Handler handler) : handler_(std::move(handler)), socket_(bind_loopback()) {
   endpoint_ = socket_.local_endpoint();

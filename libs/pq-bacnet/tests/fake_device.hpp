@@ -6,16 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <bacnet/apdu.hpp>
-#include <bacnet/datalink.hpp>
+#include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
-
-#include "pq_bacnet/socket.hpp"
+#include <bacnet/udp_socket.hpp>
 
 namespace pq_bacnet::testing {
 
@@ -50,7 +50,7 @@ class FakeDevice {
  private:
   void run();
   Handler handler_;
-  net::UdpSocket socket_;
+  bacnet::UdpSocket socket_;
   bacnet::Endpoint endpoint_;
   mutable std::mutex mutex_;
   std::vector<Incoming> received_;
@@ -68,5 +68,10 @@ bacnet::Bytes reject_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 bacnet::Bytes abort_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 
 bacnet::Endpoint loopback(std::uint16_t port);
+
+// A client's socket: 0.0.0.0, an ephemeral port.
+bacnet::UdpSocket client_socket();
+// The parts one after another, for answers built from pieces.
+bacnet::Bytes concat(std::initializer_list<bacnet::Bytes> parts);
 
 }  // namespace pq_bacnet::testing

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "pq_bacnet/numeric.hpp"
+#include "numeric.hpp"
+#include "pq_bacnet/discovery.hpp"
 
 namespace {
 

@@ -25,6 +25,9 @@ struct Transfer {
   CURL* curl = nullptr;
   bool started = false;
   const std::atomic<bool>* cancel = nullptr;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;  // error pages included: they are bounded too
+  bool too_large = false;
 
   void start() {
     if (started) return;
@@ -42,6 +45,12 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   if (t->cancel && t->cancel->load()) return CURL_WRITEFUNC_ERROR;
+  // Content-Length is checked before the body; this catches answers without one.
+  t->received += n;
+  if (t->received > t->max_bytes) {
+    t->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (t->events) {
     long status = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -63,7 +72,7 @@ struct Response {
   std::vector<std::uint8_t> body;
 };
 
-tv::Expected<Response, std::string> get(const std::string& url, const char* accept,
+tv::Expected<Response, std::string> get(const std::string& url, const char* accept, std::uint64_t max_bytes,
                                         const DownloadEvents* events, const HttpOptions& options) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -76,6 +85,7 @@ tv::Expected<Response, std::string> get(const std::string& url, const char* acce
   t.events = events;
   t.curl = curl.get();
   t.cancel = options.cancel;
+  t.max_bytes = max_bytes;
   char error[CURL_ERROR_SIZE] = {};
 
   CURL* c = curl.get();
@@ -96,8 +106,15 @@ tv::Expected<Response, std::string> get(const std::string& url, const char* acce
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
 
   const CURLcode rc = curl_easy_perform(c);
+  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    return tv::unexpected("request to " + url + " failed: the answer is larger than " +
+                          std::to_string(max_bytes) + " bytes");
   if (rc != CURLE_OK)
     return tv::unexpected("request to " + url + " failed: " + (error[0] ? error : curl_easy_strerror(rc)));
   Response r;
@@ -116,7 +133,7 @@ tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRe
   std::string last_error = "no update endpoint is configured";
   for (const auto& templ : request.endpoints) {
     const auto url = fill_endpoint(templ, request.platform, request.current_version);
-    auto response = get(url, "application/json", nullptr, options);
+    auto response = get(url, "application/json", options.max_description_bytes, nullptr, options);
     if (!response) {
       last_error = response.error();
       continue;
@@ -138,7 +155,7 @@ tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRe
 tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url,
                                                               const DownloadEvents& events,
                                                               const HttpOptions& options) {
-  auto response = get(url, "application/octet-stream", &events, options);
+  auto response = get(url, "application/octet-stream", options.max_archive_bytes, &events, options);
   if (!response) return tv::unexpected(response.error());
   if (response->status < 200 || response->status >= 300)
     return tv::unexpected(url + " answered " + std::to_string(response->status));

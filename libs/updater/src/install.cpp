@@ -1,8 +1,9 @@
 #include "updater/install.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "updater/extract.hpp"
+#include "updater/release.hpp"
 #include "updater/swap.hpp"
 
 extern char** environ;
@@ -47,15 +49,33 @@ class StageDir {
 
 bool permission_error(int err) { return err == EACCES || err == EPERM; }
 
-tv::Expected<void, std::string> run_privileged(const InstallOptions& o,
-                                               const std::filesystem::path& replacement) {
+std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool write_file(const std::filesystem::path& p, const void* data, std::size_t size) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+tv::Expected<void, std::string> run_privileged(const InstallOptions& o, std::span<const std::uint8_t> archive,
+                                               std::string_view signature) {
   if (o.swap_helper.empty() || ::access(o.swap_helper.c_str(), X_OK) != 0 ||
       ::access(o.pkexec.c_str(), X_OK) != 0)
     return tv::unexpected("replacing " + o.installed_dir.string() +
                           " needs administrator rights, and pkexec is not available");
+  // The helper verifies and unpacks these itself: nothing the user could still change
+  // reaches the installed copy unchecked.
+  auto stage = StageDir::make(o.fallback_stage_root, o.installed_dir.filename().string());
+  if (!stage) return tv::unexpected(errno_text("cannot make a staging directory", stage.error()));
+  const auto archive_file = stage->path() / "update.tar.gz";
+  const auto signature_file = stage->path() / "update.tar.gz.minisig";
+  if (!write_file(archive_file, archive.data(), archive.size()) ||
+      !write_file(signature_file, signature.data(), signature.size()))
+    return tv::unexpected("cannot write the update to " + stage->path().string());
   // An argument vector, never a shell line: no character of the paths can change the step.
-  std::vector<std::string> args = {o.pkexec.string(), o.swap_helper.string(),
-                                   o.installed_dir.string(), replacement.string()};
+  std::vector<std::string> args = {o.pkexec.string(), o.swap_helper.string(), o.installed_dir.string(),
+                                   archive_file.string(), signature_file.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -75,60 +95,118 @@ tv::Expected<void, std::string> run_privileged(const InstallOptions& o,
 }  // namespace
 
 tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive,
-                                                const InstallOptions& o) {
+                                                std::string_view signature, const InstallOptions& o) {
   const auto& installed = o.installed_dir;
   struct stat st {};
   if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tv::unexpected("the installed directory is missing: " + installed.string());
-  const std::string tag = installed.filename().string();
 
   // Staging beside the installed copy keeps the final step a rename on one filesystem.
-  bool needs_admin = false;
-  auto stage = StageDir::make(installed.parent_path(), tag);
-  if (!stage && permission_error(stage.error())) {
-    needs_admin = true;
-    stage = StageDir::make(o.fallback_stage_root, tag);
-  }
-  if (!stage) return tv::unexpected(std::string("cannot make a staging directory: ") + std::strerror(stage.error()));
+  {
+    auto stage = StageDir::make(installed.parent_path(), installed.filename().string());
+    if (!stage && !permission_error(stage.error()))
+      return tv::unexpected(errno_text("cannot make a staging directory", stage.error()));
+    if (stage) {
+      auto unpacked = extract_bundle(archive, stage->path());
+      if (!unpacked) return tv::unexpected(unpacked.error());
+      auto swapped = replace_directory(installed, *unpacked);
+      if (swapped) {
+        ::utimensat(AT_FDCWD, installed.c_str(), nullptr, 0);  // best effort: marks the new install
+        return {};
+      }
+      if (!swapped.error().permission_denied) return tv::unexpected(swapped.error().message);
+    }
+  }  // what the user unpacked is gone before the privileged step starts
+  return run_privileged(o, archive, signature);
+}
 
-  auto unpacked = extract_bundle(archive, stage->path());
-  if (!unpacked) return tv::unexpected(unpacked.error());
+namespace {
 
-  if (!needs_admin) {
-    auto swapped = replace_directory(installed, *unpacked);
-    if (!swapped && !swapped.error().permission_denied) return tv::unexpected(swapped.error().message);
-    needs_admin = !swapped;
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  if (needs_admin) {
-    if (auto r = run_privileged(o, *unpacked); !r) return r;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A regular file of at most `max` bytes, read once: what is verified is what gets unpacked.
+tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p,
+                                                                  std::uint64_t max) {
+  // Non-blocking, so a fifo given in its place cannot hold the step.
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return tv::unexpected(errno_text("cannot open " + p.string(), errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return tv::unexpected(errno_text("cannot read " + p.string(), errno));
+  if (!S_ISREG(st.st_mode)) return tv::unexpected(p.string() + " is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > max)
+    return tv::unexpected(p.string() + " is larger than " + std::to_string(max) + " bytes");
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data.size()) {
+      if (data.size() > max) return tv::unexpected(p.string() + " is larger than " + std::to_string(max) + " bytes");
+      data.resize(std::min<std::uint64_t>(max + 1, data.size() * 2));
+    }
+    const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tv::unexpected(errno_text("cannot read " + p.string(), errno));
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
   }
-  ::utimensat(AT_FDCWD, installed.c_str(), nullptr, 0);  // best effort: marks the new install
+  data.resize(used);
+  return data;
+}
+
+// Only the owner may change what is installed.
+tv::Expected<void, std::string> drop_shared_write(const std::filesystem::path& root) {
+  std::error_code ec;
+  auto strip = [](const std::filesystem::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::chmod(p.c_str(), st.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH)) == 0;
+  };
+  if (!strip(root)) return tv::unexpected(errno_text("cannot restrict " + root.string(), errno));
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (!strip(it->path())) return tv::unexpected(errno_text("cannot restrict " + it->path().string(), errno));
+  if (ec) return tv::unexpected("cannot read " + root.string() + ": " + ec.message());
   return {};
 }
 
-tv::Expected<void, std::string> privileged_swap(const std::filesystem::path& installed,
-                                                const std::filesystem::path& replacement) {
-  if (!installed.is_absolute() || !replacement.is_absolute())
-    return tv::unexpected(std::string("paths must be absolute"));
-  struct stat parent {}, repl {};
-  if (::stat(installed.parent_path().c_str(), &parent) != 0 || ::lstat(replacement.c_str(), &repl) != 0 ||
-      !S_ISDIR(repl.st_mode))
-    return tv::unexpected(std::string("no such directories"));
+}  // namespace
 
-  std::optional<StageDir> copy;
-  std::filesystem::path source = replacement;
-  if (parent.st_dev != repl.st_dev) {
-    auto stage = StageDir::make(installed.parent_path(), installed.filename().string());
-    if (!stage) return tv::unexpected(std::string("cannot stage beside the installed copy: ") + std::strerror(stage.error()));
-    copy.emplace(std::move(*stage));
-    source = copy->path() / installed.filename();
-    std::error_code ec;
-    std::filesystem::copy(replacement, source,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          ec);
-    if (ec) return tv::unexpected("cannot copy the new version: " + ec.message());
-  }
-  auto swapped = replace_directory(installed, source);
+tv::Expected<void, std::string> privileged_install(const std::filesystem::path& installed,
+                                                   const std::filesystem::path& archive_file,
+                                                   const std::filesystem::path& signature_file,
+                                                   const PublicKey& key) {
+  if (!installed.is_absolute() || !archive_file.is_absolute() || !signature_file.is_absolute())
+    return tv::unexpected(std::string("paths must be absolute"));
+  struct stat st {};
+  if (::lstat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return tv::unexpected("the installed directory is missing: " + installed.string());
+
+  auto archive = read_bounded(archive_file, kMaxArchiveBytes);
+  if (!archive) return tv::unexpected(archive.error());
+  auto signature = read_bounded(signature_file, kMaxSignatureBytes);
+  if (!signature) return tv::unexpected(signature.error());
+  const std::string_view signature_text(reinterpret_cast<const char*>(signature->data()), signature->size());
+  if (auto ok = verify(key, *archive, signature_text); !ok)
+    return tv::unexpected("the update's signature is not valid: " + ok.error());
+
+  // mkdtemp gives mode 0700 and this process's owner: nobody else can reach the new tree.
+  auto stage = StageDir::make(installed.parent_path(), installed.filename().string());
+  if (!stage) return tv::unexpected(errno_text("cannot stage beside the installed copy", stage.error()));
+  auto unpacked = extract_bundle(*archive, stage->path());
+  if (!unpacked) return tv::unexpected(unpacked.error());
+  if (auto r = drop_shared_write(*unpacked); !r) return r;
+  auto swapped = replace_directory(installed, *unpacked);
   if (!swapped) return tv::unexpected(swapped.error().message);
   ::utimensat(AT_FDCWD, installed.c_str(), nullptr, 0);
   return {};

@@ -1,4 +1,9 @@
+#include <future>
+
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "https_server.hpp"
 #include "updater/http.hpp"
@@ -147,6 +152,94 @@ TEST_F(Https, FailedDownloadReportsNoArchive) {
   std::atomic<bool> cancel{true};
   server_->set("/a.tar.gz", {200, std::string(1000, 'z'), "application/gzip"});
   EXPECT_FALSE(updater::download(server_->url("/a.tar.gz"), rec.sink(), {server_->ca_file(), &cancel}));
+}
+
+// A TCP port on loopback whose connections the kernel accepts and nobody ever answers.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(Https, EndlessStalledOrSilentServersEndWithAClearError) {
+  using Then = Reply::Then;
+  const std::string piece(64 * 1024, 'z');
+  auto quick = [this] {
+    auto o = trusted();
+    o.connect_timeout = std::chrono::seconds(1);
+    o.low_speed_time = std::chrono::seconds(1);
+    return o;
+  };
+  auto small_archive = [this] {
+    auto o = trusted();
+    o.max_archive_bytes = 4 << 20;
+    return o;
+  };
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  const std::string silent_url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/check";
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool download;  // else the check
+    updater::HttpOptions options;
+    std::string expected;  // in the error text
+    std::string url = {};  // else the server's /endless
+  } cases[] = {
+      // The check's own limit, as the program uses it.
+      {"endless check", {200, piece, "application/json", true, Then::repeat}, false, trusted(), "larger than 1048576 bytes"},
+      {"check with a huge length", {200, std::string(updater::kMaxDescriptionBytes + 1, ' ')}, false, trusted(),
+       "larger than 1048576 bytes"},
+      {"endless download", {200, piece, "application/gzip", true, Then::repeat}, true, small_archive(),
+       "larger than 4194304 bytes"},
+      {"endless error page", {500, piece, "text/plain", true, Then::repeat}, true, small_archive(),
+       "larger than 4194304 bytes"},
+      {"stalled check", {200, "{", "application/json", true, Then::stall}, false, quick(), "too slow"},
+      {"stalled download", {200, "gz", "application/gzip", true, Then::stall}, true, quick(), "too slow"},
+      {"silent server", {}, false, quick(), "timeout", silent_url},
+  };
+  for (auto& c : cases) {
+    server_->set("/endless", c.reply);
+    std::atomic<bool> cancel{false};
+    c.options.cancel = &cancel;
+    const auto url = c.url.empty() ? server_->url("/endless") : c.url;
+    auto result = std::async(std::launch::async, [&]() -> tv::Expected<void, std::string> {
+      if (c.download) {
+        auto r = updater::download(url, {}, c.options);
+        if (!r) return tv::unexpected(r.error());
+        return {};
+      }
+      auto r = updater::check_for_update({{url}, "1.1.0", updater::Platform{"linux", "x86_64", "dir"}}, c.options);
+      if (!r) return tv::unexpected(r.error());
+      return {};
+    });
+    // Only a guard against hanging the suite; the limits under test are far shorter.
+    if (result.wait_for(std::chrono::seconds(50)) != std::future_status::ready) {
+      cancel = true;
+      ADD_FAILURE() << c.name << ": still running";
+    }
+    auto r = result.get();
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_NE(r.error().find(c.expected), std::string::npos) << c.name << ": " << r.error();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "https_server.hpp"
 
+#include <chrono>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -35,7 +37,25 @@ std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir
       if (auto it = srv->replies_.find(req.path); it != srv->replies_.end()) reply = it->second;
     }
     res.status = reply.status;
-    if (reply.chunked) {
+    if (reply.then == Reply::Then::repeat) {
+      res.set_chunked_content_provider(reply.content_type, [srv, body = reply.body](size_t offset, httplib::DataSink& sink) {
+        // Far above every limit under test, so that the loop is bounded all the same.
+        if (srv->stopping_ || offset > (std::size_t{256} << 20)) return false;
+        return sink.write(body.data(), body.size());  // false once the client has gone
+      });
+    } else if (reply.then == Reply::Then::stall) {
+      res.set_chunked_content_provider(
+          reply.content_type, [srv, body = reply.body, since = std::chrono::steady_clock::time_point{}](
+                                  size_t offset, httplib::DataSink& sink) mutable {
+            if (offset == 0) {
+              since = std::chrono::steady_clock::now();
+              return sink.write(body.data(), body.size());
+            }
+            if (srv->stopping_ || std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+          });
+    } else if (reply.chunked) {
       res.set_chunked_content_provider(reply.content_type, [body = reply.body](size_t offset, httplib::DataSink& sink) {
         if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
         else sink.done();
@@ -52,6 +72,7 @@ std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir
 }
 
 HttpsServer::~HttpsServer() {
+  stopping_ = true;
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -1,6 +1,7 @@
 // An HTTPS server on 127.0.0.1 with a CA and certificate made at run time (openssl CLI).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,12 +20,18 @@ class SSLServer;
 namespace updater_test {
 
 struct Reply {
-  Reply(int s = 200, std::string b = {}, std::string type = "application/json", bool c = false)
-      : status(s), body(std::move(b)), content_type(std::move(type)), chunked(c) {}
+  // How a chunked body goes on after `body`.
+  enum class Then { end, repeat, stall };
+  Reply(int s = 200, std::string b = {}, std::string type = "application/json", bool c = false,
+        Then t = Then::end)
+      : status(s), body(std::move(b)), content_type(std::move(type)), chunked(c || t != Then::end), then(t) {}
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
   bool chunked = false;  // no Content-Length: the size is unknown
+  // repeat: `body` again and again until the client goes (an endless answer);
+  // stall: nothing more, the connection held open (a stalled server).
+  Then then = Then::end;
 };
 
 struct SeenRequest {
@@ -50,6 +57,7 @@ class HttpsServer {
   int port_ = 0;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
+  std::atomic<bool> stopping_{false};  // ends endless and stalled answers
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::optional<SeenRequest> last_;

@@ -111,12 +111,14 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {
   size_t used = 0;
   archive* a = archive_write_new();
   archive_write_add_filter_gzip(a);
+  // No time stamp in the gzip header: the same entries always give the same bytes.
+  archive_write_set_filter_option(a, "gzip", "timestamp", nullptr);
   archive_write_set_format_pax_restricted(a);
   archive_write_open_memory(a, out.data(), out.size(), &used);
   for (const auto& e : entries) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_perm(entry, e.kind == Entry::dir ? 0755 : 0644);
+    archive_entry_set_perm(entry, e.mode ? e.mode : e.kind == Entry::dir ? 0755 : 0644);
     switch (e.kind) {
       case Entry::file:
         archive_entry_set_filetype(entry, AE_IFREG);

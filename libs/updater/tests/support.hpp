@@ -44,6 +44,7 @@ struct Entry {
   enum Kind { file, dir, symlink, hardlink, chardev, fifo } kind = file;
   std::string name;
   std::string content;  // file data, or the link target
+  unsigned mode = 0;    // permission bits; 0: 0755 for folders, 0644 otherwise
 };
 std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries);
 

@@ -34,7 +34,8 @@ class AppImpl;
 struct WindowEntry {
   std::string label;
   GtkWindow* window = nullptr;    // owned by GTK (the application's window list)
-  WebKitWebView* view = nullptr;  // child of `window`
+  GtkWidget* menubar = nullptr;   // above `view`, inside `window`
+  WebKitWebView* view = nullptr;  // below `menubar`, inside `window`
   GPtr<WebKitWebView> view_ref;   // keeps `view` alive until the entry is forgotten
   GPtr<WebKitUserContentManager> manager;
   std::set<std::string, std::less<>> listening;  // events this view's page listens to
@@ -97,6 +98,8 @@ class AppImpl final : public App {
   void forget_window(WindowEntry* entry);
   void destroy_windows();
   void center_window(GtkWindow* window);
+  // Sizes the window so that its page area is `width` x `height`, never below the minimum.
+  void set_page_size(const WindowEntry& entry, int width, int height);
   const std::map<std::string, std::shared_ptr<WindowEntry>, std::less<>>& windows() const {
     return windows_;
   }

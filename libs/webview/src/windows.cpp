@@ -81,14 +81,8 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
   entry->app = this;
 
   auto* window = GTK_WINDOW(gtk_application_window_new(gtk_.get()));
-  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_title(window, config.title.c_str());
-  gtk_window_set_default_size(window, config.width, config.height);
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
-  if (config.min_width || config.min_height) {
-    gtk_widget_set_size_request(GTK_WIDGET(window), config.min_width.value_or(-1),
-                                config.min_height.value_or(-1));
-  }
 
   auto manager = adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kMessageHandler,
@@ -100,16 +94,27 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
                                             manager.get(), "settings", settings_.get(), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
-  gtk_window_set_child(window, GTK_WIDGET(view));
+
+  // The configured sizes are the page's, so the menu bar is ours to measure and lay out
+  // above the view (the window's own would take its height out of the page).
+  GtkWidget* menubar = gtk_popover_menu_bar_new_from_model(gtk_application_get_menubar(gtk_.get()));
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(column), menubar);
+  gtk_box_append(GTK_BOX(column), GTK_WIDGET(view));
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width.value_or(-1), config.min_height.value_or(-1));
+  gtk_window_set_child(window, column);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), entry.get());
 
   entry->window = window;
+  entry->menubar = menubar;
   entry->view = view;
   entry->view_ref = retain(view);
   entry->manager = retain(manager.get());
   windows_.emplace(config.label, entry);
   host_->label_added(config.label);
 
+  set_page_size(*entry, config.width, config.height);
   webkit_web_view_load_uri(view, address->c_str());
   gtk_window_present(window);
   if (config.center) center_window(window);
@@ -151,6 +156,18 @@ void AppImpl::destroy_windows() {
   }
 }
 
+void AppImpl::set_page_size(const WindowEntry& entry, int width, int height) {
+  int min_width = -1;
+  int min_height = -1;
+  gtk_widget_get_size_request(GTK_WIDGET(entry.view), &min_width, &min_height);
+  width = std::max(width, min_width);
+  height = std::max(height, min_height);
+  // The box gives the menu bar its natural height and the view the rest.
+  int menubar_height = 0;
+  gtk_widget_measure(entry.menubar, GTK_ORIENTATION_VERTICAL, width, nullptr, &menubar_height, nullptr, nullptr);
+  gtk_window_set_default_size(entry.window, width, height + menubar_height);
+}
+
 void AppImpl::window_builtin(const std::shared_ptr<WindowEntry>& entry, const std::string& command,
                              const nlohmann::json& args, Responder& respond) {
   if (command == "center") {
@@ -165,15 +182,7 @@ void AppImpl::window_builtin(const std::shared_ptr<WindowEntry>& entry, const st
       respond(tv::unexpected(std::string("invalid args for command set_size: expected width and height")));
       return;
     }
-    int width = static_cast<int>(w.get<double>() + 0.5);
-    int height = static_cast<int>(h.get<double>() + 0.5);
-    // Never below the window's minimum.
-    int min_width = -1;
-    int min_height = -1;
-    gtk_widget_get_size_request(GTK_WIDGET(entry->window), &min_width, &min_height);
-    width = std::max(width, min_width);
-    height = std::max(height, min_height);
-    gtk_window_set_default_size(entry->window, width, height);
+    set_page_size(*entry, static_cast<int>(w.get<double>() + 0.5), static_cast<int>(h.get<double>() + 0.5));
   } else {
     respond(tv::unexpected("Command plugin:window|" + command + " not found"));
     return;

@@ -121,7 +121,9 @@ async function mainPage() {
   await call("open_window", { label: "other", url: "index.html#/other" });
   check("other window ran", await until(async () => !(await call("window_state", { label: "other" })).open, 8000));
 
-  check("inner width", window.innerWidth === 1280, window.innerWidth);
+  // The configured size is the page's own: the menu bar comes on top of it.
+  const innerSize = (w, h) => window.innerWidth === w && window.innerHeight === h;
+  check("inner size", innerSize(1280, 820), [window.innerWidth, window.innerHeight]);
   const menu = await call("menu_labels");
   check("menu bar", same(menu, ["Telvane", "Telvane/About Telvane", "Telvane/Quit Telvane", "File",
     "File/Close Window", "Edit", "Edit/Undo", "Edit/Redo", "Edit/Cut", "Edit/Copy", "Edit/Paste",
@@ -138,14 +140,16 @@ async function mainPage() {
 async function panelPage() {
   const pong = await call("ping", {});
   check("panel ping", same(pong, { pong: {}, window: "device-panel" }), pong);
+  const innerSize = () => [window.innerWidth, window.innerHeight];
+  check("panel inner size", same(innerSize(), [460, 720]), innerSize());
   check("panel center", (await call("plugin:window|center")) === null);
   const resized = new Promise((r) => window.addEventListener("resize", r, { once: true }));
   check("panel set_size", (await call("plugin:window|set_size", { width: 600, height: 700 })) === null);
   await within(resized, 3000);
-  check("panel width", window.innerWidth === 600, window.innerWidth);
+  check("panel size set", same(innerSize(), [600, 700]), innerSize());
   check("panel set_size below minimum", (await call("plugin:window|set_size", { width: 10, height: 10 })) === null);
   await sleep(300);
-  check("panel minimum", window.innerWidth === 380, window.innerWidth);
+  check("panel minimum", same(innerSize(), [380, 480]), innerSize());
   const ok = Object.values(results).every((v) => v === true);
   await call("panel_report", { ok, results });
   await call("plugin:window|close");

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Opens the test host's real window under Xvfb: the page must load and make its calls,
-# and the X server must see the title, the inner size and the minimum size.
+# and the X server must see the title and the page area's size and minimum.
 # Usage: window_test.sh HOST OUTDIR   (exit 77 = skipped)
 set -u
 . "$(dirname "$0")/../../../tests/xvfb.sh"
@@ -81,4 +81,4 @@ host_pid=""
 [ $status -eq 0 ] || fail "host ended with status $status"
 grep -q '^ENDED 0' "$out/host.log" || fail "host did not end its loop in order"
 
-echo "window ${width}x${height}, minimum 960x640, title Telvane; screenshot: $out/screenshot.png"
+echo "page area ${width}x${height} below a ${menubar} px menu bar, minimum 960x640, title Telvane; screenshot: $out/screenshot.png"

@@ -26,7 +26,9 @@ class BrowseCommands : public ::testing::Test {
   void connect_to(std::string ip, std::uint16_t port, std::uint32_t device_id = 100) {
     auto guard = state_->connection_config->try_lock();
     ASSERT_TRUE(guard);
-    **guard = telvane::ConnectionTarget{std::move(ip), port, device_id};
+    // An address that does not parse leaves the endpoint empty: connect never stores such a target.
+    auto endpoint = bacnet::Endpoint::parse(ip + ":" + std::to_string(port));
+    **guard = telvane::ConnectionTarget{std::move(ip), port, device_id, endpoint ? *endpoint : bacnet::Endpoint{}};
   }
 
   std::future<wv::Answer> start(const std::string& name, Json args) {

@@ -7,20 +7,25 @@
 //   tags.hpp        tag encoders (shortest forms) and TagReader, a bounded tag walker
 //   bvlc.hpp        BACnet/IP virtual link control
 //   npdu.hpp        network header, routing fields, network-layer messages
+//   datagram.hpp    unwrap_datagram: a received datagram's BVLC, network header and APDU
 //   apdu.hpp        the eight PDU types incl. segmented forms; ACK/Error/Reject/Abort encoders
 //   tables.hpp      object types, properties, units with symbols, vendors, errors, reasons
+//   property.hpp    property identifiers by name (bacnet::property::present_value)
 //   services/*.hpp  ReadProperty, ReadPropertyMultiple, WriteProperty, Who-Is/I-Am, COV,
 //                   ReadRange and log records, alarms and events, time stamps, schedule
 //                   types, the Object_List codec
 //
-// The BACnet/IP data link over a UDP socket is the separate tv::bacnet_datalink (datalink.hpp).
+// Sockets are the separate tv::bacnet_datalink: endpoint.hpp (numeric socket addresses) and
+// udp_socket.hpp (the one UDP socket type).
 #pragma once
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
+#include "bacnet/datagram.hpp"
 #include "bacnet/error.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/object_id.hpp"
+#include "bacnet/property.hpp"
 #include "bacnet/services/alarms.hpp"
 #include "bacnet/services/cov.hpp"
 #include "bacnet/services/object_list.hpp"

@@ -11,6 +11,8 @@ namespace bacnet {
 
 inline constexpr std::uint8_t kBvlcType = 0x81;
 inline constexpr std::size_t kBvlcHeaderSize = 4;
+// The UDP port of BACnet/IP (0xBAC0).
+inline constexpr std::uint16_t kBacnetIpPort = 47808;
 
 enum class BvlcFunction : std::uint8_t {
   Result = 0x00,

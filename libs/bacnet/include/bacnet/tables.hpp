@@ -31,6 +31,15 @@ std::optional<std::string_view> abort_reason_identifier(std::uint32_t reason);
 // BACnetSegmentation 0..3: segmented-both, segmented-transmit, segmented-receive, no-segmentation.
 std::optional<std::string_view> segmentation_identifier(std::uint32_t segmentation);
 
+namespace error_class {
+inline constexpr std::uint32_t device = 0, object = 1, property = 2, resources = 3, security = 4, services = 5,
+                               vt = 6, communication = 7;
+}
+namespace error_code {
+inline constexpr std::uint32_t other = 0, invalid_data_type = 9, no_space_to_add_list_element = 19,
+                               unknown_object = 31, unknown_property = 32, value_out_of_range = 37,
+                               write_access_denied = 40, invalid_array_index = 42;
+}
 namespace reject_reason {
 inline constexpr std::uint8_t other = 0, buffer_overflow = 1, inconsistent_parameters = 2,
                               invalid_parameter_data_type = 3, invalid_tag = 4, missing_required_parameter = 5,

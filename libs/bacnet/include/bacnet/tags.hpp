@@ -74,6 +74,13 @@ void encode_context_date(Bytes& out, std::uint8_t tag, const Date& v);
 void encode_context_time(Bytes& out, std::uint8_t tag, const Time& v);
 Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v);
 
+// Integer widths of a request: the shortest form, or 1, 2 or 4 content octets chosen by
+// magnitude and never 3 (a signed value takes one octet when its magnitude is below 128, two
+// below 32,768), the widths the trend-log and alarm requests are written with.
+enum class IntegerForm : std::uint8_t { Shortest, OneTwoFour };
+void encode_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint32_t v, IntegerForm form);
+void encode_signed(Bytes& out, std::uint8_t tag, bool context, std::int32_t v, IntegerForm form);
+
 // ---- content decoders (the octets after a tag header) -------------------------------------
 Result<std::uint64_t> decode_unsigned(ByteSpan content);  // 1..8 octets
 Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended

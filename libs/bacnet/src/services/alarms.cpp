@@ -95,11 +95,11 @@ Result<EventInformation> decode_get_event_information_ack(ByteSpan data) {
   return info;
 }
 
-Result<Bytes> encode_acknowledge_alarm_request(const AcknowledgeAlarmRequest& q) {
+Result<Bytes> encode_acknowledge_alarm_request(const AcknowledgeAlarmRequest& q, IntegerForm form) {
   Bytes out;
-  encode_context_unsigned(out, 0, q.acknowledging_process_id);
+  encode_unsigned(out, 0, true, q.acknowledging_process_id, form);
   BN_TRY(encode_context_object_id(out, 1, q.event_object));
-  encode_context_enumerated(out, 2, q.event_state_acknowledged);
+  encode_unsigned(out, 2, true, q.event_state_acknowledged, form);
   encode_time_stamp(out, 3, q.event_time_stamp);
   encode_context_character_string(out, 4, q.acknowledgment_source);
   encode_time_stamp(out, 5, q.time_of_acknowledgment);

@@ -1,5 +1,6 @@
 #include "bacnet/services/object_list.hpp"
 
+#include "bacnet/property.hpp"
 #include "bacnet/services/read_property.hpp"
 #include "bacnet/services/read_property_multiple.hpp"
 #include "bacnet/tags.hpp"
@@ -22,7 +23,7 @@ Result<std::vector<ObjectId>> ids_from_values(const std::vector<Value>& values) 
 }  // namespace
 
 Result<Bytes> encode_object_list_request(std::uint32_t device_instance) {
-  const ReadAccessSpecification spec{{object_type::device, device_instance}, {{kPropertyObjectList, std::nullopt}}};
+  const ReadAccessSpecification spec{{object_type::device, device_instance}, {{property::object_list, std::nullopt}}};
   return encode_read_property_multiple_request(std::span(&spec, 1));
 }
 
@@ -32,7 +33,7 @@ Result<std::vector<ObjectId>> decode_object_list_rpm_ack(ByteSpan data) {
   bool found = false;
   for (const auto& res : results) {
     for (const auto& p : res.results) {
-      if (p.property != kPropertyObjectList) continue;
+      if (p.property != property::object_list) continue;
       found = true;
       if (const auto* e = std::get_if<ErrorInfo>(&p.result)) {
         return fail("Object_List error: class " + std::to_string(e->error_class) + ", code " +
@@ -49,7 +50,7 @@ Result<std::vector<ObjectId>> decode_object_list_rpm_ack(ByteSpan data) {
 
 Result<std::vector<ObjectId>> decode_object_list_rp_ack(ByteSpan data) {
   BN_ASSIGN(ReadPropertyAck ack, decode_read_property_ack(data));
-  if (ack.property != kPropertyObjectList) return fail("Answer is not Object_List");
+  if (ack.property != property::object_list) return fail("Answer is not Object_List");
   if (ack.array_index && *ack.array_index == 0) return std::vector<ObjectId>{};
   return ids_from_values(ack.values);
 }

@@ -35,14 +35,22 @@ Result<Bytes> encode_read_property_ack(const ReadPropertyAck& a) {
 }
 
 Result<ReadPropertyAck> decode_read_property_ack(ByteSpan data) {
-  TagReader r(data);
+  BN_ASSIGN(RawPropertyAck raw, decode_read_property_ack_raw(data));
   ReadPropertyAck a;
+  a.object = raw.object;
+  a.property = raw.property;
+  a.array_index = raw.array_index;
+  BN_ASSIGN(a.values, decode_values(raw.value));
+  return a;
+}
+
+Result<RawPropertyAck> decode_read_property_ack_raw(ByteSpan data) {
+  TagReader r(data);
+  RawPropertyAck a;
   BN_ASSIGN(a.object, r.context_object_id(0));
   BN_ASSIGN(a.property, r.context_enumerated(1));
   BN_ASSIGN(a.array_index, r.optional_context_unsigned32(2));
-  ByteSpan value;
-  BN_ASSIGN(value, r.enclosed(3));
-  BN_ASSIGN(a.values, decode_values(value));
+  BN_ASSIGN(a.value, r.enclosed(3));
   BN_TRY(expect_end(r));
   return a;
 }

@@ -24,25 +24,25 @@ Result<std::int32_t> app_count(TagReader& r) {
 
 }  // namespace
 
-Result<Bytes> encode_read_range_request(const ReadRangeRequest& q) {
+Result<Bytes> encode_read_range_request(const ReadRangeRequest& q, IntegerForm form) {
   Bytes out;
   BN_TRY(encode_context_object_id(out, 0, q.object));
   encode_context_enumerated(out, 1, q.property);
   if (q.array_index) encode_context_unsigned(out, 2, *q.array_index);
   if (const auto* p = std::get_if<RangeByPosition>(&q.range)) {
     encode_opening_tag(out, 3);
-    encode_unsigned(out, p->reference_index);
-    encode_signed(out, p->count);
+    encode_unsigned(out, app_tag::unsigned_int, false, p->reference_index, form);
+    encode_signed(out, app_tag::signed_int, false, p->count, form);
     encode_closing_tag(out, 3);
   } else if (const auto* s = std::get_if<RangeBySequence>(&q.range)) {
     encode_opening_tag(out, 6);
-    encode_unsigned(out, s->reference_sequence);
-    encode_signed(out, s->count);
+    encode_unsigned(out, app_tag::unsigned_int, false, s->reference_sequence, form);
+    encode_signed(out, app_tag::signed_int, false, s->count, form);
     encode_closing_tag(out, 6);
   } else if (const auto* t = std::get_if<RangeByTime>(&q.range)) {
     encode_opening_tag(out, 7);
     encode_date_time(out, t->reference_time);
-    encode_signed(out, t->count);
+    encode_signed(out, app_tag::signed_int, false, t->count, form);
     encode_closing_tag(out, 7);
   }
   return out;

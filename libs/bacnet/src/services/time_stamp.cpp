@@ -47,6 +47,16 @@ Result<TimeStamp> read_time_stamp_choice(TagReader& outer) {
   return ts;
 }
 
+Result<std::vector<TimeStamp>> decode_time_stamps(ByteSpan data) {
+  TagReader r(data);
+  std::vector<TimeStamp> out;
+  while (!r.at_end()) {
+    BN_ASSIGN(TimeStamp ts, read_time_stamp_choice(r));
+    out.push_back(ts);
+  }
+  return out;
+}
+
 void encode_time_stamp(Bytes& out, std::uint8_t tag, const TimeStamp& v) {
   encode_opening_tag(out, tag);
   encode_time_stamp_choice(out, v);

@@ -96,3 +96,13 @@ class Expected<void, E> {
 
 }  // namespace tv
 #endif
+
+#include <string>
+
+namespace tv {
+
+// A value or an error text: the result of every operation whose failure is a message.
+template <class T>
+using TextResult = Expected<T, std::string>;
+
+}  // namespace tv

@@ -19,8 +19,6 @@
 namespace jsonread {
 
 using Json = nlohmann::json;
-template <class T>
-using Read = tv::Expected<T, std::string>;
 
 // How a value is named in a message: `string "abc"`, "integer `5`", "floating point `5.0`",
 // "boolean `true`", "null", "map", "sequence".
@@ -29,13 +27,13 @@ std::string describe(const Json& value);
 std::string invalid_type(const Json& found, std::string_view expected);
 std::string invalid_value(const Json& found, std::string_view expected);
 
-Read<std::uint16_t> read_u16(const Json& v);
-Read<std::uint32_t> read_u32(const Json& v);
-Read<std::uint64_t> read_u64(const Json& v);
-Read<std::int32_t> read_i32(const Json& v);
-Read<double> read_f64(const Json& v);
-Read<bool> read_bool(const Json& v);
-Read<std::string> read_string(const Json& v);
+[[nodiscard]] tv::TextResult<std::uint16_t> read_u16(const Json& v);
+[[nodiscard]] tv::TextResult<std::uint32_t> read_u32(const Json& v);
+[[nodiscard]] tv::TextResult<std::uint64_t> read_u64(const Json& v);
+[[nodiscard]] tv::TextResult<std::int32_t> read_i32(const Json& v);
+[[nodiscard]] tv::TextResult<double> read_f64(const Json& v);
+[[nodiscard]] tv::TextResult<bool> read_bool(const Json& v);
+[[nodiscard]] tv::TextResult<std::string> read_string(const Json& v);
 
 // One field of a record read from either its object form (fields by name, unknown keys ignored)
 // or its array form (fields by position in declaration order, optional ones may be left off the
@@ -43,19 +41,19 @@ Read<std::string> read_string(const Json& v);
 struct Field {
   std::string_view name;
   bool required;
-  std::function<tv::Expected<void, std::string>(const Json&)> read;
+  std::function<tv::TextResult<void>(const Json&)> read;
 };
 
 // Reads `value` into the fields; absent optional fields keep what the caller initialised.
 // `record` names the record in messages ("BacnetConfig").
-tv::Expected<void, std::string> read_record(const Json& value, std::string_view record,
-                                            std::span<const Field> fields);
+[[nodiscard]] tv::TextResult<void> read_record(const Json& value, std::string_view record,
+                                               std::span<const Field> fields);
 
 // Reads a sequence with `reader` item by item; the first item that does not fit ends it with
 // that item's error.
 template <class Reader>
-auto read_list(const Json& value, Reader reader)
-    -> Read<std::vector<std::decay_t<decltype(*reader(value))>>> {
+[[nodiscard]] auto read_list(const Json& value, Reader reader)
+    -> tv::TextResult<std::vector<std::decay_t<decltype(*reader(value))>>> {
   if (!value.is_array()) return tv::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::decay_t<decltype(*reader(value))>> out;
   out.reserve(value.size());
@@ -70,7 +68,7 @@ auto read_list(const Json& value, Reader reader)
 // Helper to build a Field that stores into `out` with `reader`.
 template <class T, class Reader>
 Field field(std::string_view name, bool required, T& out, Reader reader) {
-  return Field{name, required, [&out, reader](const Json& v) -> tv::Expected<void, std::string> {
+  return Field{name, required, [&out, reader](const Json& v) -> tv::TextResult<void> {
                  auto r = reader(v);
                  if (!r) return tv::unexpected(std::move(r.error()));
                  out = std::move(*r);

@@ -3,6 +3,10 @@
 //
 // The asynchronous operations hand every socket operation to the runtime's blocking pool; the
 // *_blocking functions are the same work for callers already on that pool.
+//
+//   auto client = co_await BacnetClient::connect(runtime, config);   // the probe included
+//   if (!client) return client.error().display();                   // "Connection failed: ..."
+//   auto values = co_await client->read(runtime, tags);              // tag name -> number
 #pragma once
 
 #include <atomic>
@@ -14,24 +18,20 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <bacnet/datalink.hpp>
-#include <pq_protocol/error.hpp>
-#include <tv/expected.hpp>
+#include <bacnet/endpoint.hpp>
+#include <bacnet/error.hpp>
 
+#include "pq_bacnet/outcome.hpp"
 #include "pq_bacnet/types.hpp"
 
 namespace rt {
 class Runtime;
 }
-namespace pq_bacnet::net {
-class SharedSocket;
-}
 
 namespace pq_bacnet::client {
 
-using pq_protocol::error::ProtocolError;
-template <class T>
-using Outcome = tv::Expected<T, ProtocolError>;
+// The connection's socket with the lock every exchange holds throughout.
+struct SharedSocket;
 
 using ReadMap = std::map<std::string, double>;
 
@@ -64,19 +64,15 @@ class BacnetClient {
   using Value = types::BacnetValue;
 
   // Parse "{ip}:{port}", bind 0.0.0.0:0, probe the Device object `device_id` (3 s).
-  static asio::awaitable<Outcome<BacnetClient>> connect(rt::Runtime& runtime, types::BacnetConfig config);
+  [[nodiscard]] static asio::awaitable<Outcome<BacnetClient>> connect(rt::Runtime& runtime, types::BacnetConfig config);
   // Tag name -> number; tags of unknown object type are left out.
-  asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const;
-  asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
-                                       types::BacnetValue value) const;
+  [[nodiscard]] asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const;
+  [[nodiscard]] asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
+                                                     types::BacnetValue value) const;
 
-  static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
-  // Steps of connect_blocking, each one task on the blocking pool.
-  static Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
-  static Outcome<std::shared_ptr<net::SharedSocket>> bind_socket();
-  static Outcome<void> probe(net::SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
-  Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
-  Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
+  [[nodiscard]] static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
+  [[nodiscard]] Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
+  [[nodiscard]] Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
 
   const bacnet::Endpoint& target() const { return target_; }
   std::uint16_t local_port() const;
@@ -87,15 +83,15 @@ class BacnetClient {
   bool retired() const { return retired_->load(); }
 
  private:
-  BacnetClient(bacnet::Endpoint target, std::shared_ptr<net::SharedSocket> socket);
-  tv::Expected<bacnet::Bytes, ProtocolError> confirmed(std::uint8_t service, const bacnet::Bytes& request) const;
+  BacnetClient(bacnet::Endpoint target, std::shared_ptr<SharedSocket> socket);
+  Outcome<bacnet::Bytes> confirmed(std::uint8_t service, const bacnet::Bytes& request) const;
 
   bacnet::Endpoint target_;
-  std::shared_ptr<net::SharedSocket> socket_;
+  std::shared_ptr<SharedSocket> socket_;
   std::shared_ptr<std::atomic<bool>> retired_;
 };
 
 // One Register-Foreign-Device datagram to "{bbmd_ip}:{bbmd_port}"; blocking, nothing awaited.
-Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl);
+[[nodiscard]] Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl);
 
 }  // namespace pq_bacnet::client

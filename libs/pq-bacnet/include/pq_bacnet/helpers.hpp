@@ -20,15 +20,4 @@ std::optional<std::uint32_t> property_id_lookup(std::string_view text);
 // As property_id_lookup, falling back to Present_Value (85).
 std::uint32_t property_id_from_str(std::string_view text);
 
-inline constexpr std::uint32_t kPresentValue = 85;
-
 }  // namespace pq_bacnet::helpers
-
-namespace pq_bacnet::discovery {
-
-// Camel-case names of the twelve properties of an object-properties read, "property-{n}" else.
-std::string property_id_name(std::uint32_t property);
-// "degrees-celsius" -> "Degrees Celsius"; each "_" or "-" ends a piece.
-std::string title_case_units(std::string_view units);
-
-}  // namespace pq_bacnet::discovery

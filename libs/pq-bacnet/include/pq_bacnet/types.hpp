@@ -61,15 +61,12 @@ struct BacnetObject {
   std::string property = default_property();
 };
 
-template <class T>
-using ReadResult = tv::Expected<T, std::string>;
-
 // Single-key object ({"Real": 1.5}) or the bare string "Null".
-ReadResult<BacnetValue> read_bacnet_value(const nlohmann::json& value);
+[[nodiscard]] tv::TextResult<BacnetValue> read_bacnet_value(const nlohmann::json& value);
 // Object form (fields by name) or array form (fields by position).
-ReadResult<BacnetConfig> read_bacnet_config(const nlohmann::json& value);
-ReadResult<BacnetObject> read_bacnet_object(const nlohmann::json& value);
-ReadResult<std::vector<BacnetObject>> read_bacnet_objects(const nlohmann::json& value);
+[[nodiscard]] tv::TextResult<BacnetConfig> read_bacnet_config(const nlohmann::json& value);
+[[nodiscard]] tv::TextResult<BacnetObject> read_bacnet_object(const nlohmann::json& value);
+[[nodiscard]] tv::TextResult<std::vector<BacnetObject>> read_bacnet_objects(const nlohmann::json& value);
 
 // {"Real": 21.5}, {"Float64": null} for a non-finite float, "Null" for Null.
 nlohmann::json to_json(const BacnetValue& value);

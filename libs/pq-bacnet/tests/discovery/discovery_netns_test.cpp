@@ -10,13 +10,14 @@
 
 #include <bacnet/bvlc.hpp>
 #include <bacnet/npdu.hpp>
+#include <bacnet/udp_socket.hpp>
 #include <rt/runtime.hpp>
 
 #include "iam_responder.hpp"
 #include "netns.hpp"
+#include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
-#include "pq_bacnet/socket.hpp"
 
 namespace pq_bacnet::discovery {
 namespace {
@@ -42,7 +43,8 @@ class DiscoveryNetns : public ::testing::Test {
 std::string addr(int i) { return PeerNamespace::peer_address(i); }
 
 TEST_F(DiscoveryNetns, SeveralDevicesFirstHeardWins) {
-  // A Forwarded-NPDU carrying an I-Am and an I-Am with segmentation 4 are skipped.
+  // An I-Am relayed by a BBMD (Forwarded-NPDU) is listed with the address of the device that sent
+  // it; an I-Am with segmentation 4 is skipped.
   bacnet::Bytes npdu;
   (void)bacnet::encode_npdu(npdu, bacnet::Npdu{});
   auto inner = testing::i_am_datagram(50, 0);
@@ -64,6 +66,7 @@ TEST_F(DiscoveryNetns, SeveralDevicesFirstHeardWins) {
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_EQ(*got, (std::vector<types::BacnetDiscoveredDevice>{
                       {10, addr(0), 47808, "ASHRAE", {}, {}, {}},
+                      {50, "10.250.0.9", 47808, "ASHRAE", {}, {}, {}},
                       {20, addr(1), 47808, "Unknown", {}, {}, {}},
                       {30, addr(3), 47808, "The Trane Company", {}, {}, {}},
                   }));
@@ -117,7 +120,7 @@ TEST_F(DiscoveryNetns, ListensForWholeSeconds) {
 }
 
 TEST_F(DiscoveryNetns, PortTakenFallsBackToEphemeral) {
-  auto holder = net::UdpSocket::bind_any_ipv4(47808);
+  auto holder = bacnet::UdpSocket::bind_any_ipv4(47808);
   ASSERT_TRUE(holder) << holder.error();
   IAmResponder devices(*ns_, {{addr(0), 10, 0, 0ms, {}}});
   ASSERT_EQ(devices.wait_ready(), "");

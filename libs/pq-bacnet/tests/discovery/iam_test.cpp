@@ -13,7 +13,7 @@
 #include <bacnet/services/who_is.hpp>
 #include <bacnet/tags.hpp>
 
-#include "pq_bacnet/discovery.hpp"
+#include "discovery/who_is.hpp"
 
 namespace pq_bacnet::discovery {
 namespace {
@@ -71,6 +71,23 @@ TEST(ParseIAm, FromBehindARouterIsAccepted) {
   EXPECT_EQ(d.value().ip, "10.250.0.2");
 }
 
+TEST(ParseIAm, RelayedByABbmdNamesTheDeviceThatSentIt) {
+  bacnet::Bytes npdu_and_apdu;
+  (void)bacnet::encode_npdu(npdu_and_apdu, bacnet::Npdu{});
+  const auto apdu = i_am_apdu(1, 0);
+  npdu_and_apdu.insert(npdu_and_apdu.end(), apdu.begin(), apdu.end());
+  const auto forwarded = *bacnet::encode_forwarded_npdu({{10, 250, 0, 9}, 47809}, npdu_and_apdu);
+  auto d = parse_iam_response(forwarded, kFrom);  // kFrom is the BBMD
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->device_instance, 1u);
+  EXPECT_EQ(d->ip, "10.250.0.9");
+  EXPECT_EQ(d->port, 47809);
+  auto cut = forwarded;
+  cut.resize(9);  // the origin address cut short
+  cut[3] = 9;
+  EXPECT_FALSE(parse_iam_response(cut, kFrom));
+}
+
 TEST(ParseIAm, RefusedDatagrams) {
   auto good = i_am(1);
   std::vector<std::pair<const char*, bacnet::Bytes>> refused;
@@ -90,12 +107,6 @@ TEST(ParseIAm, RefusedDatagrams) {
   refused.push_back({"BVLC length one long", shorter});
   refused.push_back({"own Who-Is", who_is_datagram()});
   refused.push_back({"NPDU version 2", patched(4, 0x02)});
-  // Relayed by a BBMD: the 6-byte original source sits where the network header is read.
-  bacnet::Bytes npdu_and_apdu;
-  (void)bacnet::encode_npdu(npdu_and_apdu, bacnet::Npdu{});
-  auto apdu = i_am_apdu(1, 0);
-  npdu_and_apdu.insert(npdu_and_apdu.end(), apdu.begin(), apdu.end());
-  refused.push_back({"Forwarded-NPDU", *bacnet::encode_forwarded_npdu({{10, 250, 0, 9}, 47808}, npdu_and_apdu)});
   // Segmentation 4 is out of range.
   bacnet::Bytes seg4{0x10, 0x00};
   (void)bacnet::encode_object_id(seg4, {8, 1});

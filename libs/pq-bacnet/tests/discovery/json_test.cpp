@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "pq_bacnet/inspection_types.hpp"
+#include "pq_bacnet/discovery_types.hpp"
 
 namespace pq_bacnet::types {
 namespace {

@@ -11,7 +11,7 @@
 namespace pq_bacnet::testing::netns {
 
 template <class T>
-using Result = tv::Expected<T, std::string>;
+using Result = tv::TextResult<T>;
 
 // Moves the whole process into a new network namespace and brings its loopback up. Call from
 // main() before any thread starts.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <bacnet/property.hpp>
 #include <bacnet/services/object_list.hpp>
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
@@ -15,7 +16,7 @@ constexpr std::size_t kSegmentData = 1400;
 bacnet::Bytes list_ack(std::uint32_t device_instance, const std::vector<bacnet::ObjectId>& list) {
   std::vector<bacnet::Value> values(list.begin(), list.end());
   const bacnet::ReadAccessResult result{{bacnet::object_type::device, device_instance},
-                                        {{bacnet::kPropertyObjectList, std::nullopt, std::move(values)}}};
+                                        {{bacnet::property::object_list, std::nullopt, std::move(values)}}};
   return *bacnet::encode_read_property_multiple_ack(std::span(&result, 1));
 }
 
@@ -74,7 +75,7 @@ void ObjectListDevice::handle(FakeDevice& d, const Incoming& in) {
 
   if (apdu->service_choice == 12 && mode_ == Mode::Elements) {
     auto request = bacnet::decode_read_property_request(apdu->data);
-    if (!request || request->property != bacnet::kPropertyObjectList || !request->array_index) return;
+    if (!request || request->property != bacnet::property::object_list || !request->array_index) return;
     if (silent_after_ && element_reads_ >= *silent_after_) return;
     ++element_reads_;
     const auto index = *request->array_index;

@@ -67,13 +67,35 @@ bool PeerProcess::wait_ready(std::chrono::milliseconds limit) {
     const auto n = ::read(stdout_, buf, sizeof buf);
     if (n <= 0) return false;
     seen.append(buf, static_cast<std::size_t>(n));
-    if (seen.find("READY") != std::string::npos) return true;
+    if (const auto at = seen.find("READY\n"); at != std::string::npos) {
+      pending_ = seen.substr(at + 6);
+      return true;
+    }
   }
   return false;
 }
 
+std::optional<std::string> PeerProcess::read_line(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
+      std::string line = pending_.substr(0, nl);
+      pending_.erase(0, nl + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || stdout_ < 0) return std::nullopt;
+    pollfd p{stdout_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    const auto n = ::read(stdout_, buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    pending_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 std::uint16_t free_loopback_port() {
-  auto s = net::UdpSocket::bind(loopback(0));
+  auto s = bacnet::UdpSocket::bind(loopback(0));
   return s ? s->local_port() : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The next line the script prints after READY; none at its end or after `limit`.
+  std::optional<std::string> read_line(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
   int stdout_ = -1;
+  std::string pending_;  // printed, not yet read as a line
 };
 
 // A loopback UDP port nobody holds right now.

@@ -7,6 +7,8 @@
 
 #include <bacnet/services/read_property_multiple.hpp>
 
+#include "discovery/inspection.hpp"
+#include "discovery/object_properties.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "rpm_device.hpp"
 

@@ -31,6 +31,7 @@ struct Component::State {
   // Touched only by jobs on the worker thread.
   std::optional<Release> release;
   std::optional<std::vector<std::uint8_t>> archive;  // downloaded and verified
+  std::string signature;  // the archive's: the privileged step verifies it again
   Worker worker;  // last: joined before the rest goes away
 
   HttpOptions http() const { return HttpOptions{settings.ca_file, &cancel}; }
@@ -63,6 +64,7 @@ struct Component::State {
     if (auto ok = verify(*key, *bytes, release->signature); !ok)
       return tv::unexpected("the update's signature is not valid: " + ok.error());
     archive = std::move(*bytes);
+    signature = release->signature;
     return nlohmann::json(nullptr);
   }
 
@@ -72,7 +74,7 @@ struct Component::State {
     o.installed_dir = settings.installed_dir;
     o.pkexec = settings.pkexec;
     o.swap_helper = settings.swap_helper;
-    auto r = install_archive(*archive, o);
+    auto r = install_archive(*archive, signature, o);
     if (!r) return tv::unexpected(r.error());
     archive.reset();
     release.reset();

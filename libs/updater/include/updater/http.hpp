@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,15 @@ struct HttpOptions {
   std::string ca_file;
   // Set from another thread to abandon a transfer.
   const std::atomic<bool>* cancel = nullptr;
+  // Bodies above these sizes end the transfer with an error.
+  std::uint64_t max_description_bytes = kMaxDescriptionBytes;
+  std::uint64_t max_archive_bytes = kMaxArchiveBytes;
+  // Covers the TCP connect and the TLS handshake.
+  std::chrono::seconds connect_timeout{30};
+  // A transfer slower than `low_speed_bytes` a second for `low_speed_time` is abandoned,
+  // so a server that stalls, before or during its answer, cannot hold the updater.
+  long low_speed_bytes = 1000;
+  std::chrono::seconds low_speed_time{60};
 };
 
 struct CheckRequest {

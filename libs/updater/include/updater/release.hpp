@@ -1,6 +1,7 @@
 // The update endpoint and the release description it answers with.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ std::vector<std::string> platform_keys(const Platform& platform);
 // (%7B%7Btarget%7D%7D, either case).
 std::string fill_endpoint(std::string_view url_template, const Platform& platform,
                           std::string_view current_version);
+
+// Size bounds, far above any real release: anything larger is refused unread.
+inline constexpr std::uint64_t kMaxDescriptionBytes = 1ull << 20;   // the check's answer
+inline constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;     // the release archive
+inline constexpr std::uint64_t kMaxSignatureBytes = 64ull << 10;    // its .minisig text
 
 struct Release {
   Version version;

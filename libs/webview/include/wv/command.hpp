@@ -13,7 +13,7 @@
 
 namespace wv {
 
-using Answer = tv::Expected<Value, std::string>;
+using Answer = tv::TextResult<Value>;
 
 // Accepts exactly one answer (later ones are ignored); callable from any thread. The
 // framework delivers the answer to the calling view on the main thread.

@@ -54,7 +54,9 @@ struct AcknowledgeAlarmRequest {
   friend bool operator==(const AcknowledgeAlarmRequest&, const AcknowledgeAlarmRequest&) = default;
 };
 
-Result<Bytes> encode_acknowledge_alarm_request(const AcknowledgeAlarmRequest& request);
+// `form` sets the widths of the process identifier and the event state.
+Result<Bytes> encode_acknowledge_alarm_request(const AcknowledgeAlarmRequest& request,
+                                               IntegerForm form = IntegerForm::Shortest);
 Result<AcknowledgeAlarmRequest> decode_acknowledge_alarm_request(ByteSpan data);
 
 }  // namespace bacnet

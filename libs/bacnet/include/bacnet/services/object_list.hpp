@@ -9,8 +9,6 @@
 
 namespace bacnet {
 
-inline constexpr std::uint32_t kPropertyObjectList = 76;
-
 // ReadPropertyMultiple service request for Object_List of the device, no array index:
 // 0C <device id> 1E 09 4C 1F.
 Result<Bytes> encode_object_list_request(std::uint32_t device_instance);

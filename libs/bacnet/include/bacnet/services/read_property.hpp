@@ -33,4 +33,15 @@ struct ReadPropertyAck {
 Result<Bytes> encode_read_property_ack(const ReadPropertyAck& ack);
 Result<ReadPropertyAck> decode_read_property_ack(ByteSpan data);
 
+// The acknowledgement with its property value left as encoded octets (the part inside [3]), for
+// values that are not application-tagged data (time stamps, references). `value` points into
+// the decoded buffer.
+struct RawPropertyAck {
+  ObjectId object;
+  std::uint32_t property = 0;
+  std::optional<std::uint32_t> array_index;
+  ByteSpan value;
+};
+Result<RawPropertyAck> decode_read_property_ack_raw(ByteSpan data);
+
 }  // namespace bacnet

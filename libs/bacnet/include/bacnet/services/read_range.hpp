@@ -35,7 +35,8 @@ struct ReadRangeRequest {
   friend bool operator==(const ReadRangeRequest&, const ReadRangeRequest&) = default;
 };
 
-Result<Bytes> encode_read_range_request(const ReadRangeRequest& request);
+// `form` sets the widths of the range's index and count.
+Result<Bytes> encode_read_range_request(const ReadRangeRequest& request, IntegerForm form = IntegerForm::Shortest);
 Result<ReadRangeRequest> decode_read_range_request(ByteSpan data);
 
 struct ReadRangeAck {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <variant>
+#include <vector>
 
 #include "bacnet/tags.hpp"
 
@@ -23,6 +24,9 @@ Result<DateTime> read_date_time(TagReader& reader);
 // The bare CHOICE, as in a SEQUENCE OF BACnetTimeStamp.
 void encode_time_stamp_choice(Bytes& out, const TimeStamp& v);
 Result<TimeStamp> read_time_stamp_choice(TagReader& reader);
+
+// A SEQUENCE OF BACnetTimeStamp, as in Event_Time_Stamps (to-offnormal, to-fault, to-normal).
+Result<std::vector<TimeStamp>> decode_time_stamps(ByteSpan data);
 
 // The time stamp enclosed in opening/closing tag `tag`.
 void encode_time_stamp(Bytes& out, std::uint8_t tag, const TimeStamp& v);

@@ -1,0 +1,118 @@
+// Socket addresses and the UDP socket, on loopback only.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <array>
+
+#include "bacnet/bvlc.hpp"
+#include "bacnet/endpoint.hpp"
+#include "bacnet/udp_socket.hpp"
+
+namespace bacnet {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Endpoint, ParsesNumericAddressesOnly) {
+  auto v4 = Endpoint::parse("127.0.0.1:47808");
+  ASSERT_TRUE(v4);
+  EXPECT_EQ(v4->to_string(), "127.0.0.1:47808");
+  EXPECT_EQ(v4->address_text(), "127.0.0.1");
+  EXPECT_EQ(v4->port(), 47808);
+  auto v6 = Endpoint::parse("[::1]:5");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->to_string(), "[::1]:5");
+  EXPECT_EQ(v6->address_text(), "::1");
+  for (const char* bad : {"localhost:47808", "127.0.0.1", "127.0.0.1:65536", "127.0.0.1:", "127.0.0.1:47808:1",
+                          "::1:5", "[::1]5", "1.2.3:4", "", "127.0.0.1:+80", "127.0.0.1:-1"}) {
+    auto r = Endpoint::parse(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error(), "invalid socket address syntax");
+  }
+  EXPECT_EQ(*Endpoint::parse("127.0.0.1:1"), Endpoint::ipv4(0x7F000001, 1));
+  EXPECT_EQ(*Endpoint::parse("192.0.2.9:47809"), Endpoint::ipv4(std::array<std::uint8_t, 4>{192, 0, 2, 9}, 47809));
+  EXPECT_FALSE(*Endpoint::parse("127.0.0.1:1") == *Endpoint::parse("127.0.0.1:2"));
+  EXPECT_EQ(Endpoint{}.to_string(), "?");
+}
+
+std::optional<Bytes> receive_one(UdpSocket& socket) {
+  std::array<std::uint8_t, 1500> buf{};
+  for (int i = 0; i < 20; ++i) {
+    auto r = socket.receive(buf);
+    if (!r) return std::nullopt;
+    if (*r) return Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>((*r)->size));
+  }
+  return std::nullopt;
+}
+
+TEST(UdpSocket, SendsDatagramsOnLoopback) {
+  auto peer = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(peer) << peer.error();
+  ASSERT_TRUE(peer->set_receive_timeout(100ms));
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(socket) << socket.error();
+  ASSERT_TRUE(socket->set_broadcast(true));
+  const Endpoint to = peer->local_endpoint();
+
+  ASSERT_TRUE(socket->send_to(to, encode_register_foreign_device(300)));
+  std::array<std::uint8_t, 1500> buf{};
+  std::optional<Received> got;
+  for (int i = 0; i < 20 && !got; ++i) {
+    auto r = peer->receive(buf);
+    ASSERT_TRUE(r) << r.error();
+    got = *r;
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got->size)),
+            (Bytes{0x81, 0x05, 0x00, 0x06, 0x01, 0x2C}));
+  EXPECT_EQ(got->from, socket->local_endpoint());
+
+  const Bytes npdu = {0x01, 0x00, 0x10, 0x08};
+  ASSERT_TRUE(socket->send_to(to, *encode_bvlc(BvlcFunction::OriginalUnicastNpdu, npdu)));
+  EXPECT_EQ(receive_one(*peer), (Bytes{0x81, 0x0A, 0x00, 0x08, 0x01, 0x00, 0x10, 0x08}));
+}
+
+TEST(UdpSocket, ReceiveTimesOut) {
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(socket);
+  for (auto timeout : {100ms, 0ms}) {
+    ASSERT_TRUE(socket->set_receive_timeout(timeout));
+    std::array<std::uint8_t, 16> buf{};
+    auto r = socket->receive(buf);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(r->has_value()) << timeout.count();
+  }
+}
+
+TEST(UdpSocket, FailuresAreSystemTexts) {
+  auto first = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(first);
+  auto second = UdpSocket::bind(first->local_endpoint());
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().find("in use"), std::string::npos) << second.error();
+  EXPECT_NE(second.error().find("(os error " + std::to_string(EADDRINUSE) + ")"), std::string::npos)
+      << second.error();
+}
+
+TEST(UdpSocket, TakenPortFallsBackToAnEphemeralOne) {
+  auto holder = UdpSocket::bind_any_ipv4(0);
+  ASSERT_TRUE(holder);
+  const auto taken = holder->local_port();
+  auto fallback = UdpSocket::bind_any_ipv4_or_ephemeral(taken);
+  ASSERT_TRUE(fallback) << fallback.error();
+  EXPECT_NE(fallback->local_port(), taken);
+  EXPECT_NE(fallback->local_port(), 0);
+}
+
+TEST(UdpSocket, MovesOwnershipOfTheSocket) {
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(socket);
+  const int fd = socket->native_handle();
+  UdpSocket moved = std::move(*socket);
+  EXPECT_EQ(moved.native_handle(), fd);
+  EXPECT_EQ(socket->native_handle(), -1);
+}
+
+}  // namespace
+}  // namespace bacnet

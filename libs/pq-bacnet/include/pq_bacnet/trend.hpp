@@ -1,0 +1,63 @@
+// Trend logs: the records of a Trend Log object read with ReadRange by position, and its
+// Record_Count, through the trend row of the confirmed-request exchange (invoke ids from
+// TREND_INVOKE_ID, 6 s). The answers are walked leniently: a malformed ReadRange answer gives
+// what could be read, never an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <bacnet/endpoint.hpp>
+#include <bacnet/error.hpp>
+#include <bacnet/udp_socket.hpp>
+#include <nlohmann/json.hpp>
+#include <tv/expected.hpp>
+
+#include "pq_bacnet/outcome.hpp"
+
+namespace pq_bacnet::trend {
+
+struct LogRecord {
+  std::string timestamp;                     // "2024-03-05T14:07:09"; empty without a date
+  std::string value;                         // "21.46", "true", "null", "bits(2unused):010000", ...
+  std::optional<std::string> status_flags;   // "inAlarm, overridden"; none when no flag is set
+  friend bool operator==(const LogRecord&, const LogRecord&) = default;
+};
+
+struct TrendLogData {
+  std::uint32_t object_instance = 0;
+  std::vector<LogRecord> records;  // in the order of the answer
+  std::uint32_t total_count = 0;   // the answer's item count, else the number of records
+  friend bool operator==(const TrendLogData&, const TrendLogData&) = default;
+};
+
+nlohmann::ordered_json to_json(const LogRecord& record);
+nlohmann::ordered_json to_json(const TrendLogData& data);
+
+// ReadRange of Log_Buffer by position: index and count in 1, 2 or 4 octets. A negative count
+// asks for the records before the reference index. Instances above 4194303 are refused.
+[[nodiscard]] bacnet::Result<bacnet::Bytes> read_range_request(std::uint32_t instance, std::uint32_t reference_index,
+                                                               std::int32_t count);
+
+// The ReadRange-ACK's service data as records; `instance` is copied into the result.
+TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan answer);
+// The ReadProperty-ACK of Record_Count; ReadFailed "ReadProperty-Ack: ..." when it holds no
+// Unsigned of 1 to 4 octets.
+[[nodiscard]] Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
+
+// The trend row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
+[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                            std::uint8_t service_choice, bacnet::ByteSpan service_data);
+
+// One ReadRange; one ReadProperty of Record_Count. An instance above 4194303 fails with
+// InvalidConfig before anything is sent.
+[[nodiscard]] Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                            std::uint32_t instance, std::uint32_t reference_index,
+                                                            std::int32_t count);
+[[nodiscard]] Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket,
+                                                                   const bacnet::Endpoint& target,
+                                                                   std::uint32_t instance);
+
+}  // namespace pq_bacnet::trend

@@ -1,0 +1,33 @@
+// The steps of BacnetClient::connect (connect.cpp), each one task on the blocking pool, and
+// the socket they hand to the client.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <bacnet/endpoint.hpp>
+#include <bacnet/udp_socket.hpp>
+
+#include "pq_bacnet/client.hpp"
+#include "pq_bacnet/outcome.hpp"
+
+namespace pq_bacnet::client {
+
+// The connection's socket, shared by the client and every exchange running with it; each
+// exchange holds `mutex` throughout.
+struct SharedSocket {
+  explicit SharedSocket(bacnet::UdpSocket s) : socket(std::move(s)) {}
+  std::mutex mutex;
+  bacnet::UdpSocket socket;
+};
+
+// "{ip}:{port}" as a numeric socket address; InvalidConfig "Invalid address '{text}': {reason}".
+[[nodiscard]] Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
+// 0.0.0.0 on a port the system chooses; ConnectionFailed "Socket bind: {}".
+[[nodiscard]] Outcome<std::shared_ptr<SharedSocket>> bind_socket();
+// One ReadProperty of the Device object's Object_Identifier, 3 s; ConnectionFailed
+// "No BACnet response from {target} (device {id}) within 3s: {why}".
+[[nodiscard]] Outcome<void> probe(SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
+
+}  // namespace pq_bacnet::client

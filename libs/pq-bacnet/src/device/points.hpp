@@ -1,0 +1,51 @@
+// The points of a running simulated device: one SimObj per definition, owned by the device's
+// thread; the unit table; and the checks a definition passes before a device starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pq_bacnet/device_types.hpp"
+
+namespace pq_bacnet::device {
+
+struct SimObj {
+  std::string key;
+  std::string label;
+  std::uint32_t object_type = 0;  // a type text that names none gives Analog Value
+  std::uint32_t object_instance = 0;
+  double base = 0.0;
+  double variance = 0.0;
+  double noise = 0.0;
+  std::uint64_t period = 1;  // milliseconds, never 0
+  std::optional<double> min;
+  std::optional<double> max;
+  std::uint32_t decimals = 0;
+  std::optional<std::string> unit;
+  std::uint32_t units = 0;  // engineering unit of `unit`, for the Units property
+  bool is_bool = false;
+  bool writable = false;  // for the page only; the device never consults it
+  double value = 0.0;
+  bool manual = false;  // set by the first write; the generator leaves the point alone from then on
+};
+
+// Largest `decimals` a display text is formatted with.
+inline constexpr std::uint32_t kMaxDecimals = 65535;
+
+// Engineering-unit number of a unit text (exact, case-sensitive); 0 for any other text or none.
+std::uint32_t unit_enum(const std::optional<std::string>& unit);
+
+// Why the device cannot serve this definition; none when it can.
+std::optional<std::string> refuse_point(const SimPointDef& def);
+
+SimObj make_point(const SimPointDef& def);
+std::vector<SimObj> make_points(std::span<const SimPointDef> defs);
+
+// The first point whose key equals `key` byte for byte.
+SimObj* find_point(std::span<SimObj> points, std::string_view key);
+
+}  // namespace pq_bacnet::device

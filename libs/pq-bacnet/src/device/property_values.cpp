@@ -1,0 +1,172 @@
+#include "property_values.hpp"
+
+#include <array>
+#include <string>
+
+#include <bacnet/property.hpp>
+#include <bacnet/tables.hpp>
+
+#include "numeric.hpp"
+
+namespace pq_bacnet::device {
+
+namespace {
+
+namespace prop = bacnet::property;
+
+enum class Group { Required, Optional, RequiredOfAnalog };
+
+struct PropertyRow {
+  std::uint32_t property;
+  Group group;
+};
+
+constexpr std::array<PropertyRow, 11> kDeviceProperties{{
+    {prop::description, Group::Optional},
+    {prop::firmware_revision, Group::Required},
+    {prop::model_name, Group::Required},
+    {prop::object_identifier, Group::Required},
+    {prop::object_list, Group::Required},
+    {prop::object_name, Group::Required},
+    {prop::object_type, Group::Required},
+    {prop::protocol_version, Group::Required},
+    {prop::system_status, Group::Required},
+    {prop::vendor_identifier, Group::Required},
+    {prop::vendor_name, Group::Required},
+}};
+
+// Binary objects have no Units in the standard; the device answers one all the same.
+constexpr std::array<PropertyRow, 9> kPointProperties{{
+    {prop::description, Group::Optional},
+    {prop::event_state, Group::Required},
+    {prop::object_identifier, Group::Required},
+    {prop::object_name, Group::Required},
+    {prop::object_type, Group::Required},
+    {prop::out_of_service, Group::Required},
+    {prop::present_value, Group::Required},
+    {prop::status_flags, Group::Required},
+    {prop::units, Group::RequiredOfAnalog},
+}};
+
+std::span<const PropertyRow> rows_of(ObjectRef object) {
+  switch (object.kind) {
+    case ObjectRef::Kind::Device: return kDeviceProperties;
+    case ObjectRef::Kind::Point: return kPointProperties;
+    case ObjectRef::Kind::None: break;
+  }
+  return {};
+}
+
+bool is_required(const PropertyRow& row, ObjectRef object, std::span<const SimObj> points) {
+  if (row.group == Group::RequiredOfAnalog) return object.kind == ObjectRef::Kind::Point && !points[object.point].is_bool;
+  return row.group == Group::Required;
+}
+
+constexpr bacnet::ErrorInfo kUnknownObject{bacnet::error_class::object, bacnet::error_code::unknown_object};
+constexpr bacnet::ErrorInfo kUnknownProperty{bacnet::error_class::property, bacnet::error_code::unknown_property};
+constexpr bacnet::ErrorInfo kInvalidArrayIndex{bacnet::error_class::property, bacnet::error_code::invalid_array_index};
+
+using Values = std::vector<bacnet::Value>;
+
+Values one(bacnet::Value v) { return Values{std::move(v)}; }
+Values text(std::string s) { return one(bacnet::Value{std::move(s)}); }
+Values unsigned_value(std::uint64_t n) { return one(bacnet::Value{n}); }
+Values enumerated(std::uint32_t n) { return one(bacnet::Value{bacnet::Enumerated{n}}); }
+
+PropertyRead object_list(const DeviceIdentity& device, std::optional<std::uint32_t> index,
+                         std::span<const SimObj> points) {
+  const std::size_t length = points.size() + 1;
+  const auto entry = [&](std::size_t i) {
+    if (i == 0) return bacnet::Value{bacnet::ObjectId{bacnet::object_type::device, device.device_id}};
+    return bacnet::Value{bacnet::ObjectId{points[i - 1].object_type, points[i - 1].object_instance}};
+  };
+  if (!index) {
+    Values all;
+    all.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) all.push_back(entry(i));
+    return all;
+  }
+  if (*index == 0) return unsigned_value(length);
+  if (*index > length) return tv::unexpected(kInvalidArrayIndex);
+  return one(entry(*index - 1));
+}
+
+PropertyRead device_value(const DeviceIdentity& device, std::uint32_t property, std::optional<std::uint32_t> index,
+                          std::span<const SimObj> points) {
+  switch (property) {
+    case prop::description: return text("Pavoquin BACnet Simulator");
+    case prop::firmware_revision: return text("1.0.0");
+    case prop::model_name: return text("Sim");
+    case prop::object_identifier: return one(bacnet::ObjectId{bacnet::object_type::device, device.device_id});
+    case prop::object_list: return object_list(device, index, points);
+    case prop::object_name: return text("SimDevice-" + std::to_string(device.device_id));
+    case prop::object_type: return enumerated(bacnet::object_type::device);
+    case prop::protocol_version: return unsigned_value(1);
+    case prop::system_status: return enumerated(0);  // operational
+    case prop::vendor_identifier: return unsigned_value(device.vendor_id);
+    case prop::vendor_name: return text("Quorrelight");
+    default: return tv::unexpected(kUnknownProperty);
+  }
+}
+
+PropertyRead point_value(const SimObj& p, std::uint32_t property) {
+  switch (property) {
+    case prop::description:
+    case prop::object_name: return text(p.label);
+    case prop::event_state: return enumerated(0);  // normal
+    case prop::object_identifier: return one(bacnet::ObjectId{p.object_type, p.object_instance});
+    case prop::object_type: return enumerated(p.object_type);
+    case prop::out_of_service: return one(false);
+    case prop::present_value:
+      if (p.is_bool) return enumerated(p.value >= 0.5 ? 1u : 0u);
+      return one(numeric::f64_to_f32(p.value));
+    case prop::status_flags:  // in-alarm, fault, overridden, out-of-service: all clear
+      return one(bacnet::BitString{{false, false, false, false}});
+    case prop::units: return enumerated(p.is_bool ? 0 : p.units);
+    default: return tv::unexpected(kUnknownProperty);
+  }
+}
+
+}  // namespace
+
+ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::span<const SimObj> points) {
+  if (id.type == bacnet::object_type::device && id.instance == device.device_id) return {ObjectRef::Kind::Device};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i].object_type == id.type && points[i].object_instance == id.instance)
+      return {ObjectRef::Kind::Point, i};
+  }
+  return {};
+}
+
+bool has_property(ObjectRef object, std::uint32_t property) {
+  for (const auto& row : rows_of(object)) {
+    if (row.property == property) return true;
+  }
+  return false;
+}
+
+PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
+                             std::optional<std::uint32_t> array_index, std::span<const SimObj> points) {
+  const ObjectRef ref = find_object(device, object, points);
+  switch (ref.kind) {
+    case ObjectRef::Kind::Device: return device_value(device, property, array_index, points);
+    case ObjectRef::Kind::Point: return point_value(points[ref.point], property);
+    case ObjectRef::Kind::None: break;
+  }
+  return tv::unexpected(kUnknownObject);
+}
+
+std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& device, bacnet::ObjectId object,
+                                                         std::uint32_t property, std::span<const SimObj> points) {
+  if (property != prop::all && property != prop::required && property != prop::optional) return std::nullopt;
+  const ObjectRef ref = find_object(device, object, points);
+  if (!ref) return std::nullopt;
+  std::vector<std::uint32_t> group;
+  for (const auto& row : rows_of(ref)) {
+    if (property == prop::all || is_required(row, ref, points) == (property == prop::required))
+      group.push_back(row.property);
+  }
+  return group;
+}
+
+}  // namespace pq_bacnet::device

@@ -1,0 +1,50 @@
+// What the simulated device's objects hold: the Device object and one object per point, each
+// with its own list of properties and their values as BACnet encodes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <bacnet/apdu.hpp>
+#include <bacnet/object_id.hpp>
+#include <bacnet/values.hpp>
+#include <tv/expected.hpp>
+
+#include "points.hpp"
+
+namespace pq_bacnet::device {
+
+// The device's own identity, as its Device object and I-Am show it.
+struct DeviceIdentity {
+  std::uint32_t device_id = 0;
+  std::uint16_t vendor_id = 0;
+};
+
+// The object an identifier names: the Device object when type and instance are the device's,
+// otherwise the first point of that type and instance.
+struct ObjectRef {
+  enum class Kind { None, Device, Point } kind = Kind::None;
+  std::size_t point = 0;  // index into the points, for Kind::Point
+  explicit operator bool() const { return kind != Kind::None; }
+};
+ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::span<const SimObj> points);
+
+// Whether the object has the property at all.
+bool has_property(ObjectRef object, std::uint32_t property);
+
+// The property's values, or the error a ReadProperty answers: (object, unknown-object),
+// (property, unknown-property), or (property, invalid-array-index) for an Object_List index
+// beyond the list. The array index is used by Object_List only.
+using PropertyRead = tv::Expected<std::vector<bacnet::Value>, bacnet::ErrorInfo>;
+PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
+                             std::optional<std::uint32_t> array_index, std::span<const SimObj> points);
+
+// For ALL, REQUIRED and OPTIONAL: the properties of that group the object has, in order; none
+// for any other property or an object the device does not have.
+std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& device, bacnet::ObjectId object,
+                                                         std::uint32_t property, std::span<const SimObj> points);
+
+}  // namespace pq_bacnet::device

@@ -1,0 +1,64 @@
+// Lenient tag walking over device answers, shared by the trend-log, schedule and alarm walkers:
+// they keep what they could read and stop where an answer goes no further, so the primitives
+// here report what is there instead of refusing it. Nothing reads outside its buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <bacnet/error.hpp>
+
+namespace pq_bacnet::walk {
+
+using bacnet::ByteSpan;
+
+// One tagged item as its header says; its content may run past the end of the data (fits()).
+struct Item {
+  std::size_t at = 0;        // position of the tag octet
+  std::uint8_t number = 0;   // tag number (an extended number in the octet after the tag octet)
+  bool context = false;
+  std::uint8_t lvt = 0;      // length field of the tag octet
+  std::size_t header = 1;    // octets before the content
+  std::size_t length = 0;    // content octets: 0 for opening and closing tags and application Booleans
+
+  bool opening() const { return context && lvt == 6; }
+  bool closing() const { return context && lvt == 7; }
+  bool primitive() const { return !opening() && !closing(); }
+  bool is_opening(std::uint8_t n) const { return opening() && number == n; }
+  bool is_closing(std::uint8_t n) const { return closing() && number == n; }
+  bool is_context(std::uint8_t n) const { return context && primitive() && number == n; }
+  bool is_application(std::uint8_t n) const { return !context && number == n; }
+  std::size_t content() const { return at + header; }
+  std::size_t end() const { return content() + length; }
+};
+
+// The item at `at`; none when there is no octet there or its tag-number or length octets are
+// cut off. Length field 5 takes the next octet, 254 and 255 there the next two or four octets.
+// An application tag with length field 6 or 7 has no meaning; it is read as one octet.
+std::optional<Item> item_at(ByteSpan data, std::size_t at);
+// The item at `at` when all of it lies inside `data`.
+std::optional<Item> whole_item_at(ByteSpan data, std::size_t at);
+
+inline bool fits(ByteSpan data, const Item& item) { return item.end() <= data.size(); }
+// The content octets that lie inside `data`.
+ByteSpan content_of(ByteSpan data, const Item& item);
+
+// How the end of a constructed element is found: by the opening and closing tags of its own
+// number only, or by every opening and closing tag (each pair nested).
+enum class Nesting : std::uint8_t { SameNumber, Every };
+// The position after the closing tag that matches the opening tag `open`, passing every element
+// by its size so that content octets are never taken for tags; none when the data ends first.
+std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open, Nesting nesting);
+
+// A big-endian number of 1 to 4 octets; none for other lengths.
+std::optional<std::uint32_t> unsigned_of(ByteSpan content);
+std::optional<std::int32_t> signed_of(ByteSpan content);
+
+// "2024-03-05" from the year-1900, month and day octets; "14:07:09". A field of 255
+// (unspecified) is "*": "*-01-01".
+std::string date_text(std::uint8_t year, std::uint8_t month, std::uint8_t day);
+std::string time_text(std::uint8_t hour, std::uint8_t minute, std::uint8_t second);
+
+}  // namespace pq_bacnet::walk

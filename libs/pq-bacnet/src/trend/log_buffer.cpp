@@ -1,0 +1,234 @@
+// The ReadRange answer walk: the log records of the item data with their value texts.
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include <bacnet/tags.hpp>
+#include <bacnet/values.hpp>
+
+#include "number_text.hpp"
+#include "tag_walk.hpp"
+#include "pq_bacnet/trend.hpp"
+
+namespace pq_bacnet::trend {
+
+namespace {
+
+using walk::Item;
+
+// "0x1A" for tag numbers in the texts of reserved types.
+std::string tag_hex(std::uint8_t number) { return "0x" + text::hex_upper(bacnet::ByteSpan(&number, 1)); }
+
+std::uint32_t be32(bacnet::ByteSpan d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+// Real, Double, Date, Time and Object Identifier read their fixed number of octets from the start
+// of the content; none when those run past the end of the answer.
+std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std::size_t n) {
+  if (item.content() > d.size() || d.size() - item.content() < n) return std::nullopt;
+  return d.subspan(item.content(), n);
+}
+
+std::string real_text(bacnet::ByteSpan d, const Item& item) {
+  auto c = fixed(d, item, 4);
+  if (!c) return "null";
+  return text::fixed(static_cast<double>(std::bit_cast<float>(be32(*c, 0))), 2);
+}
+
+std::string bit_string_text(bacnet::ByteSpan c) {
+  if (c.empty()) return "null";
+  std::string out = "bits(" + std::to_string(c[0] & 7) + "unused):";
+  for (std::uint8_t b : c.subspan(1))
+    for (int bit = 7; bit >= 0; --bit) out += ((b >> bit) & 1) ? '1' : '0';
+  return out;
+}
+
+std::string unsigned_text(bacnet::ByteSpan c) {
+  auto v = walk::unsigned_of(c);
+  return v ? std::to_string(*v) : "0";
+}
+
+std::string signed_text(bacnet::ByteSpan c) {
+  auto v = walk::signed_of(c);
+  return v ? std::to_string(*v) : "0";
+}
+
+std::string application_text(bacnet::ByteSpan d, const Item& item) {
+  const bool whole = walk::fits(d, item);
+  const auto c = walk::content_of(d, item);
+  switch (item.number) {
+    case bacnet::app_tag::null: return "null";
+    case bacnet::app_tag::boolean: return item.lvt != 0 ? "true" : "false";
+    case bacnet::app_tag::unsigned_int:
+    case bacnet::app_tag::enumerated: return whole ? unsigned_text(c) : "null";
+    case bacnet::app_tag::signed_int: return whole ? signed_text(c) : "null";
+    case bacnet::app_tag::real: return real_text(d, item);
+    case bacnet::app_tag::double_real: {
+      auto f = fixed(d, item, 8);
+      if (!f) return "null";
+      const std::uint64_t bits = (std::uint64_t{be32(*f, 0)} << 32) | be32(*f, 4);
+      return text::fixed(std::bit_cast<double>(bits), 2);
+    }
+    case bacnet::app_tag::octet_string: return whole ? "0x" + text::hex_upper(c) : "null";
+    case bacnet::app_tag::character_string:
+      return whole && c.size() >= 2 ? bacnet::sanitize_utf8(c.subspan(1)) : "null";
+    case bacnet::app_tag::bit_string: return whole ? bit_string_text(c) : "null";
+    case bacnet::app_tag::date: {
+      auto f = fixed(d, item, 4);
+      return f ? walk::date_text((*f)[0], (*f)[1], (*f)[2]) : "null";
+    }
+    case bacnet::app_tag::time: {
+      auto f = fixed(d, item, 4);
+      return f ? walk::time_text((*f)[0], (*f)[1], (*f)[2]) : "null";
+    }
+    case bacnet::app_tag::object_id: {
+      auto f = fixed(d, item, 4);
+      if (!f) return "null";
+      const auto raw = be32(*f, 0);
+      return "obj:" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+    }
+    default:
+      if (!whole) return "[unknown tag " + tag_hex(item.number) + "]";
+      return "[tag " + tag_hex(item.number) + ": " + text::hex_upper(c.first(std::min<std::size_t>(c.size(), 8))) + "]";
+  }
+}
+
+struct Datum {
+  std::string text;
+  std::size_t next = 0;
+};
+
+// The log datum: one context-tagged item whose tag number names its kind.
+Datum read_datum(bacnet::ByteSpan d, const Item& item) {
+  if (item.closing()) return {"null", item.at};  // an empty datum
+  if (item.opening()) {
+    std::string text = "[context:" + std::to_string(item.number) + "]";
+    if (item.number == 10) {  // any value: the application-tagged item inside
+      if (auto inner = walk::item_at(d, item.end()); inner && !inner->context) text = application_text(d, *inner);
+    }
+    return {std::move(text), walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size())};
+  }
+  if (!item.context) return {application_text(d, item), std::min(item.end(), d.size())};
+  if (!walk::fits(d, item)) return {"null", d.size()};
+  const auto c = walk::content_of(d, item);
+  std::string text;
+  switch (item.number) {
+    case 0:
+    case 6: text = bit_string_text(c); break;
+    case 1: text = c.empty() ? "null" : c[0] != 0 ? "true" : "false"; break;
+    case 2:
+    case 9: text = real_text(d, item); break;
+    case 3:
+    case 4: text = unsigned_text(c); break;
+    case 5: text = signed_text(c); break;
+    case 7: text = "null"; break;
+    default: text = "[context:" + std::to_string(item.number) + "]"; break;
+  }
+  return {std::move(text), item.end()};
+}
+
+// "inAlarm, overridden" from the status-flags bit string; none when no flag is set.
+std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
+  static constexpr std::array<std::pair<std::uint8_t, const char*>, 4> kFlags{
+      {{0x80, "inAlarm"}, {0x40, "fault"}, {0x20, "overridden"}, {0x10, "outOfService"}}};
+  if (c.size() < 2) return std::nullopt;
+  std::string out;
+  for (const auto& [mask, name] : kFlags) {
+    if ((c[1] & mask) == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// One record after its opening tag 0; returns the position after it.
+std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
+  LogRecord record;
+  record.value = "null";
+  if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
+    const auto c = walk::content_of(d, *date);
+    record.timestamp = walk::date_text(c[0], c[1], c[2]);
+    p = date->end();
+    if (auto time = walk::whole_item_at(d, p); time && time->is_application(bacnet::app_tag::time) && time->length == 4) {
+      const auto t = walk::content_of(d, *time);
+      record.timestamp += "T" + walk::time_text(t[0], t[1], t[2]);
+      p = time->end();
+    }
+  }
+  // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
+  // comes first.
+  while (auto item = walk::whole_item_at(d, p)) {
+    if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
+    p = item->end();
+    if (item->closing()) break;
+  }
+
+  if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
+    p = open->end();
+    if (auto item = walk::item_at(d, p)) {
+      auto datum = read_datum(d, *item);
+      record.value = std::move(datum.text);
+      p = datum.next;
+    } else {
+      p = d.size();
+    }
+    if (auto close = walk::item_at(d, p); close && close->is_closing(1)) p = close->end();
+  }
+
+  if (auto flags = walk::whole_item_at(d, p); flags && flags->is_context(2) && flags->length >= 1) {
+    record.status_flags = status_flags_text(walk::content_of(d, *flags));
+    p = flags->end();
+  }
+  records.push_back(std::move(record));
+  return p;
+}
+
+// The records inside [5]; returns the position after its closing tag, or the end.
+std::size_t read_item_data(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
+  while (auto item = walk::item_at(d, p)) {
+    if (item->is_closing(5)) return item->end();
+    if (item->is_opening(0)) {
+      p = read_record(d, item->end(), records);
+    } else if (walk::fits(d, *item)) {
+      p = item->end();
+    } else {
+      break;
+    }
+  }
+  return d.size();
+}
+
+}  // namespace
+
+TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan answer) {
+  TrendLogData out;
+  out.object_instance = instance;
+  std::optional<std::uint32_t> item_count;
+  std::size_t p = 0;
+  bool readable = true;
+  for (int skipped = 0; skipped < 2 && readable; ++skipped) {  // object and property identifiers
+    auto item = walk::whole_item_at(answer, p);
+    readable = item.has_value();
+    if (item) p = item->end();
+  }
+  if (auto index = walk::whole_item_at(answer, p); readable && index && index->primitive() && index->number == 2)
+    p = index->end();
+  while (readable) {
+    auto item = walk::whole_item_at(answer, p);
+    if (!item) break;
+    if (item->is_context(4)) {
+      if (auto v = walk::unsigned_of(walk::content_of(answer, *item))) item_count = *v;
+      p = item->end();
+    } else if (item->is_opening(5)) {
+      p = read_item_data(answer, item->end(), out.records);
+    } else {
+      p = item->end();
+    }
+  }
+  out.total_count = item_count && *item_count != 0 ? *item_count : static_cast<std::uint32_t>(out.records.size());
+  return out;
+}
+
+}  // namespace pq_bacnet::trend

@@ -1,0 +1,108 @@
+// The simulated device against an independent BACnet client (@bacnet-js/client under node,
+// tests/peer/sim_client.js) on loopback. Skipped when the peer is not installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "device/subscriptions.hpp"
+#include "fake_device.hpp"
+#include "peer_process.hpp"
+#include "pq_bacnet/device.hpp"
+#include "sim_frames.hpp"
+
+namespace pq_bacnet::device {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kDeviceId = 4321;
+
+// The sample points and Analog Values 1000 and up: one point more than the table holds.
+std::vector<SimPointDef> points() {
+  auto defs = testing::sample_points();
+  defs[0].variance = 0.0;
+  defs[0].noise = 0.0;
+  for (std::uint32_t i = 0; defs.size() <= SubscriptionTable::kCapacity; ++i) {
+    SimPointDef d;
+    d.key = "av" + std::to_string(i);
+    d.label = d.key;
+    d.object_type = "analogValue";
+    d.object_instance = 1000 + i;
+    defs.push_back(d);
+  }
+  return defs;
+}
+
+TEST(SimDevicePeer, AnIndependentClient) {
+  const std::filesystem::path dir = TV_PEER_DIR;
+  if (!std::filesystem::exists(dir / "node_modules" / "@bacnet-js" / "client"))
+    GTEST_SKIP() << "@bacnet-js/client is not installed in " << dir << " (npm ci there)";
+
+  std::mutex m;
+  std::vector<std::pair<std::string, double>> writes;
+  auto device = start(kDeviceId, 0, 0, points(), nullptr, [&](const std::string& key, double value) {
+    std::lock_guard lock(m);
+    writes.emplace_back(key, value);
+  });
+  ASSERT_TRUE(device) << device.error();
+
+  const auto own_port = pq_bacnet::testing::free_loopback_port();
+  pq_bacnet::testing::PeerProcess peer(
+      (dir / "sim_client.js").string(),
+      {std::to_string(own_port), std::to_string(device->port()), std::to_string(kDeviceId),
+       std::to_string(SubscriptionTable::kCapacity)});
+  ASSERT_TRUE(peer.wait_ready()) << "the node peer did not start";
+
+  std::map<std::string, std::string> results;
+  bool done = false;
+  while (!done) {
+    auto line = peer.read_line(30s);
+    ASSERT_TRUE(line) << "the peer ended before DONE";
+    if (*line == "DONE") done = true;
+    if (line->starts_with("RESULT ") || line->starts_with("FAIL ")) {
+      const auto name_at = line->find(' ') + 1;
+      const auto name_end = line->find(' ', name_at);
+      results[line->substr(name_at, name_end - name_at)] = line->substr(0, name_at) + line->substr(name_end + 1);
+    }
+  }
+
+  const std::string id = std::to_string(kDeviceId);
+  const std::map<std::string, std::string> expected = {
+      {"whoIs", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
+      {"whoIsInRange", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
+      {"whoIsOutOfRange", R"(RESULT "none")"},
+      {"readProperty", R"(RESULT [{"type":4,"value":22.5}])"},
+      {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 2) + "}]"},
+      {"readPropertyMultiple",
+       R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":77,"value":[{"type":7,"value":"SupplyTemp"}]},)"
+       R"({"id":85,"value":[{"type":4,"value":22.5}]}]},{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]}])"},
+      {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
+      {"writeProperty", R"(RESULT "ok")"},
+      {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},
+      {"unknownObject", "FAIL BacnetError - Class:1 - Code:31"},
+      {"unknownProperty", "FAIL BacnetError - Class:2 - Code:32"},
+      {"invalidArrayIndex", "FAIL BacnetError - Class:2 - Code:42"},
+      {"writeNotWritable", "FAIL BacnetError - Class:2 - Code:40"},
+      {"writeWrongType", "FAIL BacnetError - Class:2 - Code:9"},
+      {"writeOutOfService", "FAIL BacnetError - Class:2 - Code:40"},
+      {"writeUnknownObject", "FAIL BacnetError - Class:1 - Code:31"},
+      {"readAfterRefusedWrites", R"(RESULT [{"type":4,"value":42.5}])"},
+      {"tooLargeForTheAsker", "FAIL BacnetAbort - Reason:4"},
+      {"readRange", "FAIL BacnetAbort - Reason:9"},  // the client reports a Reject as an abort
+      {"subscribeCov", R"(RESULT "ok")"},
+      {"subscribeUnknownObject", "FAIL BacnetError - Class:1 - Code:31"},
+      {"fillTable", "RESULT " + std::to_string(SubscriptionTable::kCapacity)},
+      {"beyondTheTable", "FAIL BacnetError - Class:3 - Code:19"},
+      {"afterExpiry", R"(RESULT "ok")"},
+  };
+  for (const auto& [name, want] : expected) {
+    EXPECT_EQ(results[name], want) << name;
+  }
+  std::lock_guard lock(m);
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}}));
+}
+
+}  // namespace
+}  // namespace pq_bacnet::device

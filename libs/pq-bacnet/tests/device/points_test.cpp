@@ -1,0 +1,200 @@
+// Points of the simulated device: the unit table, the value generator at fixed times, display
+// texts and the definitions the device refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "device/generator.hpp"
+#include "device/points.hpp"
+
+namespace pq_bacnet::device {
+namespace {
+
+using namespace std::chrono_literals;
+
+SimPointDef def(std::string key, std::string type = "av") {
+  SimPointDef d;
+  d.key = std::move(key);
+  d.label = d.key;
+  d.object_type = std::move(type);
+  d.object_instance = 1;
+  return d;
+}
+
+TEST(Points, UnitTable) {
+  const std::pair<std::optional<std::string>, std::uint32_t> cases[] = {
+      {"%", 98},   {"W", 47},    {"kW", 48},   {"Pa", 53},  {"kPa", 54},  {"bar", 55},    {"Hz", 27},
+      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 0},      {"rpm", 0},
+      {"kw", 0},   {" %", 0},    {"", 0},      {"m3/s", 0}, {"K", 0},     {std::nullopt, 0},
+  };
+  for (const auto& [unit, units] : cases) EXPECT_EQ(unit_enum(unit), units) << unit.value_or("(none)");
+}
+
+TEST(Points, FromDefinitions) {
+  auto d = def("x", "bogus");
+  d.period = 0;
+  d.base = 3.5;
+  d.unit = "kPa";
+  const SimObj p = make_point(d);
+  EXPECT_EQ(p.object_type, 2u);  // a type text that names none: Analog Value
+  EXPECT_EQ(p.period, 1u);
+  EXPECT_EQ(p.value, 3.5);
+  EXPECT_EQ(p.units, 54u);
+  EXPECT_FALSE(p.manual);
+  EXPECT_EQ(make_point(def("y", "BinaryInput")).object_type, 3u);
+}
+
+TEST(Points, DefinitionsTheDeviceCannotServe) {
+  auto d = def("big");
+  d.object_instance = 4194303;
+  d.decimals = 65535;
+  EXPECT_FALSE(refuse_point(d));
+  d.object_instance = 4194304;
+  EXPECT_EQ(refuse_point(d), "Point big: object instance 4194304 is above 4194303, the largest BACnet object instance");
+  d.object_instance = 1;
+  d.decimals = 65536;
+  EXPECT_EQ(refuse_point(d), "Point big: 65536 decimals are more than the 65535 a display text can show");
+}
+
+TEST(Points, FirstPointWithTheKeyWins) {
+  std::vector<SimObj> points{make_point(def("a")), make_point(def("b")), make_point(def("a"))};
+  EXPECT_EQ(find_point(points, "a"), &points[0]);
+  EXPECT_EQ(find_point(points, "b"), &points[1]);
+  EXPECT_EQ(find_point(points, "A"), nullptr);
+  EXPECT_EQ(find_point(points, ""), nullptr);
+}
+
+TEST(Generator, SeedAndNoiseAtFixedTimes) {
+  EXPECT_EQ(tick_seed(0.0), 0xCBF29CE484222325ULL);
+  EXPECT_EQ(tick_seed(1000.0), 0xC341E07DBED6912DULL);
+  EXPECT_EQ(tick_seed(-5.0), tick_seed(0.0));
+  EXPECT_EQ(tick_seed(1e30), (std::numeric_limits<std::uint64_t>::max() * 0x9E3779B97F4A7C15ULL) ^ 0xCBF29CE484222325ULL);
+  EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1000.0), "sat"), -0.441);
+  EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1000.0), ""), 0.393);
+  EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1001.0), "sat"), -0.048);
+}
+
+TEST(Generator, ValuesAtFixedTimes) {
+  auto sat = def("sat");
+  sat.base = 21.0;
+  sat.variance = 3.0;
+  sat.noise = 0.4;
+  sat.period = 60000;
+  auto dp = def("dp");
+  dp.base = 50.0;
+  dp.variance = 10.0;
+  dp.noise = 2.0;
+  dp.period = 10000;
+  dp.min = 45.0;
+  dp.max = 55.0;
+  auto crossed = dp;  // min above max: always max
+  crossed.key = "dp";
+  crossed.min = 60.0;
+  crossed.max = 40.0;
+  auto fast = def("x");  // period 0 works as 1 ms: the sine is practically 0 at whole milliseconds
+  fast.base = 5.0;
+  fast.variance = 10.0;
+  auto fan = def("fan", "bv");
+  fan.is_bool = true;
+  fan.base = 0.7;
+  fan.variance = 5.0;
+  fan.noise = 5.0;
+  std::vector<SimObj> points = make_points(std::vector{sat, dp, crossed, fast, fan});
+
+  const struct {
+    std::chrono::milliseconds t;
+    double sat, dp, crossed, fast;
+  } cases[] = {
+      {1000ms, 21.13718538980296, 55.0, 40.0, 4.999999999993571},
+      {1001ms, 21.294697826350998, 55.0, 40.0, 5.0},
+      {5000ms, 21.0 + 3.0 * std::sin((5000.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(5000), "sat") * 0.4,
+       50.602, 40.0, 5.0},
+      {7500ms, 21.0 + 3.0 * std::sin((7500.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(7500), "sat") * 0.4,
+       45.0, 40.0, 5.0},
+      {61234ms, 21.438194483913485, 55.0, 40.0, 5.0},
+  };
+  for (const auto& c : cases) {
+    generate(points, c.t);
+    EXPECT_EQ(points[0].value, c.sat) << c.t.count();
+    EXPECT_EQ(points[1].value, c.dp) << c.t.count();
+    EXPECT_EQ(points[2].value, c.crossed) << c.t.count();
+    EXPECT_NEAR(points[3].value, c.fast, 1e-9) << c.t.count();
+    EXPECT_EQ(points[4].value, 0.7) << c.t.count();  // a binary point keeps its base
+  }
+}
+
+TEST(Generator, ManualPointsKeepTheirValue) {
+  auto d = def("sp");
+  d.base = 20.0;
+  d.variance = 5.0;
+  d.period = 4000;
+  d.max = 21.0;
+  std::vector<SimObj> points{make_point(d)};
+  points[0].value = 99.0;  // above max: a written value is not brought back within bounds
+  points[0].manual = true;
+  generate(points, 1000ms);
+  EXPECT_EQ(points[0].value, 99.0);
+}
+
+TEST(Generator, NotANumberIsBroughtToTheBounds) {
+  auto d = def("n");  // -inf + 1 x inf at a quarter period: not a number
+  d.base = -std::numeric_limits<double>::infinity();
+  d.variance = std::numeric_limits<double>::infinity();
+  d.period = 4000;
+  auto low = d;
+  low.min = 1.0;
+  auto high = d;
+  high.max = 2.0;
+  std::vector<SimObj> points = make_points(std::vector{d, low, high});
+  generate(points, 1000ms);
+  EXPECT_TRUE(std::isnan(points[0].value));
+  EXPECT_EQ(points[1].value, 1.0);
+  EXPECT_EQ(points[2].value, 2.0);
+}
+
+TEST(Display, Texts) {
+  const struct {
+    double value;
+    std::uint32_t decimals;
+    std::optional<std::string> unit;
+    bool is_bool;
+    std::string text;
+  } cases[] = {
+      {245.4, 0, {}, false, "245"},
+      {4.2, 2, {}, false, "4.20"},
+      {21.55, 1, "°C", false, "21.6 °C"},  // 21.550000000000000710...
+      {0.125, 2, {}, false, "0.12"},       // ties to even
+      {0.375, 2, {}, false, "0.38"},
+      {2.5, 0, "%", false, "2 %"},
+      {3.5, 0, {}, false, "4"},
+      {-2.5, 0, {}, false, "-2"},
+      {1.005, 2, {}, false, "1.00"},  // 1.00499999999999989...
+      {0.1, 20, {}, false, "0.10000000000000000555"},
+      {1e20, 0, {}, false, "100000000000000000000"},
+      {3.0, 0, "", false, "3 "},
+      {std::nan(""), 1, "Pa", false, "NaN Pa"},
+      {-std::numeric_limits<double>::infinity(), 1, {}, false, "-inf"},
+      {0.7, 0, {}, true, "Active"},
+      {0.5, 0, "%", true, "Active"},
+      {0.49, 3, {}, true, "Inactive"},
+      {std::nan(""), 0, {}, true, "Inactive"},
+  };
+  for (const auto& c : cases) {
+    SimObj p;
+    p.value = c.value;
+    p.decimals = c.decimals;
+    p.unit = c.unit;
+    p.is_bool = c.is_bool;
+    EXPECT_EQ(display_value(p), c.text) << c.value << " with " << c.decimals;
+  }
+  SimObj wide;
+  wide.value = 1.0;
+  wide.decimals = 65535;
+  const auto text = display_value(wide);
+  EXPECT_EQ(text.size(), 2u + 65535u);
+  EXPECT_EQ(text.substr(0, 4), "1.00");
+}
+
+}  // namespace
+}  // namespace pq_bacnet::device

@@ -1,0 +1,332 @@
+// The simulated device's answers, driven through its request handling without a socket.
+#include <gtest/gtest.h>
+
+#include <bacnet/bvlc.hpp>
+#include <bacnet/npdu.hpp>
+#include <bacnet/services/cov.hpp>
+#include <bacnet/services/read_property_multiple.hpp>
+
+#include "device/points.hpp"
+#include "golden_frames.hpp"
+#include "sim_frames.hpp"
+
+namespace pq_bacnet::device {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+namespace cs = bacnet::confirmed_service;
+
+constexpr bacnet::ObjectId kSat{0, 1};
+constexpr bacnet::ObjectId kFan{5, 2};
+constexpr bacnet::ObjectId kDevice{8, 100};
+
+class Server : public ::testing::Test {
+ protected:
+  DeviceState state_ = sample_device();
+  Exchange ex_{state_};
+};
+
+// The codec's golden frames, which Wireshark's dissector checks.
+std::string golden(const std::string& name) { return hex_of(bacnet::testing::golden(name).datagram); }
+
+TEST_F(Server, GoldenFrames) {
+  ex_.apdu(who_is_datagram());
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("i_am_device_100"));
+  EXPECT_EQ(ex_.last->to, kClient);
+
+  ex_.apdu(read_property_datagram(7, kSat, 85));
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("read_property_ack_real"));
+
+  ex_.apdu(confirmed_datagram(2, cs::read_property_multiple,
+                              *bacnet::encode_read_property_multiple_request(
+                                  std::vector<bacnet::ReadAccessSpecification>{{kSat, {{77, {}}, {85, {}}}}})));
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(hex_of(ex_.last->datagram), golden("read_property_multiple_ack"));
+}
+
+TEST_F(Server, WhoIsRangeMustHoldTheDevice) {
+  const struct {
+    std::uint32_t low, high;
+    bool answered;
+  } cases[] = {{0, 4194303, true}, {100, 100, true}, {50, 150, true}, {101, 200, false}, {0, 99, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(!ex_.apdu(who_is_datagram(std::pair{c.low, c.high})).empty(), c.answered) << c.low << ".." << c.high;
+  }
+}
+
+TEST_F(Server, ReadProperty) {
+  const std::string supply_temp = "75 0B 00 53 75 70 70 6C 79 54 65 6D 70";
+  const struct {
+    bacnet::ObjectId object;
+    std::uint32_t property;
+    std::optional<std::uint32_t> index;
+    std::string apdu;
+  } cases[] = {
+      {kSat, 85, {}, "30 07 0C 0C 00 00 00 01 19 55 3E 44 41 B4 00 00 3F"},
+      {kFan, 85, {}, "30 07 0C 0C 01 40 00 02 19 55 3E 91 01 3F"},
+      {kSat, 77, {}, "30 07 0C 0C 00 00 00 01 19 4D 3E " + supply_temp + " 3F"},
+      {kSat, 28, {}, "30 07 0C 0C 00 00 00 01 19 1C 3E " + supply_temp + " 3F"},
+      {kSat, 79, {}, "30 07 0C 0C 00 00 00 01 19 4F 3E 91 00 3F"},
+      {kSat, 81, {}, "30 07 0C 0C 00 00 00 01 19 51 3E 10 3F"},        // Out_Of_Service: FALSE
+      {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},     // Event_State: normal
+      {kSat, 111, {}, "30 07 0C 0C 00 00 00 01 19 6F 3E 82 04 00 3F"},
+      {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},    // degrees-Celsius
+      {kFan, 117, {}, "30 07 0C 0C 01 40 00 02 19 75 3E 91 00 3F"},
+      {kSat, 70, {}, "50 07 0C 91 02 91 20"},                          // (property, unknown-property)
+      {kSat, 22, {}, "50 07 0C 91 02 91 20"},
+      {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},                        // (object, unknown-object)
+      {{8, 101}, 77, {}, "50 07 0C 91 01 91 1F"},
+      {kDevice, 75, {}, "30 07 0C 0C 02 00 00 64 19 4B 3E C4 02 00 00 64 3F"},
+      {kDevice, 77, {}, "30 07 0C 0C 02 00 00 64 19 4D 3E 75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30 3F"},
+      {kDevice, 70, {}, "30 07 0C 0C 02 00 00 64 19 46 3E 74 00 53 69 6D 3F"},
+      {kDevice, 98, {}, "30 07 0C 0C 02 00 00 64 19 62 3E 21 01 3F"},
+      {kDevice, 112, {}, "30 07 0C 0C 02 00 00 64 19 70 3E 91 00 3F"},
+      {kDevice, 120, {}, "30 07 0C 0C 02 00 00 64 19 78 3E 21 00 3F"},
+      {kDevice, 85, {}, "50 07 0C 91 02 91 20"},
+      {kDevice, 76, {}, "30 07 0C 0C 02 00 00 64 19 4C 3E C4 02 00 00 64 C4 00 00 00 01 C4 01 40 00 02 3F"},
+      {kDevice, 76, 0, "30 07 0C 0C 02 00 00 64 19 4C 29 00 3E 21 03 3F"},
+      {kDevice, 76, 1, "30 07 0C 0C 02 00 00 64 19 4C 29 01 3E C4 02 00 00 64 3F"},
+      {kDevice, 76, 2, "30 07 0C 0C 02 00 00 64 19 4C 29 02 3E C4 00 00 00 01 3F"},
+      {kDevice, 76, 3, "30 07 0C 0C 02 00 00 64 19 4C 29 03 3E C4 01 40 00 02 3F"},
+      {kDevice, 76, 4, "50 07 0C 91 02 91 2A"},                        // (property, invalid-array-index)
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ex_.apdu(read_property_datagram(7, c.object, c.property, c.index)), c.apdu)
+        << c.object.type << ":" << c.object.instance << " property " << c.property;
+  }
+}
+
+bacnet::Bytes rpm_datagram(std::uint8_t id, const std::vector<bacnet::ReadAccessSpecification>& specs,
+                           std::uint8_t max_apdu_code = 5) {
+  return confirmed_datagram(id, cs::read_property_multiple, *bacnet::encode_read_property_multiple_request(specs),
+                            max_apdu_code);
+}
+
+TEST_F(Server, ReadPropertyMultipleGoldenAnswer) {
+  EXPECT_EQ(ex_.apdu(rpm_datagram(9, {{kSat, {{77, {}}, {85, {}}}}})),
+            "30 09 0E 0C 00 00 00 01 1E 29 4D 4E 75 0B 00 53 75 70 70 6C 79 54 65 6D 70 4F 29 55 4E 44 41 B4 00 00 4F "
+            "1F");
+}
+
+TEST_F(Server, ReadPropertyMultipleGivesNullForWhatTheDeviceDoesNotHave) {
+  EXPECT_EQ(ex_.apdu(rpm_datagram(9, {{kSat, {{70, {}}, {85, {}}}}, {{0, 9}, {{85, {}}}}})),
+            "30 09 0E 0C 00 00 00 01 1E 29 46 4E 00 4F 29 55 4E 44 41 B4 00 00 4F 1F "
+            "0C 00 00 00 09 1E 29 55 4E 00 4F 1F");
+}
+
+std::vector<std::uint32_t> properties_in(const std::optional<Reply>& reply) {
+  std::vector<std::uint32_t> out;
+  if (!reply) return out;
+  const auto bvlc = bacnet::decode_bvlc(reply->datagram);
+  const auto apdu = bacnet::decode_apdu(bvlc->npdu.subspan(2));
+  if (!apdu || apdu->type != bacnet::PduType::ComplexAck) return out;
+  auto results = bacnet::decode_read_property_multiple_ack(apdu->data);
+  if (!results || results->size() != 1) return out;
+  for (const auto& r : (*results)[0].results) out.push_back(r.property);
+  return out;
+}
+
+TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
+  using V = std::vector<std::uint32_t>;
+  const struct {
+    bacnet::ObjectId object;
+    std::uint32_t group;
+    V properties;
+  } cases[] = {
+      {kSat, 8, {28, 36, 75, 77, 79, 81, 85, 111, 117}},
+      {kSat, 105, {36, 75, 77, 79, 81, 85, 111, 117}},
+      {kSat, 80, {28}},
+      {kFan, 105, {36, 75, 77, 79, 81, 85, 111}},
+      {kFan, 80, {28, 117}},
+      {kDevice, 8, {28, 44, 70, 75, 76, 77, 79, 98, 112, 120, 121}},
+      {kDevice, 80, {28}},
+      {{0, 9}, 8, {8}},  // nothing to expand: one Null
+  };
+  for (const auto& c : cases) {
+    ex_.apdu(rpm_datagram(1, {{c.object, {{c.group, {}}}}}));
+    EXPECT_EQ(properties_in(ex_.last), c.properties) << c.object.type << " group " << c.group;
+  }
+}
+
+bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
+  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
+                             std::string(value) + " 3F");
+  return confirmed_datagram(3, cs::write_property, data);
+}
+
+TEST_F(Server, WriteProperty) {
+  const std::string sat = "00 00 00 01", fan = "01 40 00 02", device = "02 00 00 64";
+  const std::string ack = "20 03 0F";
+  const struct {
+    std::string name, object, property, value, apdu;
+    double sat_after, fan_after;
+  } cases[] = {
+      {"Real to an analog point", sat, "55", "44 3F 80 00 00", ack, 1.0, 1.0},
+      {"Enumerated to a binary point", fan, "55", "91 00", ack, 22.5, 0.0},
+      {"Unsigned to an analog point", sat, "55", "21 07", ack, 7.0, 1.0},
+      {"Boolean to an analog point", sat, "55", "11", ack, 1.0, 1.0},
+      {"Real to a binary point, as it is", fan, "55", "44 3F 40 00 00", ack, 22.5, 0.75},
+      {"Null", sat, "55", "00", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"CharacterString", sat, "55", "73 00 68 69", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"Double", sat, "55", "55 08 3F F0 00 00 00 00 00 00", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"no value", sat, "55", "", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"Object_Name", sat, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
+      {"Out_Of_Service", sat, "51", "11", "50 03 0F 91 02 91 28", 22.5, 1.0},
+      {"COV_Increment", sat, "16", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
+      {"an unknown object", "00 00 00 09", "55", "44 3F 80 00 00", "50 03 0F 91 01 91 1F", 22.5, 1.0},
+      {"the Device object's name", device, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
+      {"the Device object's present value", device, "55", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = sample_device();
+    Exchange ex{state};
+    EXPECT_EQ(ex.apdu(write_datagram(c.object, c.property, c.value)), c.apdu) << c.name;
+    EXPECT_EQ(state.points[0].value, c.sat_after) << c.name;
+    EXPECT_EQ(state.points[1].value, c.fan_after) << c.name;
+    const bool changed = c.apdu == ack;
+    EXPECT_EQ(state.points[0].manual || state.points[1].manual, changed) << c.name;
+    ASSERT_EQ(ex.written.size(), changed ? 1u : 0u) << c.name;
+    if (changed) {
+      const auto& point = c.object == sat ? state.points[0] : state.points[1];
+      EXPECT_EQ(ex.written[0], std::pair(point.key, point.value)) << c.name;
+    }
+  }
+}
+
+TEST_F(Server, UnreadableAndUnservedRequests) {
+  const struct {
+    std::string name;
+    bacnet::Bytes datagram;
+    std::string apdu;
+  } cases[] = {
+      {"ReadProperty cut short", confirmed_datagram(4, cs::read_property, bytes_of("0C 00 00")), "60 04 04"},
+      {"ReadProperty without its property", confirmed_datagram(4, cs::read_property, bytes_of("0C 00 00 00 01")),
+       "60 04 05"},
+      {"WriteProperty without its value", confirmed_datagram(4, cs::write_property, bytes_of("0C 00 00 00 01 19 55")),
+       "60 04 05"},
+      {"ReadPropertyMultiple cut inside its list",
+       confirmed_datagram(4, cs::read_property_multiple, bytes_of("0C 00 00 00 01 1E 09 55")), "60 04 05"},
+      {"ReadPropertyMultiple without data", confirmed_datagram(4, cs::read_property_multiple, {}), "60 04 05"},
+      {"SubscribeCOV without its object", confirmed_datagram(4, cs::subscribe_cov, bytes_of("09 07")), "60 04 05"},
+      {"ReadRange", confirmed_datagram(4, cs::read_range, bytes_of("0C 05 00 00 01")), "60 04 09"},
+      {"a segmented request", bytes_of("81 0A 00 0E 01 04 08 05 04 00 01 0C 0C 00"), "71 04 04"},
+      {"an I-Am", bytes_of("81 0B 00 14 01 00 10 00 C4 02 00 00 65 22 01 E0 91 03 21 00"), ""},
+      {"a Simple-ACK", bytes_of("81 0A 00 09 01 00 20 04 0F"), ""},
+      {"a network-layer message", bytes_of("81 0B 00 08 01 80 00 00"), ""},  // Who-Is-Router-To-Network
+      {"a BVLC-Result", bytes_of("81 00 00 06 00 00"), ""},
+      {"not BACnet/IP", bytes_of("82 0A 00 0C 01 00 10 08"), ""},
+      {"a BVLC length beyond the datagram", bytes_of("81 0A 00 20 01 00 10 08"), ""},
+      {"three octets", bytes_of("81 0A 00"), ""},
+      {"no APDU", bytes_of("81 0A 00 06 01 00"), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ex_.apdu(c.datagram), c.apdu) << c.name;
+}
+
+TEST_F(Server, ForwardedRequestsAreAnsweredToTheirOrigin) {
+  // Forwarded-NPDU from a BBMD at the client's address, originally from 127.0.0.9:47809.
+  ex_.apdu(bytes_of("81 04 00 0E 7F 00 00 09 BA C1 01 00 10 08"));
+  ASSERT_TRUE(ex_.last);
+  EXPECT_EQ(ex_.last->to, bacnet::Endpoint::ipv4(0x7F000009, 47809));
+  EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
+}
+
+TEST_F(Server, AnswersLargerThanTheRequesterTakesAreAborted) {
+  // ALL of the Device object is more than 50 octets.
+  EXPECT_EQ(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 0)), "71 06 04");
+  EXPECT_EQ(properties_in(ex_.last), std::vector<std::uint32_t>{});
+  EXPECT_NE(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 5)), "71 06 04");
+
+  // An Object_List beyond what one BACnet/IP frame carries.
+  std::vector<SimPointDef> defs(400);
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    defs[i].key = "p" + std::to_string(i);
+    defs[i].label = defs[i].key;
+    defs[i].object_type = "av";
+    defs[i].object_instance = static_cast<std::uint32_t>(i);
+  }
+  DeviceState big{{100, 0}, make_points(defs), {}};
+  Exchange ex{big};
+  EXPECT_EQ(ex.apdu(read_property_datagram(8, kDevice, 76)), "71 08 04");
+  EXPECT_EQ(ex.apdu(read_property_datagram(8, kDevice, 76, 0)), "30 08 0C 0C 02 00 00 64 19 4C 29 00 3E 22 01 91 3F");
+}
+
+bacnet::Bytes subscribe_datagram(std::uint32_t process_id, bacnet::ObjectId object, std::optional<bool> confirmed,
+                                 std::optional<std::uint32_t> lifetime) {
+  const auto data = *bacnet::encode_subscribe_cov_request({process_id, object, confirmed, lifetime});
+  return confirmed_datagram(5, cs::subscribe_cov, data);
+}
+
+TEST_F(Server, SubscriptionsAreHeldUntilTheirLifetimeEnds) {
+  const auto now = ex_.now;
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, false, 60)), "20 05 05");
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kFan, true, 0)), "20 05 05");  // 0: for the device's life
+  ASSERT_EQ(state_.subscriptions.entries().size(), 2u);
+  const auto& sat = state_.subscriptions.entries()[0];
+  EXPECT_EQ(sat.object, kSat);
+  EXPECT_EQ(sat.subscriber_process_id, 7u);
+  EXPECT_FALSE(sat.issue_confirmed_notifications);
+  EXPECT_EQ(sat.expiry, now + 60s);
+  EXPECT_TRUE(state_.subscriptions.entries()[1].issue_confirmed_notifications);
+  EXPECT_FALSE(state_.subscriptions.entries()[1].expiry);
+
+  state_.subscriptions.drop_expired(now + 59s);
+  EXPECT_EQ(state_.subscriptions.entries().size(), 2u);
+  state_.subscriptions.drop_expired(now + 60s);
+  ASSERT_EQ(state_.subscriptions.entries().size(), 1u);
+  EXPECT_EQ(state_.subscriptions.entries()[0].object, kFan);
+}
+
+TEST_F(Server, ASubscriptionReplacesTheOneForTheSameObject) {
+  const auto other = bacnet::Endpoint::ipv4(0x7F000002, 47808);
+  ex_.apdu(subscribe_datagram(7, kSat, false, 60));
+  ex_.apdu(subscribe_datagram(8, kFan, false, 60));
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(9, kSat, false, 300), other), "20 05 05");
+  ASSERT_EQ(state_.subscriptions.entries().size(), 2u);
+  EXPECT_EQ(state_.subscriptions.entries()[0].object, kFan);
+  EXPECT_EQ(state_.subscriptions.entries()[1].subscriber_process_id, 9u);
+  EXPECT_EQ(state_.subscriptions.entries()[1].subscriber, other);
+}
+
+TEST_F(Server, ACancellationEndsOnlyItsSubscribersSubscription) {
+  ex_.apdu(subscribe_datagram(7, kSat, false, 60));
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(8, kSat, {}, {})), "20 05 05");  // another process
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, {}, {}), bacnet::Endpoint::ipv4(0x7F000002, 50000)), "20 05 05");
+  EXPECT_EQ(state_.subscriptions.entries().size(), 1u);
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kSat, {}, {})), "20 05 05");
+  EXPECT_TRUE(state_.subscriptions.entries().empty());
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kFan, {}, {})), "20 05 05");  // none held: still acknowledged
+  EXPECT_TRUE(state_.subscriptions.entries().empty());
+}
+
+TEST_F(Server, SubscriptionsForObjectsThatAreNotPoints) {
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, {0, 9}, false, 60)), "50 05 05 91 01 91 1F");
+  EXPECT_EQ(ex_.apdu(subscribe_datagram(7, kDevice, false, 60)), "20 05 05");
+  EXPECT_TRUE(state_.subscriptions.entries().empty());
+}
+
+TEST_F(Server, TheSubscriptionTableIsBounded) {
+  std::vector<SimPointDef> defs(SubscriptionTable::kCapacity + 1);
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    defs[i].key = "p" + std::to_string(i);
+    defs[i].object_type = "av";
+    defs[i].object_instance = static_cast<std::uint32_t>(i);
+  }
+  DeviceState state{{100, 0}, make_points(defs), {}};
+  Exchange ex{state};
+  for (std::uint32_t i = 0; i < SubscriptionTable::kCapacity; ++i)
+    ASSERT_EQ(ex.apdu(subscribe_datagram(1, {2, i}, false, i == 0 ? 10 : 0)), "20 05 05") << i;
+  const bacnet::ObjectId last{2, static_cast<std::uint32_t>(SubscriptionTable::kCapacity)};
+  EXPECT_EQ(ex.apdu(subscribe_datagram(1, last, false, 0)), "50 05 05 91 03 91 13");  // (resources, no-space)
+  EXPECT_EQ(ex.apdu(subscribe_datagram(2, {2, 5}, false, 0)), "20 05 05");  // a replacement still fits
+  // Once the first one has expired there is room again.
+  ex.now += 10s;
+  EXPECT_EQ(ex.apdu(subscribe_datagram(1, last, false, 0)), "20 05 05");
+  EXPECT_EQ(state.subscriptions.entries().size(), SubscriptionTable::kCapacity);
+}
+
+}  // namespace
+}  // namespace pq_bacnet::device

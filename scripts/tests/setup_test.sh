@@ -1,0 +1,65 @@
+#!/bin/bash
+# setup.sh against stand-ins for apt-get, dpkg-query, node, npm, id and sudo: what it refuses, it
+# refuses before apt-get runs; without Node.js it installs Debian's nodejs and npm with the rest.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d /tmp/setup-test.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# A copy of the scripts folder whose npm step only records that it ran.
+mkdir -p "$tmp/tree/scripts"
+cp "$here/../setup.sh" "$tmp/tree/scripts/"
+cat >"$tmp/tree/scripts/npm-ensure.sh" <<'EOF'
+#!/bin/bash
+echo "npm-ensure $(basename "$1")" >>"$CALLS"
+EOF
+chmod +x "$tmp/tree/scripts/npm-ensure.sh"
+
+# case: name | node version ("" = none) | npm version ("" = none) | uid | sudo there | installed
+#       | expected exit | expected in the calls log (regex, "" = none) | not in it | expected in stderr
+cases=(
+  "node too old|16.20.2|8.19.4|0|yes|none|1||apt-get|Node.js v16.20.2 is too old"
+  "npm too old|18.20.4|6.14.18|0|yes|none|1||apt-get|npm 6.14.18 is too old"
+  "no sudo as a user|18.20.4|9.2.0|1000|no|none|1||apt-get|not root and no sudo"
+  "no Node.js at all|||0|yes|none|0|apt-get install .* nodejs npm$|sudo|"
+  "user with sudo|20.19.0|10.8.2|1000|yes|none|0|sudo apt-get update|nodejs|"
+  "everything there|18.20.4|9.2.0|1000|no|all|0|npm-ensure ui|apt-get|"
+)
+
+stub() { printf '#!/bin/bash\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
+
+for c in "${cases[@]}"; do
+  IFS='|' read -r name node npm uid sudo installed want_rc want_call no_call want_err <<<"$c"
+  bin="$tmp/bin-${name// /-}"
+  rm -rf "$bin" && mkdir -p "$bin"
+  for tool in bash env grep cut dirname cat basename; do ln -s "$(command -v $tool)" "$bin/$tool"; done
+  export CALLS="$tmp/calls-${name// /-}"
+  : >"$CALLS"
+  stub apt-get 'echo "apt-get $*" >>"$CALLS"'
+  stub id '[ "$1" = -u ] && echo '"$uid"
+  if [ "$installed" = all ]; then
+    stub dpkg-query 'echo "install ok installed"'
+  else
+    stub dpkg-query 'exit 1'
+  fi
+  [ "$sudo" = yes ] && stub sudo 'echo "sudo $1 $2" >>"$CALLS"; exec "$@"'
+  [ -n "$node" ] && stub node "if [ \"\$1\" = --version ]; then echo v$node; else echo ${node%%.*}; fi"
+  [ -n "$npm" ] && stub npm "[ \"\$1\" = --version ] && echo $npm"
+
+  err=$(PATH="$bin" "$tmp/tree/scripts/setup.sh" 2>&1 >/dev/null)
+  rc=$?
+  calls=$(cat "$CALLS")
+  problem=""
+  [ "$rc" = "$want_rc" ] || problem="exit $rc, expected $want_rc"
+  [ -z "$want_call" ] || grep -Eq "$want_call" <<<"$calls" || problem+=" no call matching '$want_call'"
+  [ -z "$no_call" ] || ! grep -q "$no_call" <<<"$calls" || problem+=" unexpected '$no_call'"
+  [ -z "$want_err" ] || grep -qF "$want_err" <<<"$err" || problem+=" stderr lacks '$want_err'"
+  if [ -n "$problem" ]; then
+    echo "FAIL $name:$problem"; echo "  calls: $calls"; echo "  stderr: $err"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+done
+[ $failures -eq 0 ]

@@ -1,0 +1,101 @@
+// A client of the simulated device for its interoperability test, on loopback only.
+//   node sim_client.js <own-port> <device-port> <device-instance> <subscription-capacity>
+// The device holds "sat" (Analog Input 1), "fan" (Binary Value 2) and Analog Values 1000 and up,
+// one point more than its subscription table holds. Prints one line "RESULT <name> <json>" or
+// "FAIL <name> <text>" per step, then "DONE". Prints "READY" once bound; exits when stdin closes
+// or after 50 s at the latest.
+'use strict';
+const bacnet = require('@bacnet-js/client');
+const Client = bacnet.default || bacnet.BACnetClient || bacnet;
+const { ApplicationTag: T } = bacnet;
+
+const [ownPort, devicePort, deviceId, capacity] = process.argv.slice(2).map(Number);
+const client = new Client({ port: ownPort, interface: '127.0.0.1', broadcastAddress: '127.255.255.255',
+                            reuseAddr: false, apduTimeout: 2000 });
+client.on('error', (err) => { console.log(`FAIL socket ${err.message}`); process.exit(2); });
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
+setTimeout(() => process.exit(0), 50000);
+
+const target = { address: `127.0.0.1:${devicePort}` };
+const SAT = { type: 0, instance: 1 };
+const FAN = { type: 5, instance: 2 };
+const DEVICE = { type: 8, instance: deviceId };
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const strip = (vs) => vs.map((v) => ({ type: v.type, value: v.value }));
+
+async function run(name, f) {
+  try {
+    console.log(`RESULT ${name} ${JSON.stringify(await f())}`);
+  } catch (err) {
+    console.log(`FAIL ${name} ${err.message}`);
+  }
+}
+
+// The I-Am of the device, or 'none' when it does not answer within a second.
+function whoIs(range) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => { client.removeListener('iAm', heard); resolve('none'); }, 1000);
+    function heard(msg) {
+      clearTimeout(timer);
+      client.removeListener('iAm', heard);
+      const { deviceId: id, maxApdu, segmentation, vendorId } = msg.payload;
+      resolve({ deviceId: id, maxApdu, segmentation, vendorId });
+    }
+    client.on('iAm', heard);
+    if (range) client.whoIs(target, range); else client.whoIs(target);
+  });
+}
+
+const read = async (object, property, options) =>
+  strip((await client.readProperty(target, object, property, options)).values);
+const rpm = async (specs, options) => (await client.readPropertyMultiple(target, specs, options)).values.map(
+  (o) => ({ objectId: o.objectId, values: o.values.map((p) => ({ id: p.id, value: strip(p.value) })) }));
+const write = async (object, property, values) => {
+  await client.writeProperty(target, object, property, values, { priority: 8 });
+  return 'ok';
+};
+const subscribe = async (object, lifetime) => {
+  await client.subscribeCov(target, object, 7, false, false, lifetime);
+  return 'ok';
+};
+
+async function main() {
+  await run('whoIs', () => whoIs());
+  await run('whoIsInRange', () => whoIs({ lowLimit: deviceId - 10, highLimit: deviceId + 10 }));
+  await run('whoIsOutOfRange', () => whoIs({ lowLimit: deviceId + 1, highLimit: deviceId + 100 }));
+  await run('readProperty', () => read(SAT, 85));
+  await run('objectListLength', () => read(DEVICE, 76, { arrayIndex: 0 }));
+  await run('readPropertyMultiple', () => rpm([{ objectId: SAT, properties: [{ id: 77 }, { id: 85 }] },
+                                               { objectId: FAN, properties: [{ id: 85 }] }]));
+  await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
+  await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
+  await run('readAfterWrite', () => read(SAT, 85));
+  await run('unknownObject', () => read({ type: 0, instance: 99 }, 85));
+  await run('unknownProperty', () => read(SAT, 70));
+  await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 3 }));
+  await run('writeNotWritable', () => write(SAT, 77, [{ type: T.CHARACTER_STRING, value: 'x' }]));
+  await run('writeWrongType', () => write(SAT, 85, [{ type: T.CHARACTER_STRING, value: 'x' }]));
+  await run('writeOutOfService', () => write(SAT, 81, [{ type: T.BOOLEAN, value: true }]));
+  await run('writeUnknownObject', () => write({ type: 0, instance: 99 }, 85, [{ type: T.REAL, value: 1 }]));
+  await run('readAfterRefusedWrites', () => read(SAT, 85));
+  await run('tooLargeForTheAsker', () => rpm([{ objectId: DEVICE, properties: [{ id: 8 }] }], { maxApdu: 1 }));  // 128 octets
+  await run('readRange', () => client.readRange(target, { type: 20, instance: 1 }, 1, 10));
+  await run('subscribeCov', () => subscribe(SAT, 300));
+  await run('subscribeUnknownObject', () => subscribe({ type: 0, instance: 99 }, 300));
+
+  // Fill the table with short subscriptions; the one beyond is refused until they expire.
+  const filler = (i) => ({ type: 2, instance: 1000 + i });
+  await run('fillTable', async () => {
+    const objects = [SAT, FAN];
+    for (let i = 0; objects.length < capacity; ++i) objects.push(filler(i));
+    for (const o of objects) await subscribe(o, 1);
+    return objects.length;
+  });
+  await run('beyondTheTable', () => subscribe(filler(capacity - 2), 0));
+  await sleep(2500);
+  await run('afterExpiry', () => subscribe(filler(capacity - 2), 0));
+  console.log('DONE');
+}
+
+setTimeout(() => { console.log('READY'); main(); }, 300);

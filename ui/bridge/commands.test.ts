@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+// The native command table, read as text at test time: a name or key that drifts on either side fails here.
+import nativeTable from "../../app/command_table.cpp?raw";
+import { bindCommands, type Commands, type Invoke } from "./commands";
+
+/** Command name to its argument keys, from the C++ table's rows {"name", kSpec} and specs kSpec{{{"key", Type}, ...}}. */
+function nativeCommands(source: string): Map<string, string[]> {
+  const specs = new Map<string, string[]>();
+  for (const [, name, body] of source.matchAll(/std::array<ArgSpec, \d+> (k\w+)\{([^;]*)\};/g)) {
+    specs.set(name, [...body.matchAll(/\{"(\w+)", \w+\}/g)].map((m) => m[1]));
+  }
+  const table = /std::array<CommandSpec, \d+> kCommands\{\{([^;]*)\}\};/.exec(source);
+  if (!table) throw new Error("no kCommands table");
+  const commands = new Map<string, string[]>();
+  for (const [, name, spec] of table[1].matchAll(/\{"(\w+)", (k\w+)\}/g)) {
+    const keys = specs.get(spec);
+    if (!keys) throw new Error(`no spec ${spec} for ${name}`);
+    commands.set(name, keys);
+  }
+  return commands;
+}
+
+/** What each page function sends: the command name and the argument keys. */
+function pageCommands(): Map<string, string[]> {
+  const sent = new Map<string, string[]>();
+  const record = ((name: string, args?: Record<string, unknown>) => {
+    if (sent.has(name)) throw new Error(`${name} sent by two functions`);
+    sent.set(name, Object.keys(args ?? {}));
+    return Promise.resolve(null);
+  }) as Invoke;
+  const commands = bindCommands(record);
+  for (const fn of Object.values(commands) as ((...args: unknown[]) => Promise<unknown>)[]) void fn();
+  expect(sent.size).toBe(Object.keys(commands satisfies Commands).length);
+  return sent;
+}
+
+// Keys the page sends that the native side reads no further: the alarm panel asks per row,
+// the device answers for all its objects.
+const ignoredByNative: Record<string, string[]> = { get_event_information: ["objectType", "objectInstance"] };
+
+describe("commands", () => {
+  const native = nativeCommands(nativeTable);
+  const page = pageCommands();
+
+  it("reads all 26 rows of the native table", () => {
+    expect(native.size).toBe(26);
+    expect(native.get("read_trend_log")).toEqual(["objectInstance", "startIndex", "count"]);
+  });
+
+  it("has one function for every native command and none for another name", () => {
+    expect([...page.keys()].sort()).toEqual([...native.keys()].sort());
+  });
+
+  it.each([...native.keys()])("%s sends the native argument keys", (name) => {
+    const expected = [...(native.get(name) ?? []), ...(ignoredByNative[name] ?? [])];
+    expect([...(page.get(name) ?? [])].sort()).toEqual(expected.sort());
+  });
+});
