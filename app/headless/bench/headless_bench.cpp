@@ -11,6 +11,7 @@
 
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
+#include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
 
 #include "dispatcher.hpp"
