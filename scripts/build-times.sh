@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the build as the project's scripts do it (RelWithDebInfo, tests and benchmarks),
 # without ccache, in a fresh build folder: the full build, then the rebuild after one command
-# body changed. Prints wall and CPU seconds, the machine's load and the slowest steps.
+# body changed, of everything and of telvane-headless alone. Prints wall and CPU seconds, the
+# machine's load and the slowest steps.
 #   build-times.sh [-j JOBS] [--runs N] [--keep]
 # Not part of CI: the figures depend on the machine and on what else runs on it.
 set -euo pipefail
@@ -52,10 +53,15 @@ for run in $(seq "$runs"); do
   res=$(timed cmake --build "$dir" -j "$jobs")
   read -r wall cpu <<<"$res"
   echo "one-body rebuild:   ${wall} s wall, ${cpu} s CPU (after touching ${body#"$root"/})"
+  rebuild_log_lines=$(wc -l <"$dir/.ninja_log")
+  touch "$body"
+  res=$(timed cmake --build "$dir" -j "$jobs" --target telvane-headless)
+  read -r wall cpu <<<"$res"
+  echo "  of one program:   ${wall} s wall, ${cpu} s CPU (telvane-headless only)"
   echo "slowest steps of the full build (s, as run in parallel):"
   steps "$dir.full_log" | head -10
   echo "steps of the one-body rebuild (s, as run in parallel):"
-  tail -n +"$(($(wc -l <"$dir.full_log") + 1))" "$dir/.ninja_log" | steps /dev/stdin
+  sed -n "$(($(wc -l <"$dir.full_log") + 1)),${rebuild_log_lines}p" "$dir/.ninja_log" | steps /dev/stdin
   if [ "$keep" = 1 ]; then
     echo "kept: $dir"
   else
