@@ -11,10 +11,9 @@
 
 #include <bacnet/endpoint.hpp>
 #include <pq_bacnet/client.hpp>
+#include <pq_bacnet/cov.hpp>
 #include <pq_bacnet/device.hpp>
 #include <rt/fifo_mutex.hpp>
-
-#include "state_placeholders.hpp"
 
 namespace telvane {
 
@@ -30,6 +29,7 @@ struct ConnectionTarget {
   pq_bacnet::client::RetireToken client_token{};
 };
 
+using CovSubscriptionInfo = pq_bacnet::cov::CovSubscriptionInfo;
 using SimDevice = pq_bacnet::device::SimDevice;
 
 template <class T>
@@ -43,6 +43,9 @@ struct AppState {
   Holder<std::vector<CovSubscriptionInfo>> cov_subscriptions =
       std::make_shared<rt::FifoMutex<std::vector<CovSubscriptionInfo>>>();
   std::shared_ptr<std::atomic<bool>> cov_listener_running = std::make_shared<std::atomic<bool>>(false);
+  // Numbers the listeners: each start_cov_listener takes the next, and a listener whose number is
+  // no longer the last one ends, so a stop followed at once by a start never leaves two running.
+  std::shared_ptr<std::atomic<std::uint64_t>> cov_listener_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   Holder<std::optional<SimDevice>> sim_device = std::make_shared<rt::FifoMutex<std::optional<SimDevice>>>();
 };
 

@@ -27,6 +27,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    // The chart component asks jsdom for what it lacks as soon as it loads.
+    setupFiles: ["./testing/chartStubs.ts"],
     // Rendering hundreds of rows under jsdom is slow on a loaded machine.
     testTimeout: 20000,
   },

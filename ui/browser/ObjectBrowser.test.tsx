@@ -181,6 +181,28 @@ describe("ObjectBrowser selection", () => {
   });
 });
 
+describe("ObjectBrowser dialogs", () => {
+  it.each<[string, string, string | null]>([
+    ["trendLog", "Trend Log", "Open Trend Log"],
+    ["schedule", "Schedule", "Open Schedule"],
+    ["analogValue", "Analog Value", null],
+    ["trendLogMultiple", "Trend Log Multiple", null],
+  ])("a selected %s offers %s", async (type, group, label) => {
+    const onOpenTrendLog = vi.fn();
+    const onOpenSchedule = vi.fn();
+    await browseWith([obj(type, 7)], { read_object_properties: () => detail(type, 7, []) }, { onOpenTrendLog, onOpenSchedule });
+    fireEvent.click(screen.getByText(group));
+    fireEvent.click(screen.getByText(`${group} 7`));
+    await flush();
+    const open = document.querySelector(".object-inspector-open");
+    expect(open?.textContent ?? null).toBe(label);
+    if (open) fireEvent.click(open);
+    expect([onOpenTrendLog.mock.calls, onOpenSchedule.mock.calls]).toEqual(
+      label === "Open Trend Log" ? [[[7]], []] : label === "Open Schedule" ? [[], [[7]]] : [[], []],
+    );
+  });
+});
+
 describe("ObjectBrowser write", () => {
   async function selectAnalogOutput(handlers: Record<string, Handler>) {
     let reads = 0;

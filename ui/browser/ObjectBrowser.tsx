@@ -22,6 +22,9 @@ export interface ObjectBrowserProps {
   onObjectSelect?: (object: BacnetObjectInfo) => void;
   trendKeys: ReadonlySet<string>;
   onToggleTrend?: (obj: TrendObject, name: string) => void;
+  /** Opens the dialog of a Trend Log or a Schedule object, by its instance. */
+  onOpenTrendLog?: (instance: number) => void;
+  onOpenSchedule?: (instance: number) => void;
 }
 
 /** The selected object; the Device inspector's selection has no instance of its own. */
@@ -41,7 +44,7 @@ function onActivateKey(action: () => void) {
   };
 }
 
-export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: ObjectBrowserProps) {
+export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend, onOpenTrendLog, onOpenSchedule }: ObjectBrowserProps) {
   const [objects, setObjects] = useState<BacnetObjectInfo[]>([]);
   const [browsing, setBrowsing] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -123,6 +126,14 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
   };
 
   const groups = groupObjects(objects);
+  const opener =
+    selection?.instance == null
+      ? null
+      : selection.type === "trendLog" && onOpenTrendLog
+        ? { label: "Open Trend Log", open: onOpenTrendLog, instance: selection.instance }
+        : selection.type === "schedule" && onOpenSchedule
+          ? { label: "Open Schedule", open: onOpenSchedule, instance: selection.instance }
+          : null;
   const isSelected = (o: BacnetObjectInfo) => selection?.type === o.object_type && selection.instance === o.object_instance;
 
   return (
@@ -222,15 +233,25 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend }: Obje
         ) : selection.type === DeviceType ? (
           <DeviceInspector loading={loading} />
         ) : (
-          <PropertyInspector
-            objectType={selection.type}
-            objectInstance={selection.instance ?? 0}
-            properties={properties}
-            loading={loading}
-            onWrite={(name, text, valueCase) => void write(name, text, valueCase)}
-            units={detail?.units}
-            unitsSymbol={detail?.units_symbol}
-          />
+          <>
+            {opener && (
+              <div className="object-inspector-actions">
+                <button type="button" className="object-inspector-open" onClick={() => opener.open(opener.instance)}>
+                  <ObjectTypeIcon type={selection.type} size={12} />
+                  {opener.label}
+                </button>
+              </div>
+            )}
+            <PropertyInspector
+              objectType={selection.type}
+              objectInstance={selection.instance ?? 0}
+              properties={properties}
+              loading={loading}
+              onWrite={(name, text, valueCase) => void write(name, text, valueCase)}
+              units={detail?.units}
+              unitsSymbol={detail?.units_symbol}
+            />
+          </>
         )}
       </div>
     </div>

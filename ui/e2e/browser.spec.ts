@@ -1,35 +1,14 @@
-import { ApplicationTag, ASN1_ARRAY_ALL, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
+import { ApplicationTag, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
 import { expect, test, type Page } from "@playwright/test";
-import { createSocket } from "node:dgram";
-import { Bacnet, fillConnection, open, shot } from "./helpers";
+import { fillConnection, open, shot } from "./helpers";
+import { bool, enm, freePort, keyOf, oid, real, serveObjects, silentPort, str, uns, type AppValue, type LoopbackDevice, type ObjectProps } from "./loopbackDevice";
 
 // Every exchange stays on loopback: the device, and the silent port of the failure cases,
 // listen on 127.0.0.1; the form is always filled, never left at its default address.
 
 const DeviceInstance = 4321;
 
-type AppValue = { type: ApplicationTag; value: unknown };
-type ObjectProps = Map<number, AppValue[]>;
-
-interface LoopbackDevice {
-  port: number;
-  instance: number;
-  writes: { type: number; instance: number; property: number; value: unknown }[];
-  /** ReadPropertyMultiple requests seen, by object key "type:instance" (BACnet numbers). */
-  reads: Map<string, number>;
-  setPresentValue(type: number, instance: number, value: number): void;
-  close(): void;
-}
-
-const str = (s: string): AppValue[] => [{ type: ApplicationTag.CHARACTER_STRING, value: s }];
-const real = (n: number): AppValue[] => [{ type: ApplicationTag.REAL, value: n }];
-const uns = (n: number): AppValue[] => [{ type: ApplicationTag.UNSIGNED_INTEGER, value: n }];
-const enm = (n: number): AppValue[] => [{ type: ApplicationTag.ENUMERATED, value: n }];
-const bool = (b: boolean): AppValue[] => [{ type: ApplicationTag.BOOLEAN, value: b }];
-const oid = (type: number, instance: number): AppValue => ({ type: ApplicationTag.OBJECTIDENTIFIER, value: { type, instance } });
-
 const P = PropertyIdentifier;
-const keyOf = (type: number, instance: number) => `${type}:${instance}`;
 
 function analog(name: string, pv: number, units: number): ObjectProps {
   return new Map<number, AppValue[]>([
@@ -44,7 +23,7 @@ function analog(name: string, pv: number, units: number): ObjectProps {
   ]);
 }
 
-/** A small BACnet device on 127.0.0.1 that answers ReadProperty, ReadPropertyMultiple and WriteProperty. */
+/** The device of these tests: a few points of each kind and a Device object. */
 function startLoopbackDevice(port: number, instance: number): LoopbackDevice {
   const objects = new Map<string, ObjectProps>();
   objects.set(keyOf(ObjectType.ANALOG_VALUE, 1), analog("Zone Temp", 21.5, 62));
@@ -89,81 +68,7 @@ function startLoopbackDevice(port: number, instance: number): LoopbackDevice {
     ]),
   );
 
-  const writes: LoopbackDevice["writes"] = [];
-  const reads = new Map<string, number>();
-  const client = new Bacnet({ port, interface: "127.0.0.1", broadcastAddress: "127.255.255.255", reuseAddr: false, apduTimeout: 3000 });
-  client.on("error", () => undefined);
-  client.on("whoIs", () => undefined);
-
-  client.on("readProperty", (content) => {
-    const sender = content.header?.sender;
-    const { objectId, property } = content.payload;
-    const values = objects.get(keyOf(objectId.type, objectId.instance))?.get(property.id);
-    if (!sender || content.invokeId === undefined) return;
-    if (!values) {
-      client.errorResponse(sender, content.service!, content.invokeId, 2, 32);
-      return;
-    }
-    client.readPropertyResponse(sender, content.invokeId, objectId, property, values);
-  });
-
-  client.on("readPropertyMultiple", (content) => {
-    const sender = content.header?.sender;
-    if (!sender || content.invokeId === undefined) return;
-    const answer = content.payload.properties.map((spec) => {
-      const key = keyOf(spec.objectId.type, spec.objectId.instance);
-      reads.set(key, (reads.get(key) ?? 0) + 1);
-      const props = objects.get(key);
-      return {
-        objectId: spec.objectId,
-        values: spec.properties.map((p) => ({
-          property: { id: p.id, index: ASN1_ARRAY_ALL },
-          value: props?.get(p.id) ?? [{ value: { type: "BacnetError", errorClass: 2, errorCode: 32 } }],
-        })),
-      };
-    });
-    client.readPropertyMultipleResponse(sender, content.invokeId, answer);
-  });
-
-  client.on("writeProperty", (content) => {
-    const sender = content.header?.sender;
-    if (!sender || content.invokeId === undefined) return;
-    const { objectId, value } = content.payload;
-    const props = objects.get(keyOf(objectId.type, objectId.instance));
-    if (!props || value.property.id !== P.PRESENT_VALUE) {
-      client.errorResponse(sender, content.service!, content.invokeId, 2, 40);
-      return;
-    }
-    const written = value.value[0]?.value;
-    writes.push({ type: objectId.type, instance: objectId.instance, property: value.property.id, value: written });
-    props.set(P.PRESENT_VALUE, real(Number(written)));
-    client.simpleAckResponse(sender, content.service!, content.invokeId);
-  });
-
-  return {
-    port,
-    instance,
-    writes,
-    reads,
-    setPresentValue(type, inst, value) {
-      objects.get(keyOf(type, inst))?.set(P.PRESENT_VALUE, real(value));
-    },
-    close: () => client.close(),
-  };
-}
-
-/** A UDP port on 127.0.0.1 that stays bound and never answers, for as long as the test runs. */
-async function silentPort(): Promise<{ port: number; close(): void }> {
-  const socket = createSocket("udp4");
-  await new Promise<void>((resolve) => socket.bind(0, "127.0.0.1", resolve));
-  return { port: socket.address().port, close: () => socket.close() };
-}
-
-/** A free UDP port on 127.0.0.1 for the device (the device library wants a fixed one). */
-async function freePort(): Promise<number> {
-  const s = await silentPort();
-  s.close();
-  return s.port;
+  return serveObjects(port, instance, objects);
 }
 
 const inspector = (page: Page) => page.locator(".object-inspector-pane");

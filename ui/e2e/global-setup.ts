@@ -7,7 +7,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const StartTimeoutMs = 15_000;
 
 // Starts the headless host on an ephemeral loopback port and hands its address to the
-// tests through TELVANE_URL; the returned function stops it.
+// tests through TELVANE_URL (and its process id through TELVANE_PID); the returned function
+// stops it.
 export default async function globalSetup(): Promise<() => Promise<void>> {
   const binary = path.resolve(here, "..", process.env.TELVANE_HEADLESS ?? "../build/app/telvane-headless");
   if (!existsSync(binary)) throw new Error(`telvane-headless not found at ${binary} (set TELVANE_HEADLESS)`);
@@ -32,6 +33,7 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     });
   });
   process.env.TELVANE_URL = url;
+  process.env.TELVANE_PID = String(child.pid);
   return () => stop(child);
 }
 

@@ -99,7 +99,7 @@ export function MainWindow() {
   const [connectedDevice, setConnectedDevice] = useState<ConnectedDevice | null>(null);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [writeTarget, setWriteTarget] = useState<string | null>(null);
-  // No view of the main window opens these yet; they are drawn while set.
+  // The object browser opens these for a selected Trend Log or Schedule; drawn while set.
   const [trendLogInstance, setTrendLogInstance] = useState<number | null>(null);
   const [scheduleInstance, setScheduleInstance] = useState<number | null>(null);
 
@@ -176,7 +176,13 @@ export function MainWindow() {
           ) : (
             <>
               <div className="browser-area">
-                <ObjectBrowser trendKeys={trendKeys} onToggleTrend={trend.toggle} onObjectSelect={logSelection} />
+                <ObjectBrowser
+                  trendKeys={trendKeys}
+                  onToggleTrend={trend.toggle}
+                  onObjectSelect={logSelection}
+                  onOpenTrendLog={setTrendLogInstance}
+                  onOpenSchedule={setScheduleInstance}
+                />
               </div>
               <Splitter kind="trend" dragging={dragging} onStart={start} />
               <TrendPanel trend={trend} height={sizes.trend} />
@@ -204,7 +210,12 @@ export function MainWindow() {
             view === "alarms" ? (
               <AlarmPanel connected={store.connected} />
             ) : (
-              <ObjectBrowser trendKeys={trendKeys} onToggleTrend={trend.toggle} />
+              <ObjectBrowser
+                trendKeys={trendKeys}
+                onToggleTrend={trend.toggle}
+                onOpenTrendLog={setTrendLogInstance}
+                onOpenSchedule={setScheduleInstance}
+              />
             )
           ) : (
             tagsTable

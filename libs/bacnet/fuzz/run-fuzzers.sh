@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the codec's libFuzzer targets, and pq-bacnet's (the simulated device's request handling,
-# the trend-log, schedule and alarm answer walks), with clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of their own, and runs each for SECONDS seconds
-# from a seed corpus made of the golden frames. Exits non-zero when a target fails.
+# the trend-log, schedule and alarm answer walks, the COV notification parser), with clang++
+# under AddressSanitizer and UndefinedBehaviorSanitizer in a build directory of their own, and
+# runs each for SECONDS seconds from a seed corpus made of the golden frames. Exits non-zero when
+# a target fails.
 # Usage: run-fuzzers.sh SECONDS [JUNIT.xml]   (environment: CXX, TV_FUZZ_BUILD_DIR)
 # With JUNIT.xml, each target's outcome is also written there as one test case.
 set -eu
@@ -37,8 +38,8 @@ $cxx $common "$here/write_seeds.cpp" "$lib/tests/golden_frames.cpp" $objs -o "$o
 # shellcheck disable=SC2086
 $cxx $common -fsanitize=fuzzer "$here/fuzz_targets.cpp" $objs -o "$out/fuzz_bacnet"
 
-# pq-bacnet's targets, on the same codec objects: the simulated device's request handling, and
-# the answer walks (one binary; each target a link to it, as above).
+# pq-bacnet's targets, on the same codec objects: the simulated device's request handling, the
+# answer walks (one binary; each target a link to it, as above) and the COV notification parser.
 pq="$root/libs/pq-bacnet"
 pq_common="$common -I$here -I$pq/include -I$pq/src -I$root/libs/pq-protocol/include"
 pq_objects() {  # compiles the sources given relative to libs/pq-bacnet and prints their objects
@@ -52,12 +53,15 @@ pq_objects() {  # compiles the sources given relative to libs/pq-bacnet and prin
 shared_objs=$(pq_objects src/helpers.cpp src/numeric.cpp)
 device_objs=$(pq_objects $(cat "$pq/fuzz/sources.txt"))
 walk_objs=$(pq_objects $(cat "$pq/fuzz/answer_walk_sources.txt") ../pq-protocol/src/error.cpp)
+cov_objs=$(pq_objects src/cov/notification.cpp src/number_text.cpp)
 # shellcheck disable=SC2086
 $cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $shared_objs $device_objs $objs \
   -o "$out/fuzz_device_request"
 # shellcheck disable=SC2086
 $cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/answer_walks.cpp" $shared_objs $walk_objs $objs \
   -o "$out/fuzz_answer_walks"
+# shellcheck disable=SC2086
+$cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/cov_packet.cpp" $shared_objs $cov_objs $objs -o "$out/fuzz_cov_packet"
 
 status=0
 cases=""
@@ -80,6 +84,7 @@ while read -r binary target; do
 done <<EOF_TARGETS
 $(sed 's/^/fuzz_bacnet /' "$here/targets.txt")
 fuzz_device_request device_request
+fuzz_cov_packet cov_packet
 $(sed 's/^/fuzz_answer_walks /' "$pq/fuzz/targets.txt")
 EOF_TARGETS
 [ -z "$junit" ] || printf '<testsuite name="fuzz">%s</testsuite>\n' "$cases" >"$junit"

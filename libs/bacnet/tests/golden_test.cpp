@@ -145,6 +145,13 @@ std::map<std::string, std::function<Bytes()>> encoders() {
            encode_unconfirmed_request(p, unconfirmed_service::unconfirmed_cov_notification, must(encode_cov_notification(n)));
          });
        }},
+      {"confirmed_cov_notification",
+       [] {
+         const CovNotification n{1, kDev100, kAv1, 300, {{85, {}, {Value{21.5f}}, {}}}};
+         return confirmed(7, confirmed_service::confirmed_cov_notification, must(encode_cov_notification(n)));
+       }},
+      {"simple_ack_cov_notification",
+       [] { return from_server([](Bytes& p) { encode_simple_ack(p, 7, confirmed_service::confirmed_cov_notification); }); }},
       {"acknowledge_alarm",
        [] {
          const AcknowledgeAlarmRequest q{1, {0, 3}, 3, TimeStamp{std::uint32_t{0}}, "ops",

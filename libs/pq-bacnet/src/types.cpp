@@ -129,18 +129,33 @@ tv::TextResult<std::vector<BacnetObject>> read_bacnet_objects(const Json& value)
   return jsonread::read_list(value, read_bacnet_object);
 }
 
-Json to_json(const BacnetValue& value) {
+namespace {
+
+// Templated on the JSON type so that the events' ordered JSON is written directly, not converted.
+template <class J>
+J write_value(const BacnetValue& value) {
   struct Writer {
-    Json operator()(const Real& v) const { return {{"Real", float_number(v.value)}}; }
-    Json operator()(const Double& v) const { return {{"Double", double_number(v.value)}}; }
-    Json operator()(const Unsigned& v) const { return {{"Unsigned", v.value}}; }
-    Json operator()(const Boolean& v) const { return {{"Boolean", v.value}}; }
-    Json operator()(const Enum& v) const { return {{"Enum", v.value}}; }
-    Json operator()(const Float64& v) const { return {{"Float64", double_number(v.value)}}; }
-    Json operator()(const String& v) const { return {{"String", v.value}}; }
-    Json operator()(const Null&) const { return "Null"; }
+    static J single(const char* name, J v) {
+      J j = J::object();
+      j.emplace(name, std::move(v));
+      return j;
+    }
+    J operator()(const Real& v) const { return single("Real", float_number(v.value)); }
+    J operator()(const Double& v) const { return single("Double", double_number(v.value)); }
+    J operator()(const Unsigned& v) const { return single("Unsigned", v.value); }
+    J operator()(const Boolean& v) const { return single("Boolean", v.value); }
+    J operator()(const Enum& v) const { return single("Enum", v.value); }
+    J operator()(const Float64& v) const { return single("Float64", double_number(v.value)); }
+    J operator()(const String& v) const { return single("String", v.value); }
+    J operator()(const Null&) const { return "Null"; }
   };
   return std::visit(Writer{}, value);
 }
+
+}  // namespace
+
+Json to_json(const BacnetValue& value) { return write_value<Json>(value); }
+
+nlohmann::ordered_json to_ordered_json(const BacnetValue& value) { return write_value<nlohmann::ordered_json>(value); }
 
 }  // namespace pq_bacnet::types

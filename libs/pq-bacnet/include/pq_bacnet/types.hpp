@@ -70,5 +70,7 @@ struct BacnetObject {
 
 // {"Real": 21.5}, {"Float64": null} for a non-finite float, "Null" for Null.
 nlohmann::json to_json(const BacnetValue& value);
+// The same, as the ordered JSON of events.
+nlohmann::ordered_json to_ordered_json(const BacnetValue& value);
 
 }  // namespace pq_bacnet::types

@@ -1,0 +1,257 @@
+// COV notifications, walked leniently: the four header items must be right, then every context
+// tag 0 starts a property value and everything else is passed over, so that values of any shape
+// still give their first item. Tags are read with the codec's bounded header reader.
+#include "cov/notification.hpp"
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include <bacnet/apdu.hpp>
+#include <bacnet/datagram.hpp>
+#include <bacnet/object_id.hpp>
+#include <bacnet/property.hpp>
+#include <bacnet/tags.hpp>
+#include <bacnet/values.hpp>
+
+#include "number_text.hpp"
+#include "pq_bacnet/helpers.hpp"
+
+namespace pq_bacnet::cov {
+
+namespace {
+
+using bacnet::ByteSpan;
+using bacnet::TagHeader;
+namespace prop = bacnet::property;
+namespace app_tag = bacnet::app_tag;
+
+constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
+    {prop::notification_class, "notificationClass"}, {prop::cov_increment, "covIncrement"},
+    {prop::description, "description"},              {prop::event_state, "eventState"},
+    {prop::high_limit, "highLimit"},                  {prop::low_limit, "lowLimit"},
+    {prop::max_pres_value, "maxPresValue"},           {prop::min_pres_value, "minPresValue"},
+    {prop::object_name, "objectName"},                {prop::out_of_service, "outOfService"},
+    {prop::present_value, "presentValue"},            {prop::priority_array, "priorityArray"},
+    {prop::reliability, "reliability"},               {prop::relinquish_default, "relinquishDefault"},
+    {prop::status_flags, "statusFlags"},              {prop::units, "units"},
+};
+
+std::string property_name(std::uint32_t property) {
+  for (const auto& [number, name] : kPropertyNames) {
+    if (number == property) return std::string(name);
+  }
+  return "property_" + std::to_string(property);
+}
+
+// The page's camel-case name for the types it names itself, so that a notification matches its
+// series key; "object_{n}" for the others.
+std::string object_type_name(std::uint32_t type) {
+  std::string name = helpers::object_type_to_string(type);
+  if (helpers::object_type_from_str(name) == type) return name;
+  return "object_" + std::to_string(type);
+}
+
+// Up to the first four octets, big-endian; none gives 0.
+std::uint32_t leading_unsigned(ByteSpan content) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return v;
+}
+
+// As leading_unsigned, sign-extended from the first octet.
+std::int32_t leading_signed(ByteSpan content) {
+  if (content.empty()) return 0;
+  std::uint32_t v = (content[0] & 0x80) ? ~std::uint32_t{0} : 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return static_cast<std::int32_t>(v);
+}
+
+CovPropertyValue unknown(std::string name, std::uint8_t tag) {
+  return {std::move(name), types::Null{}, "unknown_tag_" + std::to_string(tag)};
+}
+
+// One application-tagged value by its tag number.
+CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSpan content) {
+  std::string name = property_name(property);
+  switch (h.number) {
+    case app_tag::null: return {std::move(name), types::Null{}, "Null"};
+    case app_tag::boolean: {
+      const bool b = h.lvt != 0;
+      return {std::move(name), types::Boolean{b}, b ? "true" : "false"};
+    }
+    case app_tag::unsigned_int: {
+      const auto v = leading_unsigned(content);
+      return {std::move(name), types::Unsigned{v}, std::to_string(v)};
+    }
+    case app_tag::signed_int: {
+      const auto v = leading_signed(content);
+      return {std::move(name), types::Unsigned{static_cast<std::uint32_t>(v)}, std::to_string(v)};
+    }
+    case app_tag::real: {
+      auto f = bacnet::decode_real(content);
+      if (!f) break;
+      return {std::move(name), types::Real{*f}, text::fixed(*f, 4)};
+    }
+    case app_tag::double_real: {
+      auto d = bacnet::decode_double(content);
+      if (!d) break;
+      return {std::move(name), types::Double{*d}, text::fixed(*d, 6)};
+    }
+    case app_tag::character_string: {
+      if (content.empty()) break;
+      // Character set 0 (UTF-8) is dropped; any other stays part of the text.
+      const ByteSpan text = content[0] == bacnet::charset::utf8 && content.size() > 1 ? content.subspan(1) : content;
+      std::string s = bacnet::sanitize_utf8(text);
+      return {std::move(name), types::String{s}, s};
+    }
+    case app_tag::enumerated: {
+      const auto v = leading_unsigned(content);
+      return {std::move(name), types::Enum{v}, std::to_string(v)};
+    }
+    case app_tag::date: {
+      std::string s = text::hex_upper(content);
+      return {std::move(name), types::String{s}, s};
+    }
+    default: break;
+  }
+  return unknown(std::move(name), h.number);
+}
+
+struct Parsed {
+  CovNotification notification;
+  bacnet::ObjectId monitored;
+};
+
+class Walker {
+ public:
+  explicit Walker(ByteSpan data) : data_(data) {}
+
+  std::optional<Parsed> run() {
+    CovNotification n;
+    auto process = unsigned_item(0);
+    if (!process) return std::nullopt;
+    auto device = object_id_item(1);
+    if (!device) return std::nullopt;
+    auto object = object_id_item(2);
+    if (!object) return std::nullopt;
+    auto remaining = unsigned_item(3);
+    if (!remaining || left() < 2) return std::nullopt;
+    n.subscriber_process_identifier = *process;
+    n.initiating_device_identifier = device->instance;
+    n.monitored_object_type = object_type_name(object->type);
+    n.monitored_object_instance = object->instance;
+    n.time_remaining = *remaining;
+
+    while (left() >= 2) {
+      auto h = header();
+      if (!h) return std::nullopt;
+      if (!h->is_context(0)) {
+        pos_ += h->total_size();
+        continue;
+      }
+      if (!property_value(*h, n.values)) return std::nullopt;
+    }
+    if (n.values.empty()) return std::nullopt;
+    n.timestamp = now_ms();
+    return Parsed{std::move(n), *object};
+  }
+
+ private:
+  std::size_t left() const { return data_.size() - pos_; }
+  std::optional<TagHeader> header() const {
+    auto h = bacnet::decode_tag_header(data_, pos_);
+    if (!h) return std::nullopt;
+    return *h;
+  }
+  ByteSpan content(const TagHeader& h) const { return data_.subspan(pos_ + h.header_size, h.length); }
+
+  std::optional<std::uint32_t> unsigned_item(std::uint8_t tag) {
+    auto h = header();
+    if (!h || !h->is_context(tag) || h->length > 4) return std::nullopt;
+    const auto v = leading_unsigned(content(*h));
+    pos_ += h->total_size();
+    return v;
+  }
+
+  std::optional<bacnet::ObjectId> object_id_item(std::uint8_t tag) {
+    auto h = header();
+    if (!h || !h->is_context(tag) || h->length != 4) return std::nullopt;
+    const auto id = bacnet::unpack_object_id(leading_unsigned(content(*h)));
+    pos_ += h->total_size();
+    return id;
+  }
+
+  // From a context tag 0 at pos_. False drops the whole notification; true goes on scanning,
+  // with or without a new value.
+  bool property_value(const TagHeader& id_tag, std::vector<CovPropertyValue>& values) {
+    if (id_tag.length > 4) return false;
+    const auto property = leading_unsigned(content(id_tag));
+    pos_ += id_tag.total_size();
+
+    auto h = header();
+    if (h && h->is_context(1)) {  // an array index, not reported
+      if (h->length > 4) return false;
+      pos_ += h->total_size();
+      h = header();
+    }
+    if (h && h->context && h->number == 2) {
+      if (h->form != bacnet::TagForm::Opening) {  // a primitive [2] holds no value we read
+        pos_ += h->total_size();
+        return true;
+      }
+      pos_ += h->header_size;
+      h = header();
+    }
+    if (!h || h->context) return false;
+    values.push_back(decode_value(property, *h, content(*h)));
+    pos_ += h->total_size();
+    return true;
+  }
+
+  static std::uint64_t now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+  }
+
+  ByteSpan data_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<CovNotification> parse_cov_notification(ByteSpan service_data) {
+  auto parsed = Walker(service_data).run();
+  if (!parsed) return std::nullopt;
+  return std::move(parsed->notification);
+}
+
+std::optional<ReceivedNotification> read_notification_datagram(ByteSpan datagram) {
+  auto d = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::at_most);
+  if (!d) return std::nullopt;
+  auto apdu = bacnet::decode_apdu(d->apdu);
+  if (!apdu) return std::nullopt;
+  std::optional<std::uint8_t> confirmed;
+  if (apdu->type == bacnet::PduType::ConfirmedRequest) {
+    // A segment of a longer notification cannot be read on its own.
+    if (apdu->segment || apdu->service_choice != bacnet::confirmed_service::confirmed_cov_notification)
+      return std::nullopt;
+    confirmed = apdu->invoke_id;
+  } else if (apdu->type != bacnet::PduType::UnconfirmedRequest ||
+             apdu->service_choice != bacnet::unconfirmed_service::unconfirmed_cov_notification) {
+    return std::nullopt;
+  }
+  auto parsed = Walker(apdu->data).run();
+  if (!parsed) return std::nullopt;
+  return ReceivedNotification{std::move(parsed->notification), parsed->monitored, confirmed, d->forwarded_from,
+                              d->npdu.source};
+}
+
+std::optional<CovNotification> parse_cov_packet(ByteSpan datagram) {
+  auto r = read_notification_datagram(datagram);
+  if (!r) return std::nullopt;
+  return std::move(r->notification);
+}
+
+}  // namespace pq_bacnet::cov

@@ -1,0 +1,186 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+const saveFile = vi.hoisted(() => vi.fn());
+vi.mock("../bridge", () => ({ invoke: vi.fn(), listen: vi.fn(), errorText: String, saveFile }));
+import { bindCommands } from "../bridge/commands";
+import type { LogRecord, ScheduleData } from "../bridge/types";
+import { pendingCalls } from "../testing/pendingCalls";
+import { ScheduleDialog } from "./ScheduleDialog";
+import { TrendLogDialog } from "./TrendLogDialog";
+
+const native = pendingCalls();
+const commands = bindCommands(native.call);
+const { answer, fail, madeOf } = native;
+
+/** Records first..last of a log, oldest first, one a minute. */
+const records = (first: number, last: number, value = (i: number) => `${i}.00`): LogRecord[] =>
+  Array.from({ length: last - first + 1 }, (_, k) => {
+    const i = first + k;
+    const d = new Date(2024, 2, 5, 0, i, 0);
+    const p = (n: number) => String(n).padStart(2, "0");
+    return { timestamp: `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:00`, value: value(i), status_flags: i % 2 ? "inAlarm" : null };
+  });
+const page = (list: LogRecord[]) => ({ object_instance: 5, records: list, total_count: list.length });
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
+beforeEach(() => {
+  native.clear();
+  saveFile.mockReset();
+  saveFile.mockResolvedValue({ path: "~/Downloads/trend-log-5.csv" });
+});
+afterEach(cleanup);
+
+describe("TrendLogDialog", () => {
+  it("reads the total, then the newest page, and each further page before the oldest shown", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    expect(screen.getByText("Loading trend log...")).toBeTruthy();
+    await answer("read_trend_log_count", 130);
+    expect(madeOf("read_trend_log")).toEqual([{ objectInstance: 5, startIndex: 130, count: -60 }]);
+    await answer("read_trend_log", page(records(71, 130)));
+    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5 (130 records)");
+    expect(screen.getByRole("img", { name: "Trend log chart" })).toBeTruthy();
+
+    fireEvent.click(button("Load More"));
+    expect(button("Loading...").disabled).toBe(true);
+    expect(madeOf("read_trend_log")[1]).toEqual({ objectInstance: 5, startIndex: 70, count: -60 });
+    await answer("read_trend_log", page(records(11, 70)));
+    fireEvent.click(button("Load More"));
+    expect(madeOf("read_trend_log")[2]).toEqual({ objectInstance: 5, startIndex: 10, count: -60 });
+    await answer("read_trend_log", page(records(1, 10)));
+    expect(button("All Loaded").disabled).toBe(true);
+
+    fireEvent.click(screen.getByRole("tab", { name: "Table" }));
+    const rows = [...document.querySelectorAll(".trend-log-table tbody tr")];
+    expect(rows).toHaveLength(130);
+    // The older pages go in front: the table is oldest first.
+    expect(rows[0].querySelectorAll("td")[1].textContent).toBe("1.00");
+    expect(rows[129].querySelectorAll("td")[1].textContent).toBe("130.00");
+    expect([...rows[0].querySelectorAll("td")].map((td) => td.textContent)).toEqual([records(1, 1)[0].timestamp, "1.00", "inAlarm"]);
+    expect(rows[1].querySelectorAll("td")[2].textContent).toBe("—");
+  });
+
+  it("a page without records ends the paging", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    await answer("read_trend_log_count", 1000);
+    await answer("read_trend_log", page([]));
+    expect(screen.getByText("No records found.")).toBeTruthy();
+    expect(button("All Loaded").disabled).toBe(true);
+  });
+
+  it("an empty log reads no page: No records found. and export disabled", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    await answer("read_trend_log_count", 0);
+    expect(madeOf("read_trend_log")).toEqual([]);
+    expect(screen.getByText("No records found.")).toBeTruthy();
+    expect(button("Export CSV").disabled).toBe(true);
+    expect(button("All Loaded").disabled).toBe(true);
+    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5");
+  });
+
+  it.each([
+    ["read_trend_log_count", "Not connected"],
+    ["read_trend_log", "Timeout: BACnet trend log request timeout for 127.0.0.1:47808"],
+  ])("a failed %s shows its text in place of the content", async (failing, text) => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    if (failing === "read_trend_log") await answer("read_trend_log_count", 10);
+    await fail(failing, text);
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Export CSV" })).toBeNull();
+  });
+
+  it("non-numeric records show the table and no chart", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    await answer("read_trend_log_count", 2);
+    await answer("read_trend_log", page(records(1, 2, () => "true")));
+    expect(screen.getByText("No numeric data to chart.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("tab", { name: "Table" }));
+    expect(document.querySelectorAll(".trend-log-table tbody tr")).toHaveLength(2);
+  });
+
+  it("exports the shown records as CSV under the instance's name", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    await answer("read_trend_log_count", 2);
+    await answer("read_trend_log", page(records(1, 2, (i) => (i === 1 ? 'a "b", c' : "2.00"))));
+    fireEvent.click(button("Export CSV"));
+    expect(saveFile).toHaveBeenCalledTimes(1);
+    const [name, mime, text] = saveFile.mock.calls[0];
+    expect([name, mime]).toEqual(["trend-log-5.csv", "text/csv;charset=utf-8;"]);
+    const [r1, r2] = records(1, 2);
+    expect(text).toBe(`Timestamp,Value,Status Flags\n"${r1.timestamp}","a ""b"", c","inAlarm"\n"${r2.timestamp}","2.00",`);
+  });
+
+  it("closes by its × and by the overlay, not by a click inside the card; late answers are dropped", async () => {
+    const onClose = vi.fn();
+    const { unmount } = render(<TrendLogDialog objectInstance={5} onClose={onClose} commands={commands} />);
+    fireEvent.click(screen.getByRole("dialog"));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByTestId("dialog-overlay"));
+    fireEvent.click(button("Close"));
+    expect(onClose).toHaveBeenCalledTimes(2);
+    unmount();
+    await answer("read_trend_log_count", 10);
+    expect(madeOf("read_trend_log")).toEqual([]);
+  });
+});
+
+const schedule = (over: Partial<ScheduleData> = {}): ScheduleData => ({
+  object_instance: 2,
+  weekly_schedule: [],
+  schedule_default: null,
+  effective_period_start: null,
+  effective_period_end: null,
+  object_property_references: [],
+  ...over,
+});
+
+describe("ScheduleDialog", () => {
+  it("shows the period, default, days in week order and the references behind their button", async () => {
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    expect(screen.getByText("Loading schedule...")).toBeTruthy();
+    expect(madeOf("read_schedule")).toEqual([{ objectInstance: 2 }]);
+    await answer(
+      "read_schedule",
+      schedule({
+        effective_period_start: "2024-01-01",
+        effective_period_end: "2024-12-31",
+        schedule_default: "19.0000",
+        weekly_schedule: [
+          { day_name: "Friday", entries: [] },
+          { day_name: "Monday", entries: [{ time: "08:00:00", value: "21.5000" }, { time: "17:00:00", value: "Null" }] },
+          { day_name: "Holiday", entries: [] },
+        ],
+        object_property_references: ["object_2:3.85", "object_1:1.85"],
+      }),
+    );
+    expect(screen.getByText("Schedule #2")).toBeTruthy();
+    expect(document.querySelector(".schedule-period")!.textContent).toBe("Start: 2024-01-01 — End: 2024-12-31");
+    expect(document.querySelector(".schedule-default")!.textContent).toBe("Default: 19.0000");
+    const days = [...document.querySelectorAll(".schedule-day")];
+    expect(days.map((d) => d.querySelector(".schedule-day-head")!.textContent)).toEqual(["Holiday(no entries)", "Monday", "Friday(no entries)"]);
+    expect([...days[1].querySelectorAll("tr")].map((r) => r.textContent)).toEqual(["08:00:0021.5000", "17:00:00Null"]);
+
+    const refs = screen.getByRole("button", { name: /Property References \(2\)/ });
+    expect(screen.queryByText("object_2:3.85")).toBeNull();
+    fireEvent.click(refs);
+    expect(screen.getByText("object_2:3.85")).toBeTruthy();
+    fireEvent.click(refs);
+    expect(screen.queryByText("object_2:3.85")).toBeNull();
+  });
+
+  it.each<[Partial<ScheduleData>, string]>([
+    [{ effective_period_start: "2024-01-01" }, "Always active"],
+    [{}, "Always active"],
+  ])("a period of %j reads %s, without a default or references", async (over, text) => {
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    await answer("read_schedule", schedule(over));
+    expect(document.querySelector(".schedule-period")!.textContent).toBe(text);
+    expect(document.querySelector(".schedule-default")).toBeNull();
+    expect(screen.queryByRole("button", { name: /Property References/ })).toBeNull();
+  });
+
+  it("a failure shows its text", async () => {
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    await fail("read_schedule", "Not connected");
+    expect(screen.getByText("Not connected")).toBeTruthy();
+  });
+});
