@@ -1,11 +1,13 @@
 // The 26 commands the page may call, with their arguments in reading order, as data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <pq_bacnet/device_types.hpp>
@@ -28,21 +30,27 @@ enum class ArgType {
   SimPointDefList,
 };
 
-// One read argument; the alternative's index is its ArgType.
-using ArgValue = std::variant<std::string, std::uint16_t, std::uint32_t, std::uint64_t, std::int32_t,
-                              double, bool, pq_bacnet::types::BacnetConfig,
-                              pq_bacnet::types::BacnetObject, std::vector<pq_bacnet::types::BacnetObject>,
-                              pq_bacnet::types::BacnetValue, std::vector<pq_bacnet::device::SimPointDef>>;
+template <class... T>
+struct TypeList {
+  static constexpr std::size_t size = sizeof...(T);
+};
+
+// The C++ type of each ArgType, in the enumeration's order (the dispatcher's ArgValue holds one).
+using ArgTypes = TypeList<std::string, std::uint16_t, std::uint32_t, std::uint64_t, std::int32_t, double, bool,
+                          pq_bacnet::types::BacnetConfig, pq_bacnet::types::BacnetObject,
+                          std::vector<pq_bacnet::types::BacnetObject>, pq_bacnet::types::BacnetValue,
+                          std::vector<pq_bacnet::device::SimPointDef>>;
 
 template <class T>
 constexpr ArgType arg_type_of() {
-  static_assert(std::variant_size_v<ArgValue> == 12);
-  constexpr auto index = []<std::size_t... I>(std::index_sequence<I...>) {
-    std::size_t found = sizeof...(I);
-    ((std::is_same_v<T, std::variant_alternative_t<I, ArgValue>> ? (found = I, 0) : 0), ...);
-    return found;
-  }(std::make_index_sequence<std::variant_size_v<ArgValue>>());
-  static_assert(index < std::variant_size_v<ArgValue>, "not an argument type of a command");
+  constexpr std::size_t index = []<class... L>(TypeList<L...>) {
+    constexpr bool same[] = {std::is_same_v<T, L>...};
+    for (std::size_t i = 0; i < sizeof...(L); ++i) {
+      if (same[i]) return i;
+    }
+    return sizeof...(L);
+  }(ArgTypes{});
+  static_assert(index < ArgTypes::size, "not an argument type of a command");
   return static_cast<ArgType>(index);
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <jsonread/jsonread.hpp>
+#include <rt/runtime.hpp>
 
 namespace telvane {
 
@@ -101,6 +102,36 @@ BodyRegistry& body_registry() {
   static BodyRegistry registry;
   return registry;
 }
+
+bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall call) {
+  return body_registry()
+      .add_erased(name, types,
+                  [call](CommandContext ctx, std::vector<ArgValue> args) {
+                    CommandArgs read(std::move(args));
+                    return call(std::move(ctx), read);
+                  })
+      .has_value();
+}
+
+template <class T>
+T take_arg(CommandArgs& args, std::size_t index) {
+  return std::get<T>(std::move(args.values[index]));
+}
+
+// One line per type of ArgTypes: the bodies' files only see the declaration.
+static_assert(ArgTypes::size == 12);
+template std::string take_arg<std::string>(CommandArgs&, std::size_t);
+template std::uint16_t take_arg<std::uint16_t>(CommandArgs&, std::size_t);
+template std::uint32_t take_arg<std::uint32_t>(CommandArgs&, std::size_t);
+template std::uint64_t take_arg<std::uint64_t>(CommandArgs&, std::size_t);
+template std::int32_t take_arg<std::int32_t>(CommandArgs&, std::size_t);
+template double take_arg<double>(CommandArgs&, std::size_t);
+template bool take_arg<bool>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetConfig take_arg<pq_bacnet::types::BacnetConfig>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetObject take_arg<pq_bacnet::types::BacnetObject>(CommandArgs&, std::size_t);
+template std::vector<pq_bacnet::types::BacnetObject> take_arg<std::vector<pq_bacnet::types::BacnetObject>>(CommandArgs&, std::size_t);
+template pq_bacnet::types::BacnetValue take_arg<pq_bacnet::types::BacnetValue>(CommandArgs&, std::size_t);
+template std::vector<pq_bacnet::device::SimPointDef> take_arg<std::vector<pq_bacnet::device::SimPointDef>>(CommandArgs&, std::size_t);
 
 Dispatcher::Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies)
     : runtime_(&runtime), state_(std::move(state)), bodies_(&bodies) {}

@@ -11,26 +11,36 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
-#include <rt/runtime.hpp>
 #include <tv/expected.hpp>
 #include <wv/command.hpp>
 #include <wv/host.hpp>
 
 #include "app_state.hpp"
+#include "command_body.hpp"
 #include "command_table.hpp"
 
 namespace telvane {
 
-// What a body gets besides its arguments.
-struct CommandContext {
-  std::shared_ptr<AppState> state;
-  std::shared_ptr<wv::Host> host;  // events, windows, managed state
-  rt::Runtime* runtime = nullptr;  // for rt::spawn_blocking
-  std::string window_label;        // the calling window
+template <class L>
+struct VariantOf;
+template <class... T>
+struct VariantOf<TypeList<T...>> {
+  using type = std::variant<T...>;
+};
+
+// One read argument; the alternative's index is its ArgType.
+using ArgValue = VariantOf<ArgTypes>::type;
+
+// The read arguments, as the dispatcher hands them to an erased body.
+class CommandArgs {
+ public:
+  explicit CommandArgs(std::vector<ArgValue> read) : values(std::move(read)) {}
+  std::vector<ArgValue> values;
 };
 
 using ErasedBody = std::function<asio::awaitable<wv::Answer>(CommandContext, std::vector<ArgValue>)>;
@@ -40,13 +50,10 @@ class BodyRegistry {
   // Adds the body of the table command `name`. `fn` takes the context and then the command's
   // arguments, by value, in table order and of the table's types; a mismatch is refused.
   template <class... A>
-  tv::Expected<void, std::string> add(std::string_view name,
-                                      asio::awaitable<wv::Answer> (*fn)(CommandContext, A...)) {
-    const std::vector<ArgType> types{arg_type_of<A>()...};
-    return add_erased(name, types, [fn](CommandContext ctx, std::vector<ArgValue> args) {
-      return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return fn(std::move(ctx), std::get<A>(std::move(args[I]))...);
-      }(std::index_sequence_for<A...>());
+  tv::Expected<void, std::string> add(std::string_view name, BodyOf<A...> fn) {
+    return add_erased(name, arg_types(fn), [fn](CommandContext ctx, std::vector<ArgValue> args) {
+      CommandArgs read(std::move(args));
+      return apply_args(fn, std::move(ctx), read);
     });
   }
 
@@ -64,7 +71,7 @@ class BodyRegistry {
   std::vector<std::string> errors_;
 };
 
-// The registry the command files add to (see commands/command_api.hpp).
+// The registry the command files add to (TELVANE_COMMAND, see commands/command_api.hpp).
 BodyRegistry& body_registry();
 
 // Reads the arguments of `spec` from `args` in table order. The error is the text the page gets.

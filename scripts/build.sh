@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TV_BUILD_DIR); extra arguments go to CMake.
+# Configures and builds into build/ (or $TV_BUILD_DIR), warnings as errors; extra arguments go
+# to CMake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${TV_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_WERROR=ON "$@" >/dev/null
 cmake --build "$dir"

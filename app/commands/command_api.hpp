@@ -1,4 +1,5 @@
-// How a command file adds the body of one command of the table (command_table.cpp).
+// What a command file includes to add the body of one command of the table (command_table.cpp).
+// Declarations only: the dispatcher, the argument variant and the readers are compiled elsewhere.
 //
 //   // app/commands/browse/read_object_properties.cpp
 //   #include "commands/command_api.hpp"
@@ -13,11 +14,12 @@
 //   TELVANE_COMMAND(read_object_properties, telvane::read_object_properties);
 //
 // - The parameters after the context are the command's arguments in table order, by value, of
-//   the C++ types of ArgValue (std::string, std::uint16_t/32/64, std::int32_t, double, bool, the
+//   the C++ types of ArgTypes (std::string, std::uint16_t/32/64, std::int32_t, double, bool, the
 //   pq_bacnet records); they are already read, so a body only runs with valid arguments. A
 //   registration whose types differ from the table is refused (and fails the app tests).
 // - The body runs on the runtime's workers; blocking work goes through
 //   rt::spawn_blocking(*ctx.runtime, fn), whose JoinError gives rt::join_text ("Task join: {}").
+//   A body that needs more of the runtime (its executors) includes <rt/runtime.hpp> itself.
 // - Every file under app/commands/<subsystem>/ is compiled into both telvane and telvane-headless.
 // - GCC 12: a coroutine must not be a capturing lambda (the captures die with the lambda), and a
 //   temporary that owns something (a capturing lambda, a string) must not be built inside a
@@ -30,18 +32,10 @@
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
-#include <rt/rt.hpp>
+#include <rt/fifo_mutex.hpp>
+#include <rt/spawn_blocking.hpp>
+#include <tv/expected.hpp>
 #include <wv/command.hpp>
 
 #include "app_state.hpp"
-#include "dispatcher.hpp"
-
-#define TELVANE_COMMAND_CAT2(a, b) a##b
-#define TELVANE_COMMAND_CAT(a, b) TELVANE_COMMAND_CAT2(a, b)
-
-// Registers FN as the body of the command NAME (an identifier, the command's name).
-#define TELVANE_COMMAND(NAME, FN)                                                        \
-  namespace {                                                                            \
-  [[maybe_unused]] const bool TELVANE_COMMAND_CAT(telvane_registered_, NAME) =           \
-      ::telvane::body_registry().add(#NAME, &FN).has_value();                            \
-  }
+#include "command_body.hpp"

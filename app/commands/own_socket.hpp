@@ -16,7 +16,7 @@
 #include <tv/expected.hpp>
 #include <wv/command.hpp>
 
-#include "dispatcher.hpp"
+#include "command_body.hpp"
 
 namespace telvane::own_socket {
 

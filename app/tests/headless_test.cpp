@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
 
 #include "dispatcher.hpp"

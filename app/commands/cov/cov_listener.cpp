@@ -1,6 +1,7 @@
 // Starting and stopping the COV listener. It runs on the pool for blocking work and is never
 // joined: stop only clears the flag, and the listener ends at the top of its next pass.
 #include <asio/post.hpp>
+#include <rt/runtime.hpp>
 
 #include "commands/command_api.hpp"
 #include "commands/cov/listener_hooks.hpp"

@@ -11,6 +11,7 @@
 
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
+#include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
 
 #include "dispatcher.hpp"
@@ -121,8 +122,11 @@ Connected& connected() {
 
 Json read_tags_args() {
   Json tags = Json::array();
-  for (int i = 0; i < kTags; ++i)
-    tags.push_back({{"name", "t" + std::to_string(i)}, {"object_type", "analogValue"}, {"object_instance", i}});
+  for (int i = 0; i < kTags; ++i) {
+    std::string name = "t";  // appended: GCC 12 at -O3 warns falsely on "t" + number
+    name += std::to_string(i);
+    tags.push_back({{"name", name}, {"object_type", "analogValue"}, {"object_instance", i}});
+  }
   return {{"tags", tags}};
 }
 
@@ -144,9 +148,10 @@ constexpr std::string_view kBrowserHeaders =
 // meets a connection the host has closed goes again on a new one.
 void round_trips(benchmark::State& state, std::uint16_t port, std::string_view method, const std::string& path,
                  const std::string& body, int status, Connection how) {
-  std::optional<telvane::testing::RawHttp> kept;
+  // On the heap: in a std::optional, GCC 12 at -O3 warns falsely that the closed socket is unset.
+  std::unique_ptr<telvane::testing::RawHttp> kept;
   auto once = [&]() -> std::optional<telvane::testing::RawResponse> {
-    if (!kept || how == Connection::NewEachCall) kept.emplace(port);
+    if (!kept || how == Connection::NewEachCall) kept = std::make_unique<telvane::testing::RawHttp>(port);
     if (!kept->send(kept->request(method, path, body, kBrowserHeaders))) return std::nullopt;
     return kept->response();
   };

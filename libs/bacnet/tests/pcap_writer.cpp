@@ -1,6 +1,7 @@
 #include "pcap_writer.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace bacnet::testing {
@@ -19,21 +20,25 @@ void be16(Bytes& b, std::size_t v) {
 }
 
 Bytes ipv4_udp(const Bytes& payload) {
-  Bytes p;
   const std::size_t total = 20 + 8 + payload.size();
-  p.insert(p.end(), {0x45, 0x00});
-  be16(p, total);
-  p.insert(p.end(), {0x00, 0x01, 0x40, 0x00, 0x40, 0x11, 0x00, 0x00, 127, 0, 0, 1, 127, 0, 0, 1});
+  // The IPv4 header is filled in place: GCC 12 at -O3 warns falsely about growing a vector
+  // from a list of a few octets.
+  std::uint8_t ip[20] = {0x45, 0x00, 0, 0, 0x00, 0x01, 0x40, 0x00, 0x40, 0x11,  // length at 2
+                         0x00, 0x00, 127, 0, 0, 1, 127, 0, 0, 1};     // checksum at 10
+  ip[2] = static_cast<std::uint8_t>(total >> 8);
+  ip[3] = static_cast<std::uint8_t>(total);
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < 20; i += 2) sum += static_cast<std::uint32_t>((p[i] << 8) | p[i + 1]);
+  for (std::size_t i = 0; i < 20; i += 2) sum += static_cast<std::uint32_t>((ip[i] << 8) | ip[i + 1]);
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   const auto check = static_cast<std::uint16_t>(~sum);
-  p[10] = static_cast<std::uint8_t>(check >> 8);
-  p[11] = static_cast<std::uint8_t>(check);
+  ip[10] = static_cast<std::uint8_t>(check >> 8);
+  ip[11] = static_cast<std::uint8_t>(check);
+  Bytes p(std::begin(ip), std::end(ip));
+  p.reserve(total);
   be16(p, 47808);
   be16(p, 47808);
   be16(p, 8 + payload.size());
-  p.insert(p.end(), {0x00, 0x00});  // no UDP checksum
+  be16(p, 0);  // no UDP checksum
   p.insert(p.end(), payload.begin(), payload.end());
   return p;
 }

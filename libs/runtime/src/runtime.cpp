@@ -1,5 +1,9 @@
 #include "rt/runtime.hpp"
 
+#include <asio/post.hpp>
+
+#include "rt/spawn_blocking.hpp"
+
 namespace rt {
 
 Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
@@ -18,5 +22,15 @@ Runtime::~Runtime() {
   blocking_.stop();
   blocking_.join();
 }
+
+namespace detail {
+
+void post_blocking(Runtime& runtime, std::move_only_function<void()> work) {
+  asio::post(runtime.blocking_executor(), std::move(work));
+}
+
+asio::any_io_executor worker_executor(Runtime& runtime) { return runtime.executor(); }
+
+}  // namespace detail
 
 }  // namespace rt

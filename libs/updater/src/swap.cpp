@@ -101,7 +101,10 @@ class EntrySwap {
   bool stepped() { return !step_ || step_(); }
 
   tv::Expected<void, SwapError> apply(const struct stat& old_top, const struct stat& new_top) {
-    backup_ = unused_name(installed_.parent_path(), "." + installed_.filename().string() + ".old");
+    std::string hidden = ".";  // appended, not "." + name: GCC 12 at -O3 warns falsely on that
+    hidden += installed_.filename().string();
+    hidden += ".old";
+    backup_ = unused_name(installed_.parent_path(), hidden);
     if (::mkdir(backup_.c_str(), 0700) != 0) return tv::unexpected(errno_error("cannot make " + backup_.string(), errno));
     made_backup_ = true;
     if (!stepped()) return tv::unexpected(errno_error("cannot make " + backup_.string(), kStepRefused));

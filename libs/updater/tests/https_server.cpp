@@ -98,8 +98,10 @@ namespace updater_test {
 std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
                             const std::string& version, const std::string& check_path,
                             const std::string& platform_key) {
-  const auto url = server.url("/" + archive_file.filename().string());
-  server.set("/" + archive_file.filename().string(), {200, read_text(archive_file), "application/gzip"});
+  std::string archive_path = "/";  // appended: GCC 12 at -O3 warns falsely on "/" + name
+  archive_path += archive_file.filename().string();
+  const auto url = server.url(archive_path);
+  server.set(archive_path, {200, read_text(archive_file), "application/gzip"});
   nlohmann::json release = {{"version", version},
                             {"notes", "Release " + version},
                             {"pub_date", "2024-06-01T12:00:00Z"},

@@ -15,7 +15,9 @@ tv::Expected<std::string, std::string> page_address(const EmbeddedFiles& files, 
   }
   while (url.starts_with('/')) url.remove_prefix(1);
   const auto path = url.substr(0, url.find_first_of("?#"));
-  if (find_file(files, "/" + std::string(path)) == nullptr) {
+  std::string file = "/";  // appended, not "/" + path: GCC 12 at -O3 warns falsely on that
+  file += path;
+  if (find_file(files, file) == nullptr) {
     return tv::unexpected("No such page: " + std::string(url));
   }
   return std::string(kOrigin) + std::string(url);

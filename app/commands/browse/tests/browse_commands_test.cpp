@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <bacnet/services/read_property_multiple.hpp>
+#include <rt/runtime.hpp>
 
 #include "dispatcher.hpp"
 #include "netns.hpp"

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <rt/runtime.hpp>
+
 #include "dispatcher.hpp"
 
 namespace telvane::testing {

@@ -109,7 +109,8 @@ std::vector<std::string> parse_object_property_references(bacnet::ByteSpan value
     std::string text = "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
     if (auto property = walk::whole_item_at(value, p); property && property->is_context(1)) {
       if (auto number = walk::unsigned_of(walk::content_of(value, *property))) {
-        text += "." + std::to_string(*number);
+        text += '.';  // apart: GCC 12 at -O3 warns falsely on "." + text
+        text += std::to_string(*number);
         p = property->end();
       }
     }

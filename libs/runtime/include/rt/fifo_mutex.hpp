@@ -10,67 +10,111 @@
 // cancellation, leaves the queue before the next release. A cancelled lock() completes with
 // asio::error::operation_aborted (rethrown by use_awaitable); a cancelled lock_for() gives
 // std::nullopt.
+//
+// The queue, the timers and the hand-over do not depend on T: they are compiled once, in
+// fifo_lock.cpp, so that a file which only locks does not instantiate Asio's machinery.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
 #include <utility>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/error.hpp>
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
 namespace rt {
 
+namespace detail {
+
+class FifoLock;
+
+// Holds a FifoLock; releasing (or destroying) it hands the lock to the first waiter.
+class LockHold {
+ public:
+  LockHold() = default;
+  explicit LockHold(std::shared_ptr<FifoLock> lock) : lock_(std::move(lock)) {}
+  LockHold(LockHold&& o) noexcept = default;
+  LockHold& operator=(LockHold&& o) noexcept {
+    if (this != &o) {
+      release();
+      lock_ = std::move(o.lock_);
+    }
+    return *this;
+  }
+  LockHold(const LockHold&) = delete;
+  LockHold& operator=(const LockHold&) = delete;
+  ~LockHold() { release(); }
+
+  explicit operator bool() const { return lock_ != nullptr; }
+  void release();
+
+ private:
+  std::shared_ptr<FifoLock> lock_;
+};
+
+// The lock itself: a flag and the queue of waiters.
+class FifoLock {
+ public:
+  FifoLock();
+  virtual ~FifoLock();
+  FifoLock(const FifoLock&) = delete;
+  FifoLock& operator=(const FifoLock&) = delete;
+
+  static std::optional<LockHold> try_lock(const std::shared_ptr<FifoLock>& self);
+  // Waits in the queue; rethrows operation_aborted when cancelled.
+  static asio::awaitable<LockHold> lock(std::shared_ptr<FifoLock> self);
+  // An empty hold when not granted in time or cancelled.
+  static asio::awaitable<LockHold> lock_for(std::shared_ptr<FifoLock> self,
+                                            std::chrono::steady_clock::duration timeout);
+  std::size_t waiting() const;
+
+  struct Queue;  // the flag and the waiters (fifo_lock.cpp)
+
+ private:
+  friend class LockHold;
+  static void release(const std::shared_ptr<FifoLock>& self);
+  std::unique_ptr<Queue> q_;
+};
+
+inline void LockHold::release() {
+  if (auto lock = std::move(lock_)) FifoLock::release(lock);
+}
+
+}  // namespace detail
+
 template <class T>
 class FifoMutex {
-  struct State;
+  struct State : detail::FifoLock {
+    template <class... A>
+    explicit State(A&&... a) : value(std::forward<A>(a)...) {}
+    T value;
+  };
 
  public:
   class Guard {
    public:
     Guard() = default;
-    Guard(Guard&& o) noexcept : s_(std::move(o.s_)) {}
-    Guard& operator=(Guard&& o) noexcept {
-      if (this != &o) {
-        release();
-        s_ = std::move(o.s_);
-      }
-      return *this;
-    }
+    Guard(Guard&&) noexcept = default;
+    Guard& operator=(Guard&&) noexcept = default;
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
-    ~Guard() { release(); }
 
-    explicit operator bool() const { return s_ != nullptr; }
-    T& operator*() const { return s_->value; }
-    T* operator->() const { return &s_->value; }
+    explicit operator bool() const { return static_cast<bool>(hold_); }
+    T& operator*() const { return *value_; }
+    T* operator->() const { return value_; }
 
     // Releases early; the guard is empty afterwards.
     void release() {
-      if (auto s = std::move(s_)) State::release(s);
+      hold_.release();
+      value_ = nullptr;
     }
 
    private:
     friend class FifoMutex;
-    friend struct State;
-    explicit Guard(std::shared_ptr<State> s) : s_(std::move(s)) {}
-    std::shared_ptr<State> s_;
+    Guard(detail::LockHold hold, T* value) : hold_(std::move(hold)), value_(value) {}
+    detail::LockHold hold_;
+    T* value_ = nullptr;
   };
 
   template <class... A>
@@ -79,130 +123,33 @@ class FifoMutex {
   FifoMutex& operator=(const FifoMutex&) = delete;
 
   std::optional<Guard> try_lock() {
-    std::lock_guard lk(s_->m);
-    if (s_->locked) return std::nullopt;
-    s_->locked = true;
-    return Guard(s_);
+    auto hold = detail::FifoLock::try_lock(s_);
+    if (!hold) return std::nullopt;
+    return Guard(std::move(*hold), &s_->value);
   }
 
   asio::awaitable<Guard> lock() {
     if (auto g = try_lock()) co_return std::move(*g);
-    auto ex = co_await asio::this_coro::executor;
-    co_return co_await acquire(ex, std::nullopt, asio::use_awaitable);
+    auto s = s_;
+    // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
+    auto waiting = detail::FifoLock::lock(s);
+    auto hold = co_await std::move(waiting);
+    co_return Guard(std::move(hold), &s->value);
   }
 
   asio::awaitable<std::optional<Guard>> lock_for(std::chrono::steady_clock::duration timeout) {
     if (auto g = try_lock()) co_return std::move(*g);
-    auto ex = co_await asio::this_coro::executor;
-    std::error_code ec;
-    auto g = co_await acquire(ex, timeout, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return std::nullopt;
-    co_return std::move(g);
+    auto s = s_;
+    auto waiting = detail::FifoLock::lock_for(s, timeout);
+    auto hold = co_await std::move(waiting);
+    if (!hold) co_return std::nullopt;
+    co_return Guard(std::move(hold), &s->value);
   }
 
   // How many tasks wait for the lock right now.
-  std::size_t waiting() const {
-    std::lock_guard lk(s_->m);
-    return s_->queue.size();
-  }
+  std::size_t waiting() const { return s_->waiting(); }
 
  private:
-  using Complete = std::move_only_function<void(std::error_code, Guard)>;
-
-  struct Waiter {
-    Complete complete;
-    std::function<void()> stop_timer;  // empty without a timeout
-  };
-
-  struct State {
-    template <class... A>
-    explicit State(A&&... a) : value(std::forward<A>(a)...) {}
-
-    mutable std::mutex m;
-    bool locked = false;
-    std::list<std::shared_ptr<Waiter>> queue;
-    T value;
-
-    // True when `w` was still queued; it is not any more.
-    bool remove(const std::shared_ptr<Waiter>& w) {
-      std::lock_guard lk(m);
-      for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (*it == w) {
-          queue.erase(it);
-          return true;
-        }
-      }
-      return false;
-    }
-
-    static void release(const std::shared_ptr<State>& s) {
-      std::shared_ptr<Waiter> next;
-      {
-        std::lock_guard lk(s->m);
-        if (s->queue.empty()) {
-          s->locked = false;
-          return;
-        }
-        next = std::move(s->queue.front());
-        s->queue.pop_front();
-      }
-      if (next->stop_timer) next->stop_timer();
-      next->complete({}, Guard(s));
-    }
-
-    static void abandon(const std::shared_ptr<Waiter>& w, std::error_code why) {
-      if (w->stop_timer) w->stop_timer();
-      w->complete(why, Guard());
-    }
-  };
-
-  template <class Token>
-  auto acquire(asio::any_io_executor ex, std::optional<std::chrono::steady_clock::duration> timeout,
-               Token&& token) {
-    auto init = [s = s_, ex, timeout](auto handler) {
-      auto resume_on = asio::get_associated_executor(handler, ex);
-      auto slot = asio::get_associated_cancellation_slot(handler);
-      auto w = std::make_shared<Waiter>();
-      w->complete = [h = std::move(handler), resume_on](std::error_code ec, Guard g) mutable {
-        asio::post(resume_on, [h = std::move(h), ec, g = std::move(g)]() mutable {
-          asio::get_associated_cancellation_slot(h).clear();
-          std::move(h)(ec, std::move(g));
-        });
-      };
-      if (slot.is_connected()) {
-        slot.assign([s, weak = std::weak_ptr<Waiter>(w)](asio::cancellation_type type) {
-          if (type == asio::cancellation_type::none) return;
-          auto waiter = weak.lock();
-          if (waiter && s->remove(waiter)) State::abandon(waiter, asio::error::operation_aborted);
-        });
-      }
-      std::unique_lock lk(s->m);
-      if (!s->locked) {  // released between try_lock and here
-        s->locked = true;
-        lk.unlock();
-        w->complete({}, Guard(s));
-        return;
-      }
-      s->queue.push_back(w);
-      if (timeout) {
-        // Timer operations stay on one strand: the expiry wait is started before any release can
-        // stop it, since both are posted in that order while the state is locked.
-        auto strand = asio::make_strand(ex);
-        auto timer = std::make_shared<asio::steady_timer>(strand, *timeout);
-        w->stop_timer = [strand, timer] { asio::post(strand, [timer] { timer->cancel(); }); };
-        asio::post(strand, [s, timer, weak = std::weak_ptr<Waiter>(w)] {
-          timer->async_wait([s, timer, weak](std::error_code) {
-            auto waiter = weak.lock();
-            if (waiter && s->remove(waiter)) {
-              waiter->complete(asio::error::timed_out, Guard());
-            }
-          });
-        });
-      }
-    };
-    return asio::async_initiate<Token, void(std::error_code, Guard)>(std::move(init), token);
-  }
-
   std::shared_ptr<State> s_;
 };
 

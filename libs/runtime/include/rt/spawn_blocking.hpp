@@ -3,10 +3,12 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/associated_executor.hpp>
@@ -14,9 +16,9 @@
 #include <asio/use_awaitable.hpp>
 #include <tv/expected.hpp>
 
-#include "rt/runtime.hpp"
-
 namespace rt {
+
+class Runtime;
 
 // The blocking task could not be joined: it ended by an exception. `message` describes it.
 struct JoinError {
@@ -47,6 +49,10 @@ JoinResult<R> run_caught(F& fn) noexcept {
   }
 }
 
+// The runtime's pool and workers, reached without its header (rt/runtime.hpp).
+void post_blocking(Runtime& runtime, std::move_only_function<void()> work);
+asio::any_io_executor worker_executor(Runtime& runtime);
+
 }  // namespace detail
 
 // GCC 12 mishandles the lifetime of a capturing temporary inside a co_await expression (seen as
@@ -56,15 +62,13 @@ template <class F, class R = std::invoke_result_t<std::decay_t<F>&>>
 asio::awaitable<tv::Expected<R, JoinError>> spawn_blocking(Runtime& runtime, F&& fn) {
   using Result = tv::Expected<R, JoinError>;
   auto init = [&runtime](auto handler, std::decay_t<F> f) {
-    auto resume_on = asio::get_associated_executor(handler, runtime.executor());
-    asio::post(runtime.blocking_executor(),
-               [handler = std::move(handler), f = std::move(f), resume_on]() mutable {
-                 Result result = detail::run_caught(f);
-                 asio::post(resume_on, [handler = std::move(handler),
-                                        result = std::move(result)]() mutable {
-                   std::move(handler)(std::move(result));
-                 });
-               });
+    auto resume_on = asio::get_associated_executor(handler, detail::worker_executor(runtime));
+    detail::post_blocking(runtime, [handler = std::move(handler), f = std::move(f), resume_on]() mutable {
+      Result result = detail::run_caught(f);
+      asio::post(resume_on, [handler = std::move(handler), result = std::move(result)]() mutable {
+        std::move(handler)(std::move(result));
+      });
+    });
   };
   return asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
       std::move(init), asio::use_awaitable, std::forward<F>(fn));

@@ -1,0 +1,84 @@
+// What a command body is and how it registers, as declarations: the argument variant, the
+// readers and the registry stay in the dispatcher (dispatcher.hpp), so a body file compiles
+// none of them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <wv/command.hpp>
+
+#include "command_table.hpp"
+
+namespace rt {
+class Runtime;
+}
+
+namespace telvane {
+
+struct AppState;
+
+// What a body gets besides its arguments.
+struct CommandContext {
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<wv::Host> host;  // events, windows, managed state
+  rt::Runtime* runtime = nullptr;  // for rt::spawn_blocking
+  std::string window_label;        // the calling window
+};
+
+// The arguments of one call, read in table order (dispatcher.cpp).
+class CommandArgs;
+
+// Moves argument `index`, of C++ type T, out of `args`; defined for the types of ArgTypes.
+template <class T>
+T take_arg(CommandArgs& args, std::size_t index);
+
+template <class... A>
+using BodyOf = asio::awaitable<wv::Answer> (*)(CommandContext, A...);
+
+// Calls `fn` with the arguments moved out of `args`; they live in the body's frame from then on.
+template <class... A>
+asio::awaitable<wv::Answer> apply_args(BodyOf<A...> fn, CommandContext ctx, CommandArgs& args) {
+  static_assert((std::is_same_v<A, std::remove_cvref_t<A>> && ...), "a body takes its arguments by value");
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return fn(std::move(ctx), take_arg<A>(args, I)...);
+  }(std::index_sequence_for<A...>());
+}
+
+template <class... A>
+std::vector<ArgType> arg_types(BodyOf<A...>) {
+  return {arg_type_of<A>()...};
+}
+
+using ErasedCall = asio::awaitable<wv::Answer> (*)(CommandContext, CommandArgs&);
+
+// Adds a body to body_registry(); false when refused (the registry keeps the reason).
+bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall call);
+
+template <auto Fn>
+asio::awaitable<wv::Answer> call_body(CommandContext ctx, CommandArgs& args) {
+  return apply_args(Fn, std::move(ctx), args);
+}
+
+template <auto Fn>
+bool register_command(std::string_view name) {
+  return register_body(name, arg_types(Fn), &call_body<Fn>);
+}
+
+}  // namespace telvane
+
+#define TELVANE_COMMAND_CAT2(a, b) a##b
+#define TELVANE_COMMAND_CAT(a, b) TELVANE_COMMAND_CAT2(a, b)
+
+// Registers FN as the body of the command NAME (an identifier, the command's name).
+#define TELVANE_COMMAND(NAME, FN)                                              \
+  namespace {                                                                  \
+  [[maybe_unused]] const bool TELVANE_COMMAND_CAT(telvane_registered_, NAME) = \
+      ::telvane::register_command<&FN>(#NAME);                                 \
+  }
