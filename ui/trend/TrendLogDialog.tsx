@@ -10,6 +10,7 @@ import {
   hasNumericValue,
   nextTrendLogPage,
   TrendLogCsvMime,
+  TrendLogPageSize,
   trendLogCsv,
   trendLogFileName,
   trendLogHasMore,
@@ -105,16 +106,24 @@ export function TrendLogDialog({ objectInstance, onClose, commands = nativeComma
     setHasMore(true);
     setLoading(true);
     setError(null);
+    setLoadingMore(false);
     (async () => {
+      // The total's failure is silent: without it the dialog asks for the first page as a device
+      // without a total is asked, and offers no further page.
+      let count: number | null = null;
       try {
-        const count = await commands.readTrendLogCount(objectInstance);
-        if (!stillCurrent()) return;
-        setTotal(count);
-        const page = nextTrendLogPage(count, 0);
+        count = await commands.readTrendLogCount(objectInstance);
+      } catch {
+        count = null;
+      }
+      if (!stillCurrent()) return;
+      setTotal(count);
+      try {
+        const page = count === null ? { startIndex: 0, count: -TrendLogPageSize } : nextTrendLogPage(count, 0);
         const got = page ? (await commands.readTrendLog(objectInstance, page.startIndex, page.count)).records : [];
         if (!stillCurrent()) return;
         setRecords(got);
-        setHasMore(got.length > 0 && trendLogHasMore(count, got.length));
+        setHasMore(count !== null && got.length > 0 && trendLogHasMore(count, got.length));
       } catch (e) {
         if (stillCurrent()) setError(errorText(e));
       }

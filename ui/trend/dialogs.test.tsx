@@ -78,14 +78,26 @@ describe("TrendLogDialog", () => {
   });
 
   it.each([
-    ["read_trend_log_count", "Not connected"],
-    ["read_trend_log", "Timeout: BACnet trend log request timeout for 127.0.0.1:47808"],
-  ])("a failed %s shows its text in place of the content", async (failing, text) => {
+    ["with its total", 10, { startIndex: 10, count: -60 }],
+    ["after a silent failure of its total", null, { startIndex: 0, count: -60 }],
+  ])("a failed page read %s shows its text in place of the content", async (_, total, request) => {
     render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
-    if (failing === "read_trend_log") await answer("read_trend_log_count", 10);
-    await fail(failing, text);
+    if (total === null) await fail("read_trend_log_count", "Not connected");
+    else await answer("read_trend_log_count", total);
+    expect(madeOf("read_trend_log")).toEqual([{ objectInstance: 5, ...request }]);
+    const text = "Timeout: BACnet trend log request timeout for 127.0.0.1:47808";
+    await fail("read_trend_log", text);
     expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByText("Not connected")).toBeNull();
     expect(screen.queryByRole("button", { name: "Export CSV" })).toBeNull();
+  });
+
+  it("without a total the first page is shown and no further page is offered", async () => {
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    await fail("read_trend_log_count", "Timeout: BACnet trend log request timeout for 127.0.0.1:47808");
+    await answer("read_trend_log", page(records(1, 3)));
+    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5 (3 records)");
+    expect(button("All Loaded").disabled).toBe(true);
   });
 
   it("non-numeric records show the table and no chart", async () => {
