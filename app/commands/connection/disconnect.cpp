@@ -5,6 +5,7 @@
 namespace telvane {
 
 asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
+  ctx.state->cov_listener_generation->fetch_add(1);  // as stop_cov_listener does
   ctx.state->cov_listener_running->store(false);
   pq_bacnet::client::RetireToken client_token;
   {

@@ -25,6 +25,9 @@ asio::awaitable<wv::Answer> start_cov_listener(CommandContext ctx) {
 }
 
 asio::awaitable<wv::Answer> stop_cov_listener(CommandContext ctx) {
+  // A new number first: a start that sets the flag again before the running listener looks at it
+  // must not let that listener go on beside the new one.
+  ctx.state->cov_listener_generation->fetch_add(1);
   ctx.state->cov_listener_running->store(false);
   co_return nlohmann::json(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <bacnet/services/cov.hpp>
 #include <bacnet/udp_socket.hpp>
 
+#include "commands/cov/listener_hooks.hpp"
 #include "dispatcher_fixture.hpp"
 #include "cov_test_support.hpp"
 #include "fake_device.hpp"
@@ -174,6 +175,19 @@ TEST_F(CovCommands, AStopFollowedAtOnceByAStartLeavesOneListener) {
   ASSERT_EQ(events.size(), before + 1);
   EXPECT_NE(events.back().json.find(R"({"Real":2})"), std::string::npos) << events.back().json;
   EXPECT_EQ(subscribe_frames(device).size(), 2u);
+}
+
+// A start sets the flag before it takes its number: a listener that looks in between must
+// already see that it was ended.
+TEST_F(CovCommands, AnEndedListenerStopsThoughAStartSetsTheFlagAgainAtOnce) {
+  for (const char* ending : {"stop_cov_listener", "disconnect"}) {
+    const auto hooks = telvane::cov::listener_hooks(*state_, host_, state_->cov_listener_generation->load());
+    state_->cov_listener_running->store(true);
+    ASSERT_TRUE(hooks.keep_running()) << ending;
+    EXPECT_EQ(call(ending), "null");
+    state_->cov_listener_running->store(true);
+    EXPECT_FALSE(hooks.keep_running()) << ending;
+  }
 }
 
 TEST_F(CovCommands, AnOldListenerSendsNothingToTheNextDevice) {
