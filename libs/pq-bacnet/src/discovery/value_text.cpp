@@ -72,9 +72,7 @@ std::string value_text(const bacnet::Value& value) {
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
         } else if constexpr (std::is_same_v<T, bacnet::BitString>) {
-          std::string s = "Bits(";
-          for (bool bit : v.bits) s += bit ? '1' : '0';
-          return s + ")";
+          return "Bits(" + capped_join(v.bits.size(), "", [&](std::size_t i) { return v.bits[i] ? "1" : "0"; }) + ")";
         } else if constexpr (std::is_same_v<T, bacnet::Enumerated>) {
           return "Enum(" + std::to_string(v.value) + ")";
         } else if constexpr (std::is_same_v<T, bacnet::Date>) {

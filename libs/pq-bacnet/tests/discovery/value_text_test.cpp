@@ -82,6 +82,12 @@ TEST(PropertyText, LongListsShowTheFirstThousandElements) {
   EXPECT_TRUE(text.starts_with("OctetString([AB, AB")) << text.substr(0, 40);
   EXPECT_TRUE(text.ends_with(", AB, ... and 4193304 more])")) << text.substr(text.size() - 40);
   EXPECT_LT(text.size(), 4100u);
+  std::vector<bool> bits(8 << 20, false);
+  bits[0] = true;
+  const auto bit_text = value_text(bacnet::BitString{bits});
+  EXPECT_TRUE(bit_text.starts_with("Bits(1000")) << bit_text.substr(0, 40);
+  EXPECT_TRUE(bit_text.ends_with("000... and 8387608 more)")) << bit_text.substr(bit_text.size() - 40);
+  EXPECT_LT(bit_text.size(), 1100u);
 }
 
 TEST(ExtractBacnetValue, FirstValueDecides) {
