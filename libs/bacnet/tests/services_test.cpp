@@ -23,22 +23,22 @@ T ok(Result<T> r) {
   return r ? std::move(*r) : T{};
 }
 
-const ObjectId kAi1{0, 1};
+const ObjectId kInput1{0, 1};
 
 TEST(Services, ReadPropertyRoundTrips) {
   const ReadPropertyRequest q{{20, 4194303}, 131, 7};
   EXPECT_EQ(ok(decode_read_property_request(ok(encode_read_property_request(q)))), q);
-  const ReadPropertyAck a{kAi1, 76, 2, {Value{ObjectId{8, 1}}}};
+  const ReadPropertyAck a{kInput1, 76, 2, {Value{ObjectId{8, 1}}}};
   EXPECT_EQ(ok(decode_read_property_ack(ok(encode_read_property_ack(a)))), a);
   // Property numbers above 255 take two octets.
-  EXPECT_EQ(ok(encode_read_property_request({kAi1, 300, {}})), (Bytes{0x0C, 0, 0, 0, 1, 0x1A, 0x01, 0x2C}));
+  EXPECT_EQ(ok(encode_read_property_request({kInput1, 300, {}})), (Bytes{0x0C, 0, 0, 0, 1, 0x1A, 0x01, 0x2C}));
 }
 
 TEST(Services, ReadPropertyMultipleRoundTripsWithValuesAndErrors) {
-  const std::vector<ReadAccessSpecification> specs = {{kAi1, {{85, {}}, {87, 16}}}, {{8, 5}, {{76, {}}}}};
+  const std::vector<ReadAccessSpecification> specs = {{kInput1, {{85, {}}, {87, 16}}}, {{8, 5}, {{76, {}}}}};
   EXPECT_EQ(ok(decode_read_property_multiple_request(ok(encode_read_property_multiple_request(specs)))), specs);
   const std::vector<ReadAccessResult> results = {
-      {kAi1,
+      {kInput1,
        {{85, {}, std::vector<Value>{21.5f}},
         {28, {}, ErrorInfo{2, 32}},
         {111, {}, std::vector<Value>{BitString{{false, true, false, false}}}},
@@ -84,10 +84,10 @@ TEST(Services, WhoIsAndIAm) {
 }
 
 TEST(Services, SubscribeCovAndNotifications) {
-  for (const SubscribeCovRequest& q : {SubscribeCovRequest{70000, kAi1, true, 0}, SubscribeCovRequest{0, kAi1, {}, {}},
-                                       SubscribeCovRequest{1, kAi1, false, {}}})
+  for (const SubscribeCovRequest& q : {SubscribeCovRequest{70000, kInput1, true, 0}, SubscribeCovRequest{0, kInput1, {}, {}},
+                                       SubscribeCovRequest{1, kInput1, false, {}}})
     EXPECT_EQ(ok(decode_subscribe_cov_request(ok(encode_subscribe_cov_request(q)))), q);
-  const CovNotification n{4, {8, 9}, kAi1, 0, {{85, {}, {Value{1.5f}}, 3}, {111, 0, {Value{BitString{}}}, {}}}};
+  const CovNotification n{4, {8, 9}, kInput1, 0, {{85, {}, {Value{1.5f}}, 3}, {111, 0, {Value{BitString{}}}, {}}}};
   EXPECT_EQ(ok(decode_cov_notification(ok(encode_cov_notification(n)))), n);
   CovNotification empty = n;
   empty.values.clear();

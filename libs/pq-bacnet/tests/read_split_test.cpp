@@ -22,7 +22,7 @@ using pq_bacnet::testing::Incoming;
 namespace pt = pq_bacnet::testing;
 namespace ty = pq_bacnet::types;
 
-constexpr std::uint8_t kReadProperty = 12;
+constexpr std::uint8_t kReadPropertyService = 12;
 constexpr std::uint8_t kReadPropertyMultiple = 14;
 
 constexpr std::uint32_t kLongTextInstance = 999;
@@ -62,7 +62,7 @@ class SmallApduDevice {
     if (!pt::is_request(in)) return;
     const auto a = *in.apdu();
     const Bytes data = in.service_data();
-    if (a.service_choice == kReadProperty) {
+    if (a.service_choice == kReadPropertyService) {
       auto rp = bacnet::decode_read_property_request(data);
       if (rp && rp->property == bacnet::property::max_apdu_length_accepted) {
         if (!script_.reported_max_apdu) return d.send(in.from, pt::error_pdu(a.invoke_id, 12, 2, 32));
@@ -117,7 +117,7 @@ TEST(ReadSplit, EveryRequestAndAnswerFitsAndTheNumbersComeBackInOrder) {
     }
 
     // Max_APDU_Length_Accepted is read once for the connection; the probe is the other ReadProperty.
-    EXPECT_EQ(device.requests_of(kReadProperty).size(), 2u) << c.what;
+    EXPECT_EQ(device.requests_of(kReadPropertyService).size(), 2u) << c.what;
     std::size_t aborted = 0;
     std::uint32_t next_instance = 0;
     for (const auto& in : device.requests_of(kReadPropertyMultiple)) {

@@ -53,7 +53,7 @@ constexpr std::array<FieldRow, 20> kFields{{
     {property::database_revision, &DeviceInspection::database_revision},
 }};
 
-constexpr auto kProperties = [] {
+constexpr auto kDeviceProperties = [] {
   std::array<std::uint32_t, kFields.size()> out{};
   for (std::size_t i = 0; i < kFields.size(); ++i) out[i] = kFields[i].property;
   return out;
@@ -82,7 +82,7 @@ std::optional<std::uint32_t> number_of(const bacnet::PropertyResult& result) {
 
 }  // namespace
 
-std::span<const std::uint32_t> inspection_properties() { return kProperties; }
+std::span<const std::uint32_t> inspection_properties() { return kDeviceProperties; }
 
 DeviceInspection inspection_from_ack(std::uint32_t device_instance, std::span<const bacnet::ReadAccessResult> results) {
   DeviceInspection inspection;
@@ -104,7 +104,7 @@ DeviceInspection inspection_from_ack(std::uint32_t device_instance, std::span<co
 }
 
 Outcome<DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target, std::uint32_t device_instance) {
-  auto results = read_properties(target, {bacnet::object_type::device, device_instance}, kProperties,
+  auto results = read_properties(target, {bacnet::object_type::device, device_instance}, kDeviceProperties,
                                          kInspectInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   return inspection_from_ack(device_instance, *results);

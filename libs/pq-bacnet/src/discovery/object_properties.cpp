@@ -21,7 +21,7 @@ namespace {
 
 namespace prop = bacnet::property;
 
-constexpr std::array<std::uint32_t, 12> kProperties{
+constexpr std::array<std::uint32_t, 12> kObjectProperties{
     prop::object_name,    prop::description, prop::present_value,      prop::status_flags,
     prop::units,          prop::reliability, prop::out_of_service,     prop::event_state,
     prop::notification_class, prop::high_limit, prop::low_limit,       prop::cov_increment};
@@ -64,7 +64,7 @@ void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& resu
 
 }  // namespace
 
-std::span<const std::uint32_t> object_properties() { return kProperties; }
+std::span<const std::uint32_t> object_properties() { return kObjectProperties; }
 
 std::vector<types::BacnetObjectDetail> details_from_ack(std::span<const bacnet::ReadAccessResult> results) {
   std::vector<types::BacnetObjectDetail> details;
@@ -81,7 +81,7 @@ std::vector<types::BacnetObjectDetail> details_from_ack(std::span<const bacnet::
 Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blocking(const bacnet::Endpoint& target,
                                                                                    std::uint32_t object_type,
                                                                                    std::uint32_t object_instance) {
-  auto results = read_properties(target, {object_type, object_instance}, kProperties, kPropertiesInvokeId);
+  auto results = read_properties(target, {object_type, object_instance}, kObjectProperties, kPropertiesInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   auto details = details_from_ack(*results);
   if (details.empty()) return std::optional<types::BacnetObjectDetail>();

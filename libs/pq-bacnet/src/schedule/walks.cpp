@@ -22,8 +22,9 @@ std::size_t value_start(bacnet::ByteSpan value) {
 }
 
 std::optional<std::string> date_at(bacnet::ByteSpan value, const walk::Item& item) {
-  if (!item.is_application(bacnet::app_tag::date) || item.length != 4) return std::nullopt;
+  if (!item.is_application(bacnet::app_tag::date)) return std::nullopt;
   const auto c = walk::content_of(value, item);
+  if (c.size() != 4) return std::nullopt;
   return walk::date_text(c[0], c[1], c[2]);
 }
 
