@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the build as the project's scripts do it (RelWithDebInfo, tests and benchmarks),
+# Measures the build as the project's scripts do it (RelWithDebInfo, unity, tests and benchmarks),
 # without ccache, in a fresh build folder: the full build, then the rebuild after one command
 # body changed, of everything and of telvane-headless alone. Prints wall and CPU seconds, the
 # machine's load and the slowest steps.
@@ -42,7 +42,7 @@ for run in $(seq "$runs"); do
   log="$dir.log"
   echo "== run $run of $runs in $dir, $jobs jobs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
   res=$(timed cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTV_WERROR=ON -DTV_BUILD_TESTS=ON -DTV_BUILD_BENCHMARKS=ON)
+    -DTV_WERROR=ON -DCMAKE_UNITY_BUILD=ON -DTV_BUILD_TESTS=ON -DTV_BUILD_BENCHMARKS=ON)
   read -r wall cpu <<<"$res"
   echo "configure:          ${wall} s wall"
   res=$(timed cmake --build "$dir" -j "$jobs")
