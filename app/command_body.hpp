@@ -1,6 +1,6 @@
 // What a command body is and how it registers, as declarations: the argument variant, the
-// readers and the registry stay in the dispatcher (dispatcher.hpp), so a body file compiles
-// none of them.
+// readers and the registry stay in the dispatcher (dispatcher.hpp), and the answer's JSON is built
+// out of line (reply.hpp), so a body file compiles none of them.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +12,15 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <wv/command.hpp>
 
 #include "command_table.hpp"
+#include "reply.hpp"
 
 namespace rt {
 class Runtime;
+}
+namespace wv {
+class Host;
 }
 
 namespace telvane {
@@ -40,11 +43,11 @@ template <class T>
 T take_arg(CommandArgs& args, std::size_t index);
 
 template <class... A>
-using BodyOf = asio::awaitable<wv::Answer> (*)(CommandContext, A...);
+using BodyOf = asio::awaitable<Reply> (*)(CommandContext, A...);
 
 // Calls `fn` with the arguments moved out of `args`; they live in the body's frame from then on.
 template <class... A>
-asio::awaitable<wv::Answer> apply_args(BodyOf<A...> fn, CommandContext ctx, CommandArgs& args) {
+asio::awaitable<Reply> apply_args(BodyOf<A...> fn, CommandContext ctx, CommandArgs& args) {
   static_assert((std::is_same_v<A, std::remove_cvref_t<A>> && ...), "a body takes its arguments by value");
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return fn(std::move(ctx), take_arg<A>(args, I)...);
@@ -56,13 +59,13 @@ std::vector<ArgType> arg_types(BodyOf<A...>) {
   return {arg_type_of<A>()...};
 }
 
-using ErasedCall = asio::awaitable<wv::Answer> (*)(CommandContext, CommandArgs&);
+using ErasedCall = asio::awaitable<Reply> (*)(CommandContext, CommandArgs&);
 
 // Adds a body to body_registry(); false when refused (the registry keeps the reason).
 bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall call);
 
 template <auto Fn>
-asio::awaitable<wv::Answer> call_body(CommandContext ctx, CommandArgs& args) {
+asio::awaitable<Reply> call_body(CommandContext ctx, CommandArgs& args) {
   return apply_args(Fn, std::move(ctx), args);
 }
 

@@ -47,7 +47,9 @@ asio::awaitable<wv::Answer> run_call(const CommandSpec* spec, const ErasedBody* 
   if (!values) co_return tv::unexpected(std::move(values.error()));
   // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
   auto running = (*body)(std::move(ctx), std::move(*values));
-  co_return co_await std::move(running);
+  auto reply = co_await std::move(running);
+  if (!reply) co_return tv::unexpected(std::move(reply.error()));
+  co_return std::move(*reply).take();
 }
 
 }  // namespace

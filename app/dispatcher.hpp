@@ -43,7 +43,7 @@ class CommandArgs {
   std::vector<ArgValue> values;
 };
 
-using ErasedBody = std::function<asio::awaitable<wv::Answer>(CommandContext, std::vector<ArgValue>)>;
+using ErasedBody = std::function<asio::awaitable<Reply>(CommandContext, std::vector<ArgValue>)>;
 
 class BodyRegistry {
  public:

@@ -8,10 +8,10 @@
 
 namespace telvane::own_socket {
 
-asio::awaitable<wv::Answer> run(CommandContext ctx, Work work) {
+asio::awaitable<Reply> run(CommandContext ctx, Work work) {
   auto target = co_await browse::copy_target(*ctx.state);
   if (!target) co_return tv::unexpected(std::string("Not connected"));
-  auto exchange = [target = std::move(*target), work = std::move(work)]() -> wv::Answer {
+  auto exchange = [target = std::move(*target), work = std::move(work)]() -> Reply {
     auto socket = bacnet::UdpSocket::bind_any_ipv4(0);
     if (!socket) return tv::unexpected("Socket bind: " + socket.error());
     bacnet::Endpoint device = target.endpoint;

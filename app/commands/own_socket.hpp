@@ -11,34 +11,29 @@
 #include <asio/awaitable.hpp>
 #include <bacnet/endpoint.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <pq_bacnet/discovery_types.hpp>
 #include <pq_protocol/error.hpp>
 #include <tv/expected.hpp>
-#include <wv/command.hpp>
 
 #include "command_body.hpp"
+#include "reply.hpp"
 
 namespace telvane::own_socket {
 
-using Outcome = tv::Expected<wv::Value, pq_protocol::error::ProtocolError>;
+using Outcome = tv::Expected<ReplyValue, pq_protocol::error::ProtocolError>;
 using Work = std::function<Outcome(bacnet::UdpSocket& socket, const bacnet::Endpoint& device)>;
 
 // "Not connected"; "Socket bind: {}", "Invalid addr: {}" and "Task join: {}" as they are; a
 // ProtocolError of `work` as its display text.
-asio::awaitable<wv::Answer> run(CommandContext ctx, Work work);
+asio::awaitable<Reply> run(CommandContext ctx, Work work);
 
 // A library result as the command's JSON answer (null for none).
 template <class T>
 Outcome answer(tv::Expected<T, pq_protocol::error::ProtocolError> result) {
   if (!result) return tv::unexpected(std::move(result.error()));
   if constexpr (std::is_void_v<T>) {
-    return wv::Value(nullptr);
-  } else if constexpr (std::is_arithmetic_v<T>) {
-    return wv::Value(*result);
-  } else if constexpr (requires { result->begin(); }) {
-    return pq_bacnet::types::to_json_array(*result);
+    return reply::null();
   } else {
-    return to_json(*result);
+    return reply::of(*result);
   }
 }
 

@@ -173,11 +173,11 @@ namespace {
 
 std::promise<void>* g_release = nullptr;
 
-asio::awaitable<wv::Answer> waits_for_release(telvane::CommandContext ctx) {
+asio::awaitable<telvane::Reply> waits_for_release(telvane::CommandContext ctx) {
   auto f = g_release->get_future().share();
   auto work = [f] { f.wait_for(10s); };
   co_await rt::spawn_blocking(*ctx.runtime, std::move(work));
-  co_return Json("released");
+  co_return telvane::ReplyValue(Json("released"));
 }
 
 }  // namespace
@@ -201,10 +201,10 @@ TEST(Dispatcher, ReturnsBeforeTheBodyFinishes) {
 }
 
 namespace {
-asio::awaitable<wv::Answer> takes_text_and_u32(telvane::CommandContext, std::string, std::uint32_t) {
-  co_return Json(nullptr);
+asio::awaitable<telvane::Reply> takes_text_and_u32(telvane::CommandContext, std::string, std::uint32_t) {
+  co_return telvane::reply::null();
 }
-asio::awaitable<wv::Answer> takes_u16(telvane::CommandContext, std::uint16_t) { co_return Json(nullptr); }
+asio::awaitable<telvane::Reply> takes_u16(telvane::CommandContext, std::uint16_t) { co_return telvane::reply::null(); }
 }  // namespace
 
 TEST(BodyRegistry, RefusesBodiesThatDoNotFitTheTable) {

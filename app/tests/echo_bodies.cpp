@@ -22,10 +22,10 @@ Json point_json(const device::SimPointDef& p) {
           {"unit", opt(p.unit)},  {"is_bool", p.is_bool},   {"writable", p.writable}};
 }
 
-asio::awaitable<wv::Answer> echo(CommandContext, std::vector<ArgValue> args) {
+asio::awaitable<Reply> echo(CommandContext, std::vector<ArgValue> args) {
   Json out = Json::array();
   for (const auto& a : args) out.push_back(arg_json(a));
-  co_return out;
+  co_return ReplyValue(std::move(out));
 }
 
 }  // namespace

@@ -332,11 +332,11 @@ TEST(HeadlessProgram, PrintsItsAddressAndServesOnLoopback) {
 
 namespace {
 
-asio::awaitable<wv::Answer> ordered_answer(telvane::CommandContext) {
+asio::awaitable<telvane::Reply> ordered_answer(telvane::CommandContext) {
   wv::Value v = wv::Value::object();
   v["zeta"] = 1;
   v["alpha"] = {{"object_type", "analogInput"}, {"object_instance", 1}};
-  co_return v;
+  co_return telvane::ReplyValue(std::move(v));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> get_alarm_summary(CommandContext ctx) {
+asio::awaitable<Reply> get_alarm_summary(CommandContext ctx) {
   auto work = [](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::alarm::get_alarm_summary_blocking(socket, device));
   };

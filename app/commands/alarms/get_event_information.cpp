@@ -5,7 +5,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> get_event_information(CommandContext ctx) {
+asio::awaitable<Reply> get_event_information(CommandContext ctx) {
   auto work = [](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::alarm::get_event_information_blocking(socket, device, std::nullopt));
   };

@@ -5,12 +5,12 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> browse_objects(CommandContext ctx) {
+asio::awaitable<Reply> browse_objects(CommandContext ctx) {
   auto device = co_await browse::connected_device(*ctx.state);
   if (!device) co_return tv::unexpected(std::move(device.error()));
   auto result = co_await pq_bacnet::discovery::browse_objects(*ctx.runtime, device->endpoint, device->device_id);
   if (!result) co_return tv::unexpected(result.error().display());
-  co_return pq_bacnet::types::to_json_array(*result);
+  co_return reply::of(*result);
 }
 
 }  // namespace telvane

@@ -4,10 +4,10 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> discover(CommandContext ctx, std::uint64_t timeout_secs) {
+asio::awaitable<Reply> discover(CommandContext ctx, std::uint64_t timeout_secs) {
   auto devices = co_await pq_bacnet::discovery::discover_devices(*ctx.runtime, timeout_secs);
   if (!devices) co_return tv::unexpected(devices.error().display());
-  co_return pq_bacnet::types::to_json_array(*devices);
+  co_return reply::of(*devices);
 }
 
 }  // namespace telvane

@@ -7,8 +7,8 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> read_object_properties(CommandContext ctx, std::string object_type,
-                                                   std::uint32_t object_instance) {
+asio::awaitable<Reply> read_object_properties(CommandContext ctx, std::string object_type,
+                                              std::uint32_t object_instance) {
   using pq_protocol::error::ProtocolError;
   auto target = co_await browse::copy_target(*ctx.state);
   if (!target) co_return tv::unexpected(std::string("Not connected"));
@@ -19,8 +19,8 @@ asio::awaitable<wv::Answer> read_object_properties(CommandContext ctx, std::stri
   auto detail =
       co_await pq_bacnet::discovery::read_object_properties(*ctx.runtime, device->endpoint, *type, object_instance);
   if (!detail) co_return tv::unexpected(detail.error().display());
-  if (!*detail) co_return nlohmann::json(nullptr);
-  co_return pq_bacnet::types::to_json(**detail);
+  if (!*detail) co_return reply::null();
+  co_return reply::of(**detail);
 }
 
 }  // namespace telvane

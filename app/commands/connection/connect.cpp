@@ -2,7 +2,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> connect(CommandContext ctx, pq_bacnet::types::BacnetConfig config) {
+asio::awaitable<Reply> connect(CommandContext ctx, pq_bacnet::types::BacnetConfig config) {
   ConnectionTarget target{config.ip, config.port, config.device_id};
   auto connecting = pq_bacnet::client::BacnetClient::connect(*ctx.runtime, std::move(config));
   auto client = co_await std::move(connecting);
@@ -17,7 +17,7 @@ asio::awaitable<wv::Answer> connect(CommandContext ctx, pq_bacnet::types::Bacnet
     auto holder = co_await ctx.state->connection_config->lock();
     *holder = std::move(target);
   }
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
 }  // namespace telvane

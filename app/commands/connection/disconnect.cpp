@@ -4,7 +4,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
+asio::awaitable<Reply> disconnect(CommandContext ctx) {
   ctx.state->cov_listener_generation->fetch_add(1);  // as stop_cov_listener does
   ctx.state->cov_listener_running->store(false);
   pq_bacnet::client::RetireToken client_token;
@@ -22,7 +22,7 @@ asio::awaitable<wv::Answer> disconnect(CommandContext ctx) {
   client_token.retire();
   auto holder = co_await ctx.state->client->lock_for(std::chrono::milliseconds(500));
   if (holder) (*holder)->reset();
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
 }  // namespace telvane

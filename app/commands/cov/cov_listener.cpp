@@ -8,9 +8,9 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> start_cov_listener(CommandContext ctx) {
+asio::awaitable<Reply> start_cov_listener(CommandContext ctx) {
   const auto& state = *ctx.state;
-  if (state.cov_listener_running->exchange(true)) co_return nlohmann::json(nullptr);  // one runs already
+  if (state.cov_listener_running->exchange(true)) co_return reply::null();  // one runs already
   const auto generation = state.cov_listener_generation->fetch_add(1) + 1;
   {
     auto target = co_await state.connection_config->lock();
@@ -21,15 +21,15 @@ asio::awaitable<wv::Answer> start_cov_listener(CommandContext ctx) {
   }
   auto listening = [hooks = cov::listener_hooks(state, ctx.host, generation)] { pq_bacnet::cov::run_listener(hooks); };
   asio::post(ctx.runtime->blocking_executor(), std::move(listening));
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
-asio::awaitable<wv::Answer> stop_cov_listener(CommandContext ctx) {
+asio::awaitable<Reply> stop_cov_listener(CommandContext ctx) {
   // A new number first: a start that sets the flag again before the running listener looks at it
   // must not let that listener go on beside the new one.
   ctx.state->cov_listener_generation->fetch_add(1);
   ctx.state->cov_listener_running->store(false);
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
 }  // namespace telvane

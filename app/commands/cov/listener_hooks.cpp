@@ -1,5 +1,7 @@
 #include "commands/cov/listener_hooks.hpp"
 
+#include <wv/json.hpp>
+
 namespace telvane::cov {
 
 pq_bacnet::cov::ListenerHooks listener_hooks(const AppState& state, std::shared_ptr<wv::Host> host,

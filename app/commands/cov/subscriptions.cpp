@@ -22,32 +22,30 @@ void remove_object(std::vector<CovSubscriptionInfo>& list, const std::string& ob
 
 }  // namespace
 
-asio::awaitable<wv::Answer> subscribe_cov_cmd(CommandContext ctx, std::string object_type,
-                                              std::uint32_t object_instance, std::uint32_t lifetime,
-                                              bool confirmed) {
+asio::awaitable<Reply> subscribe_cov_cmd(CommandContext ctx, std::string object_type,
+                                         std::uint32_t object_instance, std::uint32_t lifetime,
+                                         bool confirmed) {
   const auto id = NEXT_SUBSCRIBER_ID.fetch_add(1);
   auto list = co_await ctx.state->cov_subscriptions->lock();
   remove_object(*list, object_type, object_instance);
   list->push_back({id, std::move(object_type), object_instance, lifetime, confirmed, true});
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
-asio::awaitable<wv::Answer> unsubscribe_cov_cmd(CommandContext ctx, std::string object_type,
-                                                std::uint32_t object_instance) {
+asio::awaitable<Reply> unsubscribe_cov_cmd(CommandContext ctx, std::string object_type,
+                                           std::uint32_t object_instance) {
   auto list = co_await ctx.state->cov_subscriptions->lock();
   remove_object(*list, object_type, object_instance);
-  co_return nlohmann::json(nullptr);
+  co_return reply::null();
 }
 
-asio::awaitable<wv::Answer> get_cov_subscriptions(CommandContext ctx) {
+asio::awaitable<Reply> get_cov_subscriptions(CommandContext ctx) {
   std::vector<CovSubscriptionInfo> copy;
   {
     auto list = co_await ctx.state->cov_subscriptions->lock();
     copy = *list;
   }
-  wv::Value answer = wv::Value::array();
-  for (const auto& s : copy) answer.push_back(pq_bacnet::cov::to_json(s));
-  co_return answer;
+  co_return reply::of(copy);
 }
 
 }  // namespace telvane

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <wv/json.hpp>
+
 namespace telvane::simulator {
 
 wv::Value to_json(const SimWritten& written) {

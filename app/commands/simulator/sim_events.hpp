@@ -7,7 +7,7 @@
 
 #include <pq_bacnet/device.hpp>
 #include <wv/host.hpp>
-#include <wv/json.hpp>
+#include <wv/value.hpp>
 
 namespace telvane::simulator {
 

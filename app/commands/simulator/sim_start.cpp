@@ -1,12 +1,15 @@
 #include <utility>
 
+#include <rt/spawn_blocking.hpp>
+
 #include "commands/command_api.hpp"
 #include "commands/simulator/sim_events.hpp"
+#include "commands/simulator/sim_start_result.hpp"
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> sim_start(CommandContext ctx, std::vector<pq_bacnet::device::SimPointDef> points,
-                                      std::uint32_t device_id, std::uint16_t port) {
+asio::awaitable<Reply> sim_start(CommandContext ctx, std::vector<pq_bacnet::device::SimPointDef> points,
+                                 std::uint32_t device_id, std::uint16_t port) {
   {
     auto held = co_await ctx.state->sim_device->lock();
     if (auto old = std::exchange(*held, std::nullopt)) old->stop();
@@ -21,16 +24,14 @@ asio::awaitable<wv::Answer> sim_start(CommandContext ctx, std::vector<pq_bacnet:
   if (!*started) co_return tv::unexpected(std::move(started->error()));
   pq_bacnet::device::SimDevice device = std::move(**started);
 
-  wv::Value answer = wv::Value::object();
-  answer["device_id"] = device_id;
-  answer["port"] = device.port();
+  const simulator::SimStartResult answer{device_id, device.port()};
   {
     auto held = co_await ctx.state->sim_device->lock();
     // Another sim_start may have stored its device meanwhile: that one goes.
     if (*held) (*held)->stop();
     *held = std::move(device);
   }
-  co_return answer;
+  co_return reply::of(answer);
 }
 
 }  // namespace telvane

@@ -2,9 +2,9 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> sim_status(CommandContext ctx) {
+asio::awaitable<Reply> sim_status(CommandContext ctx) {
   auto held = co_await ctx.state->sim_device->lock();
-  co_return nlohmann::json(*held && (*held)->is_running());
+  co_return reply::of(*held && (*held)->is_running());
 }
 
 }  // namespace telvane

@@ -5,7 +5,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> read_schedule(CommandContext ctx, std::uint32_t object_instance) {
+asio::awaitable<Reply> read_schedule(CommandContext ctx, std::uint32_t object_instance) {
   auto work = [object_instance](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::schedule::read_schedule_blocking(socket, device, object_instance));
   };

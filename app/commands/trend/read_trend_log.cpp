@@ -5,8 +5,8 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> read_trend_log(CommandContext ctx, std::uint32_t object_instance, std::uint32_t start_index,
-                                           std::int32_t count) {
+asio::awaitable<Reply> read_trend_log(CommandContext ctx, std::uint32_t object_instance, std::uint32_t start_index,
+                                      std::int32_t count) {
   auto work = [object_instance, start_index, count](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(
         pq_bacnet::trend::read_trend_log_blocking(socket, device, object_instance, start_index, count));

@@ -5,7 +5,7 @@
 
 namespace telvane {
 
-asio::awaitable<wv::Answer> read_trend_log_count(CommandContext ctx, std::uint32_t object_instance) {
+asio::awaitable<Reply> read_trend_log_count(CommandContext ctx, std::uint32_t object_instance) {
   auto work = [object_instance](bacnet::UdpSocket& socket, const bacnet::Endpoint& device) {
     return own_socket::answer(pq_bacnet::trend::read_trend_log_count_blocking(socket, device, object_instance));
   };

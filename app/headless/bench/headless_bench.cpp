@@ -63,8 +63,8 @@ void answer(pt::FakeDevice& d, const pt::Incoming& in) {
   }
 }
 
-asio::awaitable<wv::Answer> no_op(telvane::CommandContext, std::vector<telvane::ArgValue>) {
-  co_return Json(false);
+asio::awaitable<telvane::Reply> no_op(telvane::CommandContext, std::vector<telvane::ArgValue>) {
+  co_return telvane::ReplyValue(Json(false));
 }
 
 // One dispatcher and its host on an ephemeral port.

@@ -24,6 +24,7 @@
 #include <bacnet/npdu.hpp>
 #include <bacnet/services/cov.hpp>
 #include <bacnet/udp_socket.hpp>
+#include <nlohmann/json.hpp>
 #include <rt/fifo_mutex.hpp>
 
 #include "cov/listener.hpp"

@@ -10,6 +10,7 @@
 
 #include "pq_bacnet/alarm.hpp"
 #include "pq_bacnet/discovery_types.hpp"
+#include "pq_bacnet/json.hpp"
 #include "pq_bacnet/schedule.hpp"
 #include "pq_bacnet/trend.hpp"
 

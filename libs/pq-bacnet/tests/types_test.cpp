@@ -1,6 +1,7 @@
 #include "pq_bacnet/types.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

@@ -15,7 +15,7 @@
 #include <bacnet/object_id.hpp>
 #include <bacnet/services/time_stamp.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/outcome.hpp"

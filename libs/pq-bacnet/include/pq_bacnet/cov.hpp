@@ -18,7 +18,7 @@
 
 #include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "pq_bacnet/outcome.hpp"
 #include "pq_bacnet/types.hpp"

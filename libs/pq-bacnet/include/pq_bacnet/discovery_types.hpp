@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "pq_bacnet/types.hpp"
 
@@ -85,13 +85,5 @@ nlohmann::ordered_json to_json(const BacnetObjectInfo& info);
 nlohmann::ordered_json to_json(const DeviceInspection& inspection);
 nlohmann::ordered_json to_json(const BacnetPropertyEntry& entry);
 nlohmann::ordered_json to_json(const BacnetObjectDetail& detail);
-
-// A JSON array of the records, in their order.
-template <class T>
-nlohmann::ordered_json to_json_array(const std::vector<T>& items) {
-  auto out = nlohmann::ordered_json::array();
-  for (const auto& item : items) out.push_back(to_json(item));
-  return out;
-}
 
 }  // namespace pq_bacnet::types

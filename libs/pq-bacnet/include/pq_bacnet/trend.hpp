@@ -12,7 +12,7 @@
 #include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/outcome.hpp"

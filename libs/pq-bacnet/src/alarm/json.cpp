@@ -1,5 +1,7 @@
 #include "pq_bacnet/alarm.hpp"
+
 #include "pq_bacnet/discovery_types.hpp"
+#include "pq_bacnet/json.hpp"
 
 namespace pq_bacnet::alarm {
 

@@ -2,6 +2,8 @@
 // written this way, so each object is sized once instead of growing key by key.
 #include "pq_bacnet/cov.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace pq_bacnet::cov {
 
 using OJson = nlohmann::ordered_json;

@@ -1,6 +1,7 @@
 #include "pq_bacnet/discovery_types.hpp"
 
 #include "optional_json.hpp"
+#include "pq_bacnet/json.hpp"
 
 namespace pq_bacnet::types {
 

@@ -1,5 +1,7 @@
 #include "optional_json.hpp"
+
 #include "pq_bacnet/discovery_types.hpp"
+#include "pq_bacnet/json.hpp"
 #include "pq_bacnet/schedule.hpp"
 
 namespace pq_bacnet::schedule {

@@ -7,6 +7,7 @@
 #include <bacnet/apdu.hpp>
 #include <bacnet/services/alarms.hpp>
 #include <bacnet/services/read_property.hpp>
+#include <nlohmann/json.hpp>
 
 #include "fake_device.hpp"
 #include "alarm/alarm_exchange.hpp"

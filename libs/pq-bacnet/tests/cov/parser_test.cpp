@@ -1,6 +1,7 @@
 // The notification parser: the value table, the lenient walk, the datagrams it takes and those it
 // drops, and the JSON the page receives.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <filesystem>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pq_bacnet/json.hpp>
 
 #include <limits>
 

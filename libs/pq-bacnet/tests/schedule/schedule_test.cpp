@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bacnet/apdu.hpp>
+#include <nlohmann/json.hpp>
 
 #include "fake_device.hpp"
 #include "schedule/schedule_exchange.hpp"

@@ -6,11 +6,10 @@
 #include <string_view>
 #include <typeindex>
 
-#include <nlohmann/json.hpp>
 #include <tv/expected.hpp>
 
 #include "wv/context.hpp"
-#include "wv/json.hpp"
+#include "wv/value.hpp"
 
 namespace wv {
 

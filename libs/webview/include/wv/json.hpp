@@ -5,10 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace wv {
+#include "wv/value.hpp"
 
-// Keeps the key order it was built with (records have a fixed key order on the page's side).
-using Value = nlohmann::ordered_json;
+namespace wv {
 
 // Compact text; invalid UTF-8 inside strings is replaced, so a payload never ends a call or an
 // event.

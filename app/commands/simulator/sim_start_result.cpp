@@ -1,0 +1,18 @@
+#include "commands/simulator/sim_start_result.hpp"
+
+#include <wv/json.hpp>
+
+#include "reply_of.hpp"
+
+namespace telvane::simulator {
+
+wv::Value to_json(const SimStartResult& result) {
+  wv::Value j = wv::Value::object();
+  j["device_id"] = result.device_id;
+  j["port"] = result.port;
+  return j;
+}
+
+}  // namespace telvane::simulator
+
+template telvane::ReplyValue telvane::reply::of(const telvane::simulator::SimStartResult&);

@@ -1,0 +1,48 @@
+// What a command body answers: a JSON value for the page, or the error text the page shows.
+//
+// The value is held behind a pointer and built by the functions below, which are compiled once
+// with the JSON library (reply.cpp), so that a body's own file compiles without that library:
+//
+//   co_return reply::null();                // JSON null
+//   co_return reply::of(*inspection);       // a library record in its JSON form
+//   co_return tv::unexpected(error.display());
+#pragma once
+
+#include <memory>
+
+#include <tv/expected.hpp>
+#include <wv/value.hpp>
+
+namespace telvane {
+
+class ReplyValue {
+ public:
+  ReplyValue();  // null
+  // Where the JSON library is at hand (tests, files that build a value themselves).
+  explicit ReplyValue(wv::Value value);
+  ~ReplyValue();
+  ReplyValue(ReplyValue&& other) noexcept;
+  ReplyValue& operator=(ReplyValue&& other) noexcept;
+
+  // The value, for the dispatcher; null once taken.
+  wv::Value take() &&;
+
+ private:
+  std::unique_ptr<wv::Value> value_;
+};
+
+using Reply = tv::TextResult<ReplyValue>;
+
+namespace reply {
+
+ReplyValue null();
+
+// The page's JSON form of `value`: a library record's to_json, a list of them as an array, a
+// number or a boolean as it is. Instantiated in reply.cpp for the types the bodies answer with
+// (a missing one is a link error naming the type).
+template <class T>
+ReplyValue of(const T& value);
+
+}  // namespace reply
+
+}  // namespace telvane

@@ -1,0 +1,41 @@
+// The definition of reply::of, for the files that instantiate it (reply.cpp, and beside the JSON
+// form of a type of the app's own). Brings the JSON library.
+#pragma once
+
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "reply.hpp"
+
+namespace telvane::reply {
+
+namespace detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+wv::Value json_of(const T& value) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return wv::Value(value);
+  } else if constexpr (IsVector<T>::value) {
+    auto out = wv::Value::array();
+    for (const auto& item : value) out.push_back(json_of(item));
+    return out;
+  } else {
+    return wv::Value(to_json(value));  // the record's own JSON form, found beside its type
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+ReplyValue of(const T& value) {
+  return ReplyValue(detail::json_of(value));
+}
+
+}  // namespace telvane::reply
