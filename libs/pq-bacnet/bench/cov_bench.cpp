@@ -198,12 +198,9 @@ BENCHMARK(BM_ListenerParseAndEmit)->MinTime(1.0)->UseRealTime();
 void BM_ListenerParseEmitAsText(benchmark::State& state) { listener_windows(state, true); }
 BENCHMARK(BM_ListenerParseEmitAsText)->MinTime(1.0)->UseRealTime();
 
-}  // namespace
+const pq_bacnet::bench::RatioRegistration kListenerRatio({
+    "BM_ListenerParseAndEmit", "BM_BareReceive",
+    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+    "listener parse and emit / bare receive, time per datagram"});
 
-int main(int argc, char** argv) {
-  pq_bacnet::bench::RatioReporter reporter(
-      "BM_ListenerParseAndEmit", "BM_BareReceive",
-      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-      "listener parse and emit / bare receive, time per datagram");
-  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
-}
+}  // namespace

@@ -51,7 +51,7 @@ class EchoServer {
   std::thread thread_;
 };
 
-pq_bacnet::device::SimDevice& device() {
+pq_bacnet::device::SimDevice& sim_device() {
   static auto d = [] {
     pq_bacnet::device::SimPointDef sat;
     sat.key = "sat";
@@ -98,22 +98,19 @@ void drive(benchmark::State& state, std::uint16_t port) {
   }
 }
 
-void BM_SimDeviceReadProperty(benchmark::State& state) { drive(state, device().port()); }
+void BM_SimDeviceReadProperty(benchmark::State& state) { drive(state, sim_device().port()); }
 BENCHMARK(BM_SimDeviceReadProperty)->MinTime(2.0)->UseRealTime();
 
 void BM_UdpEcho(benchmark::State& state) { drive(state, echo().port()); }
 BENCHMARK(BM_UdpEcho)->MinTime(2.0)->UseRealTime();
 
-}  // namespace
+const pq_bacnet::bench::RatioRegistration kSimDeviceRatio({
+    "BM_SimDeviceReadProperty", "BM_UdpEcho",
+    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
+      const auto it = run.counters.find("items_per_second");
+      if (it == run.counters.end()) return std::nullopt;
+      return it->second.value;
+    },
+    "simulated device / UDP echo, answers per second (goal: at least 0.80)"});
 
-int main(int argc, char** argv) {
-  pq_bacnet::bench::RatioReporter reporter(
-      "BM_SimDeviceReadProperty", "BM_UdpEcho",
-      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
-        const auto it = run.counters.find("items_per_second");
-        if (it == run.counters.end()) return std::nullopt;
-        return it->second.value;
-      },
-      "simulated device / UDP echo, answers per second (goal: at least 0.80)");
-  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
-}
+}  // namespace

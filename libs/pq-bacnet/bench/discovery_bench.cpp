@@ -17,7 +17,16 @@ using namespace std::chrono_literals;
 using pq_bacnet::testing::netns::PeerNamespace;
 
 constexpr int kDevices = 100;
-std::optional<std::string> g_isolation_failure;
+
+// At start-up, before main and so before any thread: discovery broadcasts only inside this
+// process's own namespace. The program's other benchmarks, on loopback, then run in it as well.
+std::optional<std::string> isolate_for_discovery() {
+  auto isolated = pq_bacnet::testing::netns::isolate_process();
+  if (isolated) return std::nullopt;
+  std::fprintf(stderr, "discovery benchmark skipped: %s\n", isolated.error().c_str());
+  return isolated.error();
+}
+const std::optional<std::string> g_isolation_failure = isolate_for_discovery();
 
 void BM_DiscoverHundredDevices(benchmark::State& state) {
   if (g_isolation_failure) return state.SkipWithError(("no private namespace: " + *g_isolation_failure).c_str());
@@ -63,15 +72,3 @@ BENCHMARK_CAPTURE(BM_BrowseObjects, element_by_element_2000, pq_bacnet::testing:
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Before any thread: discovery broadcasts only inside this process's own namespace.
-  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
-    g_isolation_failure = isolated.error();
-    std::fprintf(stderr, "discovery benchmark skipped: %s\n", isolated.error().c_str());
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

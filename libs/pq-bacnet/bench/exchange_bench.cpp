@@ -96,12 +96,9 @@ void BM_UdpPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_UdpPingPong)->MinTime(1.0);
 
-}  // namespace
+const pq_bacnet::bench::RatioRegistration kExchangeRatio({
+    "BM_ConfirmedExchange", "BM_UdpPingPong",
+    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+    "confirmed exchange / UDP ping-pong"});
 
-int main(int argc, char** argv) {
-  pq_bacnet::bench::RatioReporter reporter(
-      "BM_ConfirmedExchange", "BM_UdpPingPong",
-      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-      "confirmed exchange / UDP ping-pong");
-  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
-}
+}  // namespace

@@ -23,8 +23,8 @@ constexpr int kRecords = 1000;
 constexpr int kPage = 60;
 
 // Started once, on first use, for every benchmark of the run.
-struct Device {
-  Device() {
+struct HistoryDevice {
+  HistoryDevice() {
     if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client")) return;
     process.emplace(std::string(TV_PEER_DIR) + "/history_device.js",
                     std::vector<std::string>{"--port", std::to_string(port), "--records", std::to_string(kRecords),
@@ -36,13 +36,13 @@ struct Device {
   bool ready = false;
 };
 
-Device& device() {
-  static Device d;
+HistoryDevice& history_device() {
+  static HistoryDevice d;
   return d;
 }
 
 void BM_TrendLogPages(benchmark::State& state) {
-  auto& d = device();
+  auto& d = history_device();
   if (!d.ready) return state.SkipWithError("the peer device did not start (node, tests/peer)");
   auto socket = bacnet::UdpSocket::bind_any_ipv4(0);
   const auto target = pq_bacnet::testing::loopback(d.port);
@@ -61,7 +61,7 @@ BENCHMARK(BM_TrendLogPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The peer library's client times each round itself, so that starting node is not counted.
 void BM_TrendLogPagesPeerClient(benchmark::State& state) {
-  auto& d = device();
+  auto& d = history_device();
   if (!d.ready) return state.SkipWithError("the peer device did not start (node, tests/peer)");
   const auto rounds = static_cast<int>(state.max_iterations);
   PeerProcess reader(std::string(TV_PEER_DIR) + "/trend_reader.js",
@@ -81,12 +81,9 @@ void BM_TrendLogPagesPeerClient(benchmark::State& state) {
 }
 BENCHMARK(BM_TrendLogPagesPeerClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-}  // namespace
+const pq_bacnet::bench::RatioRegistration kTrendLogRatio({
+    "BM_TrendLogPages", "BM_TrendLogPagesPeerClient",
+    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+    "1,000 records in pages of 60, ours / peer client"});
 
-int main(int argc, char** argv) {
-  pq_bacnet::bench::RatioReporter reporter(
-      "BM_TrendLogPages", "BM_TrendLogPagesPeerClient",
-      [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-      "1,000 records in pages of 60, ours / peer client");
-  return pq_bacnet::bench::run_benchmarks(argc, argv, reporter);
-}
+}  // namespace

@@ -2,7 +2,6 @@
 // ephemeral port, and the warning when neither can be had.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include <bacnet/udp_socket.hpp>
 
 #include "fake_device.hpp"
+#include "isolation_failure.hpp"
 #include "listener_harness.hpp"
 #include "netns.hpp"
 
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::FakeDevice;
 using testing::ListenerHarness;
 
-std::optional<std::string> g_isolation_failure;
+using testing::g_isolation_failure;
 
 class CovListenerPort : public ::testing::Test {
  protected:
@@ -102,13 +102,3 @@ TEST_F(CovListenerPort, NoPortAtAllWarnsOnStandardErrorAndEnds) {
 
 }  // namespace
 }  // namespace pq_bacnet::cov
-
-int main(int argc, char** argv) {
-  // Before gtest or any thread: every socket of this process lives in its own namespace.
-  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
-    pq_bacnet::cov::g_isolation_failure = isolated.error();
-    std::fprintf(stderr, "COV listener namespace tests skipped: %s\n", isolated.error().c_str());
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <rt/runtime.hpp>
 
 #include "iam_responder.hpp"
+#include "isolation_failure.hpp"
 #include "netns.hpp"
 #include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
@@ -27,7 +27,7 @@ using testing::FakeIAm;
 using testing::IAmResponder;
 using testing::netns::PeerNamespace;
 
-std::optional<std::string> g_isolation_failure;
+using testing::g_isolation_failure;
 
 class DiscoveryNetns : public ::testing::Test {
  protected:
@@ -145,13 +145,3 @@ TEST_F(DiscoveryNetns, AsynchronousOnTheRuntime) {
 
 }  // namespace
 }  // namespace pq_bacnet::discovery
-
-int main(int argc, char** argv) {
-  // Before gtest or any thread: every socket of this process lives in its own namespace.
-  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
-    pq_bacnet::discovery::g_isolation_failure = isolated.error();
-    std::fprintf(stderr, "discovery namespace tests skipped: %s\n", isolated.error().c_str());
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kLifetime = 60s;
+constexpr auto kResponderLifetime = 60s;
 
 int udp_socket(const std::string& address, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -103,7 +103,7 @@ void IAmResponder::run(const netns::PeerNamespace& ns) {
   };
   std::vector<Pending> pending;
   bool answered = false;
-  const auto end = Clock::now() + kLifetime;
+  const auto end = Clock::now() + kResponderLifetime;
   std::array<std::uint8_t, 1500> buffer{};
   while (!stop_ && Clock::now() < end) {
     for (auto it = pending.begin(); it != pending.end();) {

@@ -11,7 +11,7 @@
 namespace pq_bacnet::discovery {
 namespace {
 
-constexpr std::uint32_t kDevice = 3001;
+constexpr std::uint32_t kPeerDevice = 3001;
 
 class PeerDevice : public ::testing::Test {
  protected:
@@ -20,7 +20,7 @@ class PeerDevice : public ::testing::Test {
     if (!std::filesystem::exists(dir / "node_modules" / "@bacnet-js" / "client"))
       GTEST_SKIP() << "@bacnet-js/client is not installed in " << dir << " (npm ci there)";
     port_ = testing::free_loopback_port();
-    peer_.emplace((dir / "browse_device.js").string(), std::vector<std::string>{std::to_string(port_), std::to_string(kDevice)});
+    peer_.emplace((dir / "browse_device.js").string(), std::vector<std::string>{std::to_string(port_), std::to_string(kPeerDevice)});
     ASSERT_TRUE(peer_->wait_ready()) << "the node peer did not start";
   }
   bacnet::Endpoint target() const { return testing::loopback(port_); }
@@ -30,10 +30,10 @@ class PeerDevice : public ::testing::Test {
 };
 
 TEST_F(PeerDevice, InspectDevice) {
-  auto got = inspect_device_blocking(target(), kDevice);
+  auto got = inspect_device_blocking(target(), kPeerDevice);
   ASSERT_TRUE(got) << got.error().display();
   types::DeviceInspection want;
-  want.device_instance = kDevice;
+  want.device_instance = kPeerDevice;
   want.object_name = "bjs-device";
   want.vendor_name = "bacnet-js";
   want.vendor_id = 260;
@@ -91,7 +91,7 @@ TEST_F(PeerDevice, OutOfServiceNotBooleanAndUnitWithoutSymbol) {
 }
 
 TEST_F(PeerDevice, ObjectList) {
-  auto got = browse_objects_blocking(target(), kDevice);
+  auto got = browse_objects_blocking(target(), kPeerDevice);
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_EQ(*got, (std::vector<types::BacnetObjectInfo>{{"analogInput", 1, std::nullopt},
                                                         {"binaryValue", 2, std::nullopt},
