@@ -1,27 +1,26 @@
-// Call tracing for the test build telvane-traced (TELVANE_TRACE_CALLS): each page call that
-// reaches the program's side, a command or a component's built-in, writes "call: NAME" to
-// standard error, so the window test can see the page running. In telvane both functions
-// hand back what they got.
-#pragma once
+// Compiled into each build of telvane with that build's switch (variant.hpp); kept small, as it
+// is compiled three times.
+#include "variant.hpp"
 
-#include <memory>
 #include <utility>
 
-#include <wv/command.hpp>
-#include <wv/component.hpp>
+#include "config.hpp"
 
 #ifdef TELVANE_TRACE_CALLS
 #include <cstdio>
 #include <string>
 #include <string_view>
 #endif
+#ifdef TELVANE_CONTEXT_FAILS
+#include <stdexcept>
+#endif
 
 namespace telvane {
 
 #ifdef TELVANE_TRACE_CALLS
-namespace trace_detail {
+namespace {
 
-inline void print_call(std::string_view name) {
+void print_call(std::string_view name) {
   std::fprintf(stderr, "call: %.*s\n", static_cast<int>(name.size()), name.data());
   std::fflush(stderr);
 }
@@ -39,13 +38,13 @@ class TracedComponent final : public wv::Component {
   std::unique_ptr<wv::Component> inner_;
 };
 
-}  // namespace trace_detail
+}  // namespace
 #endif
 
-inline wv::CommandHandler trace_calls(wv::CommandHandler handler) {
+wv::CommandHandler trace_calls(wv::CommandHandler handler) {
 #ifdef TELVANE_TRACE_CALLS
   return [inner = std::move(handler)](wv::CommandCall&& call) {
-    trace_detail::print_call(call.name);
+    print_call(call.name);
     return inner(std::move(call));
   };
 #else
@@ -53,13 +52,23 @@ inline wv::CommandHandler trace_calls(wv::CommandHandler handler) {
 #endif
 }
 
-inline std::unique_ptr<wv::Component> trace_calls(std::unique_ptr<wv::Component> component) {
+std::unique_ptr<wv::Component> trace_calls(std::unique_ptr<wv::Component> component) {
 #ifdef TELVANE_TRACE_CALLS
   // A missing component stays missing, so registration refuses it as before.
   if (!component) return component;
-  return std::make_unique<trace_detail::TracedComponent>(std::move(component));
+  return std::make_unique<TracedComponent>(std::move(component));
 #else
   return component;
+#endif
+}
+
+wv::Context make_context(wv::EmbeddedFiles files) {
+#ifdef TELVANE_CONTEXT_FAILS
+  // Fails as a broken generated configuration would.
+  (void)files;
+  throw std::runtime_error("context builder failure (test build)");
+#else
+  return build_context(files);
 #endif
 }
 
