@@ -5,7 +5,7 @@
 #include <updater/component.hpp>
 #include <wv/component.hpp>
 
-#include "variant.hpp"
+#include "call_trace.hpp"
 
 namespace telvane {
 

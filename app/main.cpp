@@ -8,6 +8,7 @@
 #include <wv/app.hpp>
 
 #include "app_state.hpp"
+#include "call_trace.hpp"
 #include "components.hpp"
 #include "context_thread.hpp"
 #include "dispatcher.hpp"
