@@ -10,23 +10,13 @@
 #include "app_state.hpp"
 #include "call_trace.hpp"
 #include "components.hpp"
-#include "config.hpp"
 #include "context_thread.hpp"
 #include "dispatcher.hpp"
+#include "variant.hpp"
 
 namespace telvane {
 
 namespace {
-
-wv::Context make_context(wv::EmbeddedFiles files) {
-#ifdef TELVANE_CONTEXT_FAILS
-  // Test build: the context builder fails, as a broken generated configuration would.
-  (void)files;
-  throw std::runtime_error("context builder failure (test build)");
-#else
-  return build_context(files);
-#endif
-}
 
 [[noreturn]] void fail(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
