@@ -35,6 +35,16 @@ using SimDevice = pq_bacnet::device::SimDevice;
 template <class T>
 using Holder = std::shared_ptr<rt::FifoMutex<T>>;
 
+}  // namespace telvane
+
+// The holders' lock coroutines are compiled once, in app_state.cpp, not in every body that locks.
+extern template class rt::FifoMutex<std::optional<pq_bacnet::client::BacnetClient>>;
+extern template class rt::FifoMutex<std::optional<telvane::ConnectionTarget>>;
+extern template class rt::FifoMutex<std::vector<telvane::CovSubscriptionInfo>>;
+extern template class rt::FifoMutex<std::optional<telvane::SimDevice>>;
+
+namespace telvane {
+
 struct AppState {
   Holder<std::optional<pq_bacnet::client::BacnetClient>> client =
       std::make_shared<rt::FifoMutex<std::optional<pq_bacnet::client::BacnetClient>>>();

@@ -128,23 +128,8 @@ class FifoMutex {
     return Guard(std::move(*hold), &s_->value);
   }
 
-  asio::awaitable<Guard> lock() {
-    if (auto g = try_lock()) co_return std::move(*g);
-    auto s = s_;
-    // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
-    auto waiting = detail::FifoLock::lock(s);
-    auto hold = co_await std::move(waiting);
-    co_return Guard(std::move(hold), &s->value);
-  }
-
-  asio::awaitable<std::optional<Guard>> lock_for(std::chrono::steady_clock::duration timeout) {
-    if (auto g = try_lock()) co_return std::move(*g);
-    auto s = s_;
-    auto waiting = detail::FifoLock::lock_for(s, timeout);
-    auto hold = co_await std::move(waiting);
-    if (!hold) co_return std::nullopt;
-    co_return Guard(std::move(hold), &s->value);
-  }
+  asio::awaitable<Guard> lock();
+  asio::awaitable<std::optional<Guard>> lock_for(std::chrono::steady_clock::duration timeout);
 
   // How many tasks wait for the lock right now.
   std::size_t waiting() const { return s_->waiting(); }
@@ -152,5 +137,28 @@ class FifoMutex {
  private:
   std::shared_ptr<State> s_;
 };
+
+// Defined outside the class, so that an explicit instantiation declaration (extern template) of a
+// FifoMutex keeps these coroutines out of every file that only locks it.
+template <class T>
+asio::awaitable<typename FifoMutex<T>::Guard> FifoMutex<T>::lock() {
+  if (auto g = try_lock()) co_return std::move(*g);
+  auto s = s_;
+  // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
+  auto waiting = detail::FifoLock::lock(s);
+  auto hold = co_await std::move(waiting);
+  co_return Guard(std::move(hold), &s->value);
+}
+
+template <class T>
+asio::awaitable<std::optional<typename FifoMutex<T>::Guard>> FifoMutex<T>::lock_for(
+    std::chrono::steady_clock::duration timeout) {
+  if (auto g = try_lock()) co_return std::move(*g);
+  auto s = s_;
+  auto waiting = detail::FifoLock::lock_for(s, timeout);
+  auto hold = co_await std::move(waiting);
+  if (!hold) co_return std::nullopt;
+  co_return Guard(std::move(hold), &s->value);
+}
 
 }  // namespace rt
