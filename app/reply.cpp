@@ -1,11 +1,9 @@
 #include "reply.hpp"
 
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <pq_bacnet/alarm.hpp>
 #include <pq_bacnet/cov.hpp>
 #include <pq_bacnet/discovery_types.hpp>
