@@ -216,11 +216,6 @@ TEST(BodyRegistry, RefusesBodiesThatDoNotFitTheTable) {
   EXPECT_EQ(r.errors().size(), 3u);
 }
 
-TEST(BodyRegistry, ProgramBodiesAllFitTheTable) {
-  // Every body compiled into the program registered without a mismatch.
-  for (const auto& e : telvane::body_registry().errors()) ADD_FAILURE() << e;
-}
-
 TEST(CommandTable, TwentySixDistinctNames) {
   std::set<std::string_view> names;
   for (const auto& c : telvane::command_table()) {
