@@ -3,9 +3,7 @@
 // broadcasts); the devices are fakes on loopback.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
-#include <optional>
 
 #include <bacnet/services/read_property_multiple.hpp>
 #include <rt/runtime.hpp>
@@ -20,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<std::string> g_isolation_failure;
+using pq_bacnet::testing::netns::isolation_failure;
 
 class BrowseCommands : public ::testing::Test {
  protected:
@@ -195,7 +193,7 @@ TEST_F(BrowseCommands, ConnectionConfigIsFreeDuringTheExchange) {
 }
 
 TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {
-  if (g_isolation_failure) GTEST_SKIP() << "discover broadcasts; no private namespace: " << *g_isolation_failure;
+  if (isolation_failure()) GTEST_SKIP() << "discover broadcasts; no private namespace: " << *isolation_failure();
   auto got = call("discover", {{"timeoutSecs", 0}});
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, Json::array());
@@ -204,10 +202,7 @@ TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto isolated = pq_bacnet::testing::netns::isolate_process(); !isolated) {
-    g_isolation_failure = isolated.error();
-    std::fprintf(stderr, "discover test skipped: %s\n", isolated.error().c_str());
-  }
+  pq_bacnet::testing::netns::isolate_test_process("discover test");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -12,7 +12,7 @@
 #include "dispatcher_fixture.hpp"
 #include "cov_test_support.hpp"
 #include "fake_device.hpp"
-#include "isolation.hpp"
+#include "netns.hpp"
 
 namespace {
 
@@ -74,9 +74,9 @@ class CovCommands : public telvane::testing::DispatcherFixture {
     state_->cov_listener_running->store(false);
   }
   void need_namespace() {
-    if (telvane::testing::g_isolation_failure)
+    if (pq_bacnet::testing::netns::isolation_failure())
       GTEST_SKIP() << "the listener binds 0.0.0.0:47808; no private network namespace: "
-                   << *telvane::testing::g_isolation_failure;
+                   << *pq_bacnet::testing::netns::isolation_failure();
   }
   std::string connect(const FakeDevice& d) {
     return call("connect", {{"config", {{"id", "d"}, {"ip", "127.0.0.1"}, {"port", d.port()}, {"device_id", 100}}}});

@@ -13,7 +13,6 @@
 
 #include "dispatcher_fixture.hpp"
 #include "cov_test_support.hpp"
-#include "isolation.hpp"
 #include "netns.hpp"
 #include "peer_process.hpp"
 
@@ -37,8 +36,8 @@ class CovPeer : public telvane::testing::DispatcherFixture {
   CovPeer() { host_ = events_; }
 
   void SetUp() override {
-    if (telvane::testing::g_isolation_failure)
-      GTEST_SKIP() << "no private network namespace: " << *telvane::testing::g_isolation_failure;
+    if (pq_bacnet::testing::netns::isolation_failure())
+      GTEST_SKIP() << "no private network namespace: " << *pq_bacnet::testing::netns::isolation_failure();
     if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
       GTEST_SKIP() << "tests/peer is not installed (npm install there)";
     auto ns = PeerNamespace::create(1);

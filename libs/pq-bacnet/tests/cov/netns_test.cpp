@@ -10,7 +10,6 @@
 #include <bacnet/udp_socket.hpp>
 
 #include "fake_device.hpp"
-#include "isolation_failure.hpp"
 #include "listener_harness.hpp"
 #include "netns.hpp"
 
@@ -21,12 +20,12 @@ using namespace std::chrono_literals;
 using testing::FakeDevice;
 using testing::ListenerHarness;
 
-using testing::g_isolation_failure;
+using testing::netns::isolation_failure;
 
 class CovListenerPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (g_isolation_failure) GTEST_SKIP() << "no private network namespace: " << *g_isolation_failure;
+    if (isolation_failure()) GTEST_SKIP() << "no private network namespace: " << *isolation_failure();
   }
 };
 

@@ -13,7 +13,6 @@
 #include <rt/runtime.hpp>
 
 #include "iam_responder.hpp"
-#include "isolation_failure.hpp"
 #include "netns.hpp"
 #include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
@@ -27,12 +26,12 @@ using testing::FakeIAm;
 using testing::IAmResponder;
 using testing::netns::PeerNamespace;
 
-using testing::g_isolation_failure;
+using testing::netns::isolation_failure;
 
 class DiscoveryNetns : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (g_isolation_failure) GTEST_SKIP() << "no private network namespace: " << *g_isolation_failure;
+    if (isolation_failure()) GTEST_SKIP() << "no private network namespace: " << *isolation_failure();
     auto ns = PeerNamespace::create(4);
     if (!ns) GTEST_SKIP() << "cannot create a peer namespace: " << ns.error();
     ns_.emplace(std::move(*ns));

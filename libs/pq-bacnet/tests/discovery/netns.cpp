@@ -10,12 +10,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace pq_bacnet::testing::netns {
 
 namespace {
+
+std::optional<std::string> g_isolation_failure;
 
 std::string os_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -42,6 +45,16 @@ Result<void> isolate_process() {
   if (::unshare(CLONE_NEWNET) != 0) return tv::unexpected(os_text("unshare(CLONE_NEWNET)"));
   return loopback_up();
 }
+
+void isolate_test_process(std::string_view what) {
+  auto isolated = isolate_process();
+  if (isolated) return;
+  std::fprintf(stderr, "%.*s skipped: %s\n", static_cast<int>(what.size()), what.data(),
+               isolated.error().c_str());
+  g_isolation_failure = std::move(isolated.error());
+}
+
+const std::optional<std::string>& isolation_failure() { return g_isolation_failure; }
 
 int run(const std::vector<std::string>& argv) {
   std::vector<char*> args;

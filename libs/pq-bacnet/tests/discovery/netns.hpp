@@ -3,7 +3,9 @@
 // real interface. Needs root; callers skip with the reason where it fails.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tv/expected.hpp>
@@ -16,6 +18,13 @@ using Result = tv::TextResult<T>;
 // Moves the whole process into a new network namespace and brings its loopback up. Call from
 // main() before any thread starts.
 Result<void> isolate_process();
+
+// isolate_process() for a test program's main(), before gtest or any thread starts: where it
+// fails, says on standard error that `what` skips, and keeps the reason for isolation_failure().
+void isolate_test_process(std::string_view what);
+
+// Why isolate_test_process() could not move the process; none when it did.
+const std::optional<std::string>& isolation_failure();
 
 // Runs a program with fixed arguments (no shell) and waits for it; its exit status.
 int run(const std::vector<std::string>& argv);
