@@ -64,7 +64,8 @@ struct CommandSpec {
   std::span<const ArgSpec> args;
 };
 
-// In the order of the command reference; names match exactly (case-sensitive).
+// Grouped by subsystem (connection, browsing, COV, alarms, trend and schedule, simulator); names
+// match exactly (case-sensitive).
 std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 

@@ -184,19 +184,21 @@ TEST(Malformed, TableOfInputsIsRefused) {
   }
 }
 
+// Every decoder meets every prefix of every golden frame, and every tail of those prefixes: none
+// may read outside its buffer. The BVLC filter must take each whole frame and refuse each cut one.
 TEST(Malformed, EveryPrefixOfEveryGoldenFrameIsHandled) {
-  std::size_t accepted = 0;
   for (const auto& g : testing::golden_frames()) {
     for (std::size_t n = 0; n <= g.datagram.size(); ++n) {
       const Bytes prefix(g.datagram.begin(), g.datagram.begin() + static_cast<std::ptrdiff_t>(n));
-      for (const auto& [name, fn] : decoders()) accepted += fn(prefix) ? 1u : 0u;
+      const bool whole = n == g.datagram.size();
+      EXPECT_EQ(decode_bvlc(prefix).has_value(), whole) << g.name << " cut to " << n;
+      for (const auto& [name, fn] : decoders()) fn(prefix);
       for (std::size_t skip = 1; skip <= std::min<std::size_t>(n, 12); ++skip) {
         const Bytes tail(prefix.begin() + static_cast<std::ptrdiff_t>(skip), prefix.end());
-        for (const auto& [name, fn] : decoders()) accepted += fn(tail) ? 1u : 0u;
+        for (const auto& [name, fn] : decoders()) fn(tail);
       }
     }
   }
-  EXPECT_GT(accepted, 0u);
 }
 
 TEST(Malformed, ATruncatedFrameIsNeverAcceptedWithItsBvlcLength) {

@@ -60,9 +60,21 @@ TEST(Responder, DroppedWithoutAnswerAnswersWithAnError) {
   EXPECT_EQ(answered.answers.size(), 1u);
 }
 
-TEST(Responder, DefaultConstructedIgnoresAnswers) {
+TEST(Responder, DefaultConstructedIgnoresAnswersUntilGivenASink) {
+  // A call's responder starts default-constructed and is set once the call is routed: what was
+  // answered before that goes nowhere, and the real sink still gets its one answer.
   wv::Responder respond;
-  respond(nlohmann::json(1));  // must not crash
+  respond(nlohmann::json(1));
+  auto copy = respond;
+  copy(tv::unexpected(std::string("early")));
+
+  Log log;
+  respond = wv::Responder(log.sink());
+  respond(nlohmann::json(2));
+  respond(nlohmann::json(3));
+  ASSERT_EQ(log.answers.size(), 1u);
+  ASSERT_TRUE(log.answers[0].has_value());
+  EXPECT_EQ(*log.answers[0], nlohmann::json(2));
 }
 
 }  // namespace
