@@ -1,19 +1,36 @@
 // The project's result type: a value or an error, never an exception across a layer.
 //
-// With GCC 12 in C++23 mode this is std::expected. Clang 14 (used only for the
-// fuzzers) lacks <expected>, so a small stand-in with the same spelling is used
-// there. Code uses only the common subset: construction from a value or from
-// tv::unexpected(e), has_value(), operator bool, *, ->, value(), error().
+// It is [[nodiscard]], so no caller drops a result unseen. With GCC 12 in C++23 mode it is
+// std::expected with that mark added. Clang 14 (used only for the fuzzers) lacks <expected>, so a
+// small stand-in with the same spelling is used there. Code uses only the common subset:
+// construction from a value or from tv::unexpected(e), has_value(), operator bool, *, ->,
+// value(), error().
 #pragma once
 
 #include <version>
 
 #if defined(__cpp_lib_expected)
 #include <expected>
+#include <utility>
+
 namespace tv {
+
+// std::expected itself is not [[nodiscard]]: this thin subclass is, so a result dropped on the
+// floor anywhere in the project is a warning (an error in our builds).
 template <class T, class E>
-using Expected = std::expected<T, E>;
+class [[nodiscard]] Expected : public std::expected<T, E> {
+  using Base = std::expected<T, E>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+  Expected() = default;
+  Expected(const Base& other) : Base(other) {}
+  Expected(Base&& other) : Base(std::move(other)) {}
+};
+
 using std::unexpected;
+
 }  // namespace tv
 #else
 #include <cstdlib>
@@ -44,7 +61,7 @@ Unexpected<std::decay_t<E>> unexpected(E&& e) {
 }
 
 template <class T, class E>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
   template <class U = T>
@@ -75,7 +92,7 @@ class Expected {
 };
 
 template <class E>
-class Expected<void, E> {
+class [[nodiscard]] Expected<void, E> {
  public:
   Expected() = default;
   template <class G>
