@@ -45,8 +45,12 @@ TEST_F(AlarmCommands, SilentDeviceEndsWithTheTimeoutText) {
   const std::string timeout = "!Timeout: BACnet alarm request timeout for " + silent.endpoint().to_string();
   EXPECT_EQ(text_of(summary), timeout);
   EXPECT_EQ(text_of(events), timeout);
-  EXPECT_EQ(text_of(ack), timeout);  // the time stamp's read: nothing more is sent to a silent device
-  EXPECT_EQ(silent.received().size(), 3u);
+  // The time stamp's read goes unanswered, so the acknowledgment goes with the current time;
+  // the device is silent to that too.
+  EXPECT_EQ(text_of(ack), timeout);
+  const auto seen = silent.received();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen.back().apdu()->service_choice, bacnet::confirmed_service::acknowledge_alarm);
 }
 
 }  // namespace

@@ -107,14 +107,14 @@ struct Acknowledgment {
     bacnet::UdpSocket& socket, const bacnet::Endpoint& target, std::optional<bacnet::ObjectId> last_received);
 // The time stamp of the transition that `event_state` belongs to, from the object's
 // Event_Time_Stamps or, when the device does not give those, from its GetEventInformation
-// entry; none when the device gives neither.
-[[nodiscard]] Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
-                                                                                  const bacnet::Endpoint& target,
-                                                                                  bacnet::ObjectId object,
-                                                                                  std::uint32_t event_state);
+// entry; none when the device gives neither or the lookups fail (all of them within 3 s).
+[[nodiscard]] std::optional<bacnet::TimeStamp> event_time_stamp_blocking(bacnet::UdpSocket& socket,
+                                                                         const bacnet::Endpoint& target,
+                                                                         bacnet::ObjectId object,
+                                                                         std::uint32_t event_state);
 // Acknowledges the alarm of the object named by `object_type` ("analogInput") and `instance`,
 // with the device's own time stamp of the acknowledged transition (the current time when the
-// device gives none). InvalidConfig "Unknown object type: {}" and instances above 4194303 end
+// device gives none or does not answer the lookups). InvalidConfig "Unknown object type: {}" and instances above 4194303 end
 // the call before anything is sent.
 [[nodiscard]] Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                                        std::string_view object_type, std::uint32_t instance,

@@ -34,8 +34,9 @@ namespace pq_bacnet::discovery {
 
 // Binds 0.0.0.0:47808 (an ephemeral port when that is taken), sends one Who-Is to port 47808 of
 // every directed broadcast address and of 255.255.255.255, and lists the devices heard for
-// `timeout_secs` whole seconds, one entry per device instance, first heard first. An I-Am relayed
-// by a BBMD is listed under the address of the device that sent it.
+// `timeout_secs` whole seconds, one entry per device instance, first heard first, at most 10,000
+// (further devices are dropped and standard error says so once). An I-Am relayed by a BBMD is
+// listed under the address of the device that sent it.
 [[nodiscard]] Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(
     std::uint64_t timeout_secs);
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,

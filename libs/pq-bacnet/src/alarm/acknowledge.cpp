@@ -1,6 +1,7 @@
 // AcknowledgeAlarm with the device's own time stamp of the acknowledged transition: devices
 // compare it with theirs and refuse an acknowledgment that names another transition.
 #include <algorithm>
+#include <chrono>
 
 #include <bacnet/apdu.hpp>
 #include <bacnet/property.hpp>
@@ -21,6 +22,24 @@ constexpr std::size_t kMaxAckSource = 252;
 // GetEventInformation pages asked for while looking for one object (each continues after the
 // last object of the one before).
 constexpr int kMaxEventPages = 32;
+// All lookups of the time stamp together: a device that ignores them still gets its
+// acknowledgment, and the command stays within about two exchange deadlines.
+constexpr std::chrono::milliseconds kLookupTime{3000};
+
+// The lookups' share of kLookupTime, each with what is left of it.
+class LookupTime {
+ public:
+  // None once the time is used up.
+  std::optional<std::chrono::milliseconds> left() const {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
+    if (rest.count() <= 0) return std::nullopt;
+    return rest;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point end_ = Clock::now() + kLookupTime;
+};
 
 // From the object's Event_Time_Stamps; none when the answer does not hold three time stamps.
 std::optional<bacnet::TimeStamp> stamp_from_property(bacnet::ByteSpan answer, std::size_t index) {
@@ -70,41 +89,39 @@ bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ac
   return bacnet::encode_acknowledge_alarm_request(request, bacnet::IntegerForm::OneTwoFour);
 }
 
-Outcome<std::optional<bacnet::TimeStamp>> event_time_stamp_blocking(bacnet::UdpSocket& socket,
-                                                                    const bacnet::Endpoint& target,
-                                                                    bacnet::ObjectId object,
-                                                                    std::uint32_t event_state) {
+std::optional<bacnet::TimeStamp> event_time_stamp_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                           bacnet::ObjectId object, std::uint32_t event_state) {
   const std::size_t index = transition_index(event_state);
+  const LookupTime time;
   auto request = bacnet::encode_read_property_request({object, bacnet::property::event_time_stamps, {}});
-  if (!request) return tv::unexpected(ProtocolError::write_failed("ReadProperty encode: " + request.error().message));
+  if (!request) return std::nullopt;
   std::optional<exchange::Refusal> refused;
-  auto answer = detail::alarm_exchange(socket, target, bacnet::confirmed_service::read_property, *request, &refused);
+  auto answer = detail::alarm_exchange(socket, target, bacnet::confirmed_service::read_property, *request, &refused,
+                                       time.left());
   if (answer) {
     if (auto stamp = stamp_from_property(*answer, index)) return stamp;
   } else if (!refused) {
-    return tv::unexpected(std::move(answer.error()));  // silent or unreachable: asking again is no better
+    return std::nullopt;  // silent or unreachable: asking again is no better
   }
 
   // The device keeps the time stamps elsewhere: its event summaries.
   std::optional<bacnet::ObjectId> last;
   for (int page = 0; page < kMaxEventPages; ++page) {
+    const auto left = time.left();
+    if (!left) break;
     auto events_request = bacnet::encode_get_event_information_request(last);
     if (!events_request) break;
-    refused.reset();
     auto events = detail::alarm_exchange(socket, target, bacnet::confirmed_service::get_event_information,
-                                         *events_request, &refused);
-    if (!events) {
-      if (!refused) return tv::unexpected(std::move(events.error()));
-      break;
-    }
+                                         *events_request, nullptr, left);
+    if (!events) break;
     const auto read = detail::walk_event_information(*events);
     for (const auto& summary : read.summaries) {
-      if (summary.object == object && summary.time_stamps) return std::optional((*summary.time_stamps)[index]);
+      if (summary.object == object && summary.time_stamps) return (*summary.time_stamps)[index];
     }
     if (!read.more_events || read.summaries.empty()) break;
     last = read.summaries.back().object;
   }
-  return std::optional<bacnet::TimeStamp>{};
+  return std::nullopt;
 }
 
 Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
@@ -115,11 +132,11 @@ Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet
   if (auto valid = pq_bacnet::detail::check_instance(instance); !valid) return tv::unexpected(std::move(valid.error()));
   const bacnet::ObjectId object{*type, instance};
 
-  auto stamp = event_time_stamp_blocking(socket, target, object, event_state);
-  if (!stamp) return tv::unexpected(std::move(stamp.error()));
+  const auto stamp = event_time_stamp_blocking(socket, target, object, event_state);
   const auto now = utc_date_time(std::chrono::system_clock::now());
-  // A device that gives no time stamp gets the current time; it decides whether that will do.
-  const bacnet::TimeStamp event_time = stamp->value_or(bacnet::TimeStamp{now});
+  // A device that gives no time stamp, or does not answer for it, gets the current time; it
+  // decides whether that will do.
+  const bacnet::TimeStamp event_time = stamp.value_or(bacnet::TimeStamp{now});
 
   auto request = acknowledge_alarm_request({object, event_state, event_time, ack_text, now});
   if (!request) return tv::unexpected(ProtocolError::write_failed("AcknowledgeAlarm encode: " + request.error().message));

@@ -12,8 +12,9 @@ namespace detail {
 
 Outcome<bacnet::Bytes> alarm_exchange(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                       std::uint8_t service_choice, bacnet::ByteSpan service_data,
-                                      std::optional<exchange::Refusal>* refusal) {
-  return exchange::send_confirmed(kAlarmRow, socket, target, {service_choice, service_data, {}, {}}, refusal);
+                                      std::optional<exchange::Refusal>* refusal,
+                                      std::optional<std::chrono::milliseconds> deadline) {
+  return exchange::send_confirmed(kAlarmRow, socket, target, {service_choice, service_data, {}, deadline}, refusal);
 }
 
 }  // namespace detail

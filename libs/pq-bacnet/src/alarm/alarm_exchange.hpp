@@ -3,6 +3,7 @@
 // down.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "exchange/exchange.hpp"
@@ -16,9 +17,11 @@ extern const exchange::Row kAlarmRow;
 
 namespace detail {
 
+// `deadline`: shorter than the row's, for requests that only prepare another.
 Outcome<bacnet::Bytes> alarm_exchange(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                       std::uint8_t service_choice, bacnet::ByteSpan service_data,
-                                      std::optional<exchange::Refusal>* refusal = nullptr);
+                                      std::optional<exchange::Refusal>* refusal = nullptr,
+                                      std::optional<std::chrono::milliseconds> deadline = std::nullopt);
 
 }  // namespace detail
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <bacnet/bvlc.hpp>
 #include <bacnet/datagram.hpp>
@@ -101,6 +103,21 @@ std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan
   return device;
 }
 
+bool DeviceCollector::add(types::BacnetDiscoveredDevice device) {
+  if (instances_.contains(device.device_instance)) return false;
+  if (devices_.size() >= kMaxDevices) {
+    if (!std::exchange(reported_full_, true)) {
+      std::fprintf(stderr, "BACnet discovery keeps at most %zu devices; further I-Am answers are dropped\n",
+                   kMaxDevices);
+      std::fflush(stderr);
+    }
+    return false;
+  }
+  instances_.insert(device.device_instance);
+  devices_.push_back(std::move(device));
+  return true;
+}
+
 Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs) {
   const auto who_is = who_is_datagram();
 
@@ -132,7 +149,7 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
       log::write(log::Level::Warn, "Who-Is send to " + ipv4_text(target) + " failed: " + sent.error());
   }
 
-  std::vector<types::BacnetDiscoveredDevice> devices;
+  DeviceCollector devices;
   std::array<std::uint8_t, kBufferSize> buffer{};
   const auto start = Clock::now();
   while (true) {
@@ -144,12 +161,9 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
     const auto& got = **received;
     auto device = parse_iam_response(bacnet::ByteSpan(buffer.data(), got.size), got.from);
     if (!device) continue;
-    const bool known = std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
-      return d.device_instance == device->device_instance;
-    });
-    if (!known) devices.push_back(std::move(*device));
+    devices.add(std::move(*device));
   }
-  return devices;
+  return std::move(devices).take();
 }
 
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,

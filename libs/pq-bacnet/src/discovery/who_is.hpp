@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include <bacnet/endpoint.hpp>
@@ -28,5 +29,24 @@ std::vector<Ipv4> who_is_targets(const ifaddrs* interfaces);
 // (Forwarded-NPDU) names the device that sent it, not the BBMD.
 std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan datagram,
                                                                 const bacnet::Endpoint& from);
+
+// The devices of one discovery: one per device instance, first heard first. A flood of I-Ams
+// must neither grow the list without end nor slow each datagram down, so instances are looked up
+// by hash and the list stops at kMaxDevices; the first device beyond it is reported once on
+// standard error.
+class DeviceCollector {
+ public:
+  static constexpr std::size_t kMaxDevices = 10'000;
+
+  // False when the instance is listed already or the list is full.
+  bool add(types::BacnetDiscoveredDevice device);
+  const std::vector<types::BacnetDiscoveredDevice>& devices() const { return devices_; }
+  std::vector<types::BacnetDiscoveredDevice> take() && { return std::move(devices_); }
+
+ private:
+  std::vector<types::BacnetDiscoveredDevice> devices_;
+  std::unordered_set<std::uint32_t> instances_;
+  bool reported_full_ = false;
+};
 
 }  // namespace pq_bacnet::discovery

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <tuple>
+#include <variant>
+#include <vector>
+
 #include <bacnet/apdu.hpp>
 #include <bacnet/services/alarms.hpp>
 #include <bacnet/services/read_property.hpp>
@@ -299,6 +304,60 @@ TEST(AlarmRequests, WithoutTimeStampsTheCurrentTimeIsSent) {
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->date, before.date);
   EXPECT_EQ(ack->event_time_stamp, ack->time_of_acknowledgment);
+}
+
+// Year to second, for comparing the UTC times utc_date_time gives.
+std::tuple<int, int, int, int, int, int> in_order(const bacnet::DateTime& t) {
+  return {t.date.year, t.date.month, t.date.day, t.time.hour, t.time.minute, t.time.second};
+}
+
+TEST(AlarmRequests, UnansweredLookupsStillAcknowledgeWithTheCurrentTime) {
+  // A device that takes acknowledgments but stays silent to the lookups of the time stamp, or
+  // refuses the Event_Time_Stamps read and stays silent to GetEventInformation.
+  struct Case {
+    const char* what;
+    bool refuses_read;
+    std::vector<std::uint8_t> lookups;  // the services the device gets before the acknowledgment
+  };
+  const std::vector<Case> cases = {
+      {"silent", false, {bacnet::confirmed_service::read_property}},
+      {"read refused, summaries silent", true,
+       {bacnet::confirmed_service::read_property, bacnet::confirmed_service::get_event_information}},
+  };
+  for (const auto& c : cases) {
+    std::mutex m;
+    system_clock::time_point last_lookup{};
+    pt::FakeDevice device([&](pt::FakeDevice& d, const pt::Incoming& in) {
+      if (!pt::is_request(in)) return;
+      const auto a = *in.apdu();
+      if (a.service_choice == bacnet::confirmed_service::acknowledge_alarm)
+        return d.send(in.from, pt::simple_ack(a.invoke_id, a.service_choice));
+      {
+        std::lock_guard lock(m);
+        last_lookup = system_clock::now();
+      }
+      if (c.refuses_read && a.service_choice == bacnet::confirmed_service::read_property)
+        d.send(in.from, pt::error_pdu(a.invoke_id, a.service_choice, 2, 32));  // unknown property
+    });
+    auto socket = pt::client_socket();
+    auto done = alarm::acknowledge_alarm_blocking(socket, device.endpoint(), "analogInput", 5, 3, "ok");
+    ASSERT_TRUE(done) << c.what << ": " << done.error().display();
+
+    const auto seen = device.received();
+    ASSERT_EQ(seen.size(), c.lookups.size() + 1) << c.what;
+    for (std::size_t i = 0; i < c.lookups.size(); ++i) EXPECT_EQ(seen[i].apdu()->service_choice, c.lookups[i]) << c.what;
+    EXPECT_EQ(seen.back().apdu()->service_choice, bacnet::confirmed_service::acknowledge_alarm) << c.what;
+    auto ack = bacnet::decode_acknowledge_alarm_request(seen.back().service_data());
+    ASSERT_TRUE(ack) << c.what;
+    EXPECT_EQ(ack->event_object, (bacnet::ObjectId{0, 5}));
+    EXPECT_EQ(ack->event_state_acknowledged, 3u);
+    const auto* sent = std::get_if<bacnet::DateTime>(&ack->event_time_stamp);
+    ASSERT_NE(sent, nullptr) << c.what;
+    EXPECT_EQ(ack->event_time_stamp, ack->time_of_acknowledgment);
+    // Taken after the lookups, not when the command began.
+    std::lock_guard lock(m);
+    EXPECT_GE(in_order(*sent), in_order(alarm::utc_date_time(last_lookup))) << c.what;
+  }
 }
 
 TEST(AlarmRequests, RefusedBeforeSending) {

@@ -135,6 +135,35 @@ TEST(ParseIAm, TruncatedInputsNeverReadPastTheEnd) {
   }
 }
 
+types::BacnetDiscoveredDevice heard(std::uint32_t instance, std::string ip) {
+  return {instance, std::move(ip), 47808, "ASHRAE", {}, {}, {}};
+}
+
+TEST(DeviceCollector, FirstHeardPerInstance) {
+  DeviceCollector c;
+  EXPECT_TRUE(c.add(heard(7, "10.250.0.2")));
+  EXPECT_TRUE(c.add(heard(3, "10.250.0.3")));
+  EXPECT_FALSE(c.add(heard(7, "10.250.0.4")));  // same instance from elsewhere: the first stays
+  EXPECT_EQ(std::move(c).take(),
+            (std::vector<types::BacnetDiscoveredDevice>{heard(7, "10.250.0.2"), heard(3, "10.250.0.3")}));
+}
+
+TEST(DeviceCollector, StopsAtTenThousandAndSaysSoOnce) {
+  DeviceCollector c;
+  for (std::uint32_t i = 0; i < DeviceCollector::kMaxDevices; ++i) ASSERT_TRUE(c.add(heard(i * 7, "10.250.0.2")));
+  ::testing::internal::CaptureStderr();
+  const bool more = c.add(heard(1, "10.250.0.3"));
+  const bool again = c.add(heard(2, "10.250.0.3"));
+  const bool known = c.add(heard(0, "10.250.0.3"));
+  const auto said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(more || again || known);
+  EXPECT_EQ(said, "BACnet discovery keeps at most 10000 devices; further I-Am answers are dropped\n");
+  const auto devices = std::move(c).take();
+  ASSERT_EQ(devices.size(), 10'000u);
+  EXPECT_EQ(devices.front(), heard(0, "10.250.0.2"));
+  EXPECT_EQ(devices.back(), heard(9'999 * 7, "10.250.0.2"));
+}
+
 // A hand-made interface list, as getifaddrs gives it.
 class Interfaces {
  public:
