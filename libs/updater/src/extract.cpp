@@ -1,11 +1,14 @@
 #include "updater/extract.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/statvfs.h>
 
 namespace updater {
 namespace {
@@ -77,28 +80,70 @@ std::string error_of(archive* a, std::string_view what) {
   return std::string(what) + ": " + (msg ? msg : "unknown error");
 }
 
+tv::Expected<Reader, std::string> open_reader(std::span<const std::uint8_t> data) {
+  Reader in(archive_read_new());
+  if (!in) return tv::unexpected(std::string("libarchive could not be initialised"));
+  archive_read_support_filter_gzip(in.get());
+  archive_read_support_format_tar(in.get());
+  if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
+    return tv::unexpected(error_of(in.get(), "cannot read the archive"));
+  return in;
+}
+
+// Reads the headers through (the data is skipped, not written) and checks the entries' count
+// and sizes against the caps and the free space at `dest`, stopping at the first header
+// beyond a cap, before its data is unpacked.
+tv::Expected<void, std::string> check_size(std::span<const std::uint8_t> data, const std::filesystem::path& dest,
+                                           const ExtractLimits& limits) {
+  auto in = open_reader(data);
+  if (!in) return tv::unexpected(in.error());
+  std::uint64_t entries = 0, bytes = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(in->get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return tv::unexpected(error_of(in->get(), "damaged archive"));
+    if (++entries > limits.max_entries)
+      return tv::unexpected("the update holds more than " + std::to_string(limits.max_entries) + " entries");
+    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    if (size > 0) bytes += static_cast<std::uint64_t>(size);
+    if (bytes > limits.max_bytes)
+      return tv::unexpected("the update unpacks to more than " + std::to_string(limits.max_bytes) + " bytes");
+  }
+  struct statvfs vfs {};
+  if (::statvfs(dest.c_str(), &vfs) != 0)
+    return tv::unexpected("cannot find the free space in " + dest.string() + ": " + std::strerror(errno));
+  // Every entry may take a block beyond its bytes.
+  const std::uint64_t needed = bytes + entries * vfs.f_frsize;
+  const std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (needed > available)
+    return tv::unexpected("not enough free space in " + dest.string() + " for the update: it needs " +
+                          std::to_string(needed) + " bytes, " + std::to_string(available) + " are free");
+  return {};
+}
+
 }  // namespace
 
 tv::Expected<std::filesystem::path, std::string> extract_bundle(std::span<const std::uint8_t> data,
-                                                                const std::filesystem::path& dest_in) {
+                                                                const std::filesystem::path& dest_in,
+                                                                const ExtractLimits& limits) {
   std::error_code ec;
   // Without symlinks in the destination's own path, the secure-symlink check only sees the
   // archive's entries.
   const auto dest = std::filesystem::canonical(dest_in, ec);
   if (ec) return tv::unexpected("cannot use " + dest_in.string() + ": " + ec.message());
+  if (auto fits = check_size(data, dest, limits); !fits) return tv::unexpected(fits.error());
 
-  Reader in(archive_read_new());
+  auto opened = open_reader(data);
+  if (!opened) return tv::unexpected(opened.error());
+  Reader in = std::move(*opened);
   Writer out(archive_write_disk_new());
-  if (!in || !out) return tv::unexpected(std::string("libarchive could not be initialised"));
-  archive_read_support_filter_gzip(in.get());
-  archive_read_support_format_tar(in.get());
+  if (!out) return tv::unexpected(std::string("libarchive could not be initialised"));
   // Names are written below the absolute destination, so absolute paths and ".." are refused
   // by the checks below on the archive's own names rather than by ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS.
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                 ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
-    return tv::unexpected(error_of(in.get(), "cannot read the archive"));
 
   std::optional<std::string> top;
   std::vector<std::filesystem::path> links;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,7 +109,7 @@ tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> ar
     if (!stage && !permission_error(stage.error()))
       return tv::unexpected(errno_text("cannot make a staging directory", stage.error()));
     if (stage) {
-      auto unpacked = extract_bundle(archive, stage->path());
+      auto unpacked = extract_bundle(archive, stage->path(), o.limits);
       if (!unpacked) return tv::unexpected(unpacked.error());
       auto swapped = replace_directory(installed, *unpacked);
       if (swapped) {
@@ -136,14 +138,32 @@ class Fd {
   int fd_;
 };
 
-// A regular file of at most `max` bytes, read once: what is verified is what gets unpacked.
-tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p,
-                                                                  std::uint64_t max) {
+// Opens `p` for reading with the filesystem rights of uid/gid and no supplementary group, so
+// that root reads only what that user could.
+int open_as(const std::filesystem::path& p, uid_t uid, gid_t gid) {
   // Non-blocking, so a fifo given in its place cannot hold the step.
-  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return tv::unexpected(errno_text("cannot open " + p.string(), errno));
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (::geteuid() != 0 || uid == 0) return ::open(p.c_str(), kFlags);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0 || ::setgroups(1, &gid) != 0) return -1;
+  const auto old_gid = static_cast<gid_t>(::setfsgid(gid));
+  const auto old_uid = static_cast<uid_t>(::setfsuid(uid));
+  const int fd = ::open(p.c_str(), kFlags);
+  ::setfsuid(old_uid);
+  ::setfsgid(old_gid);
+  ::setgroups(groups.size(), groups.data());
+  return fd;
+}
+
+// A regular file of at most `max` bytes, read once: what is verified is what gets unpacked.
+// Whatever keeps it from being read, missing or forbidden, gives the same text.
+tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p,
+                                                                  std::uint64_t max, const HelperTrust& trust) {
+  const auto unreadable = [&p] { return tv::unexpected("cannot read " + p.string()); };
+  Fd fd(open_as(p, trust.reader_uid, trust.reader_gid));
+  if (fd.get() < 0) return unreadable();
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return tv::unexpected(errno_text("cannot read " + p.string(), errno));
+  if (::fstat(fd.get(), &st) != 0) return unreadable();
   if (!S_ISREG(st.st_mode)) return tv::unexpected(p.string() + " is not a regular file");
   if (static_cast<std::uint64_t>(st.st_size) > max)
     return tv::unexpected(p.string() + " is larger than " + std::to_string(max) + " bytes");
@@ -156,7 +176,7 @@ tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::fil
     }
     const ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return tv::unexpected(errno_text("cannot read " + p.string(), errno));
+    if (n < 0) return unreadable();
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
@@ -182,28 +202,35 @@ tv::Expected<void, std::string> drop_shared_write(const std::filesystem::path& r
 
 }  // namespace
 
-tv::Expected<void, std::string> privileged_install(const std::filesystem::path& installed,
+tv::Expected<void, std::string> privileged_install(const HelperTrust& trust, const std::filesystem::path& installed,
                                                    const std::filesystem::path& archive_file,
-                                                   const std::filesystem::path& signature_file,
-                                                   const PublicKey& key) {
-  if (!installed.is_absolute() || !archive_file.is_absolute() || !signature_file.is_absolute())
+                                                   const std::filesystem::path& signature_file) {
+  // The folder this helper belongs to, named exactly; the arguments only have to agree.
+  if (!installed.is_absolute() || installed.lexically_normal() != trust.install_dir.lexically_normal())
+    return tv::unexpected("this helper installs only into " + trust.install_dir.string());
+  if (!archive_file.is_absolute() || !signature_file.is_absolute())
     return tv::unexpected(std::string("paths must be absolute"));
   struct stat st {};
   if (::lstat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tv::unexpected("the installed directory is missing: " + installed.string());
 
-  auto archive = read_bounded(archive_file, kMaxArchiveBytes);
+  auto archive = read_bounded(archive_file, kMaxArchiveBytes, trust);
   if (!archive) return tv::unexpected(archive.error());
-  auto signature = read_bounded(signature_file, kMaxSignatureBytes);
+  auto signature = read_bounded(signature_file, kMaxSignatureBytes, trust);
   if (!signature) return tv::unexpected(signature.error());
   const std::string_view signature_text(reinterpret_cast<const char*>(signature->data()), signature->size());
-  if (auto ok = verify(key, *archive, signature_text); !ok)
-    return tv::unexpected("the update's signature is not valid: " + ok.error());
+  auto comment = verify(trust.key, *archive, signature_text);
+  if (!comment) return tv::unexpected("the update's signature is not valid: " + comment.error());
+  auto version = signed_version(*comment);
+  if (!version) return tv::unexpected(version.error());
+  if (compare(*version, trust.installed_version) != std::strong_ordering::greater)
+    return tv::unexpected("the update's version " + version->to_string() + " is not newer than the installed " +
+                          trust.installed_version.to_string());
 
   // mkdtemp gives mode 0700 and this process's owner: nobody else can reach the new tree.
   auto stage = StageDir::make(installed.parent_path(), installed.filename().string());
   if (!stage) return tv::unexpected(errno_text("cannot stage beside the installed copy", stage.error()));
-  auto unpacked = extract_bundle(*archive, stage->path());
+  auto unpacked = extract_bundle(*archive, stage->path(), trust.limits);
   if (!unpacked) return tv::unexpected(unpacked.error());
   if (auto r = drop_shared_write(*unpacked); !r) return r;
   auto swapped = replace_directory(installed, *unpacked);

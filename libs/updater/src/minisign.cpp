@@ -67,8 +67,8 @@ tv::Expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   return key;
 }
 
-tv::Expected<void, std::string> verify(const PublicKey& key, std::span<const std::uint8_t> data,
-                                       std::string_view signature) {
+tv::Expected<std::string, std::string> verify(const PublicKey& key, std::span<const std::uint8_t> data,
+                                              std::string_view signature) {
   if (!init_sodium()) return tv::unexpected(std::string("libsodium could not be initialised"));
   auto file = file_text(signature);
   if (!file) return tv::unexpected(std::string("signature is not a minisign signature file"));
@@ -104,7 +104,7 @@ tv::Expected<void, std::string> verify(const PublicKey& key, std::span<const std
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
                                   key.key.data()) != 0)
     return tv::unexpected(std::string("trusted comment signature does not match"));
-  return {};
+  return std::string(comment);
 }
 
 }  // namespace updater

@@ -110,4 +110,23 @@ tv::Expected<Release, std::string> parse_release(std::string_view body,
   return r;
 }
 
+tv::Expected<Version, std::string> signed_version(std::string_view comment) {
+  constexpr std::string_view kField = "version:";
+  std::optional<std::string_view> found;
+  while (!comment.empty()) {
+    const auto end = comment.find_first_of(" \t");
+    const auto field = comment.substr(0, end);
+    if (field.starts_with(kField)) {
+      if (found) return tv::unexpected(std::string("the signed comment names more than one version"));
+      found = field.substr(kField.size());
+    }
+    if (end == std::string_view::npos) break;
+    comment.remove_prefix(end + 1);
+  }
+  if (!found) return tv::unexpected(std::string("the signed comment names no version"));
+  auto v = parse_version(*found);
+  if (!v) return tv::unexpected("the signed comment's version is not valid: " + v.error());
+  return v;
+}
+
 }  // namespace updater

@@ -105,7 +105,9 @@ std::string publish_release(HttpsServer& server, const KeyPair& keys, const std:
   nlohmann::json release = {{"version", version},
                             {"notes", "Release " + version},
                             {"pub_date", "2024-06-01T12:00:00Z"},
-                            {"platforms", {{platform_key, {{"url", url}, {"signature", sign(keys, archive_file)}}}}}};
+                            {"platforms",
+                             {{platform_key,
+                               {{"url", url}, {"signature", sign(keys, archive_file, false, "version:" + version)}}}}}};
   server.set(check_path, {200, release.dump()});
   return url;
 }

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +146,79 @@ TEST_F(Install, RefusesDamagedArchives) {
     EXPECT_FALSE(updater::install_archive(data, "", options()));
     expect_unchanged();
   }
+}
+
+TEST_F(Install, RefusesArchivesBeyondTheCapsBeforeWritingAndChangesNothing) {
+  const std::vector<Entry> at_caps = {{E::dir, "T/", ""}, {E::file, "T/a", std::string(600, 'a')},
+                                      {E::file, "T/b", std::string(400, 'b')}};  // 3 entries, 1,000 bytes
+  struct Case {
+    const char* name;
+    updater::ExtractLimits limits;
+    std::vector<Entry> entries;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {"at both caps", {1000, 3}, at_caps, nullptr},
+      {"one byte over", {999, 3}, at_caps, "the update unpacks to more than 999 bytes"},
+      {"one entry over", {1000, 2}, at_caps, "the update holds more than 2 entries"},
+      // 16 MiB of zeros pack into some 16 KiB.
+      {"a small archive that expands",
+       {1u << 20, 10},
+       {{E::dir, "T/", ""}, {E::file, "T/zeros", std::string(16u << 20, '\0')}},
+       "the update unpacks to more than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto archive = make_tar_gz(c.entries);
+    TempDir stage;
+    auto top = updater::extract_bundle(archive, stage.path(), c.limits);
+    auto o = options();
+    o.limits = c.limits;
+    auto r = updater::install_archive(archive, "", o);
+    if (!c.error) {
+      EXPECT_TRUE(top) << c.name << ": " << top.error();
+      EXPECT_TRUE(r) << c.name << ": " << r.error();
+      make_old();
+      continue;
+    }
+    ASSERT_FALSE(top) << c.name;
+    EXPECT_EQ(top.error(), c.error) << c.name;
+    EXPECT_TRUE(fs::is_empty(stage.path())) << c.name << ": written before the refusal";
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.error) << c.name;
+    expect_unchanged();
+  }
+}
+
+// The free space is checked before writing: the unpacking cannot fill the filesystem.
+TEST_F(Install, RefusesAnArchiveLargerThanTheFreeSpace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small filesystem";
+  const auto archive = make_tar_gz({{E::dir, "T/", ""}, {E::file, "T/zeros", std::string(2u << 20, '\0')}});
+  const auto small = dir_.path() / "small";
+  fs::create_directories(small);
+  // In a mount namespace of its own, so that the filesystem goes with the child.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tv-updater-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+      ::_exit(77);
+    const auto installed = small / "Telvane";
+    fs::create_directories(installed);
+    write_text(installed / "telvane", "old program");
+    updater::InstallOptions o;
+    o.installed_dir = installed;
+    o.pkexec = dir_.path() / "no-pkexec";
+    auto r = updater::install_archive(archive, "", o);
+    if (r) ::_exit(1);
+    std::fprintf(stderr, "%s\n", r.error().c_str());
+    if (!r.error().starts_with("not enough free space in " + small.string())) ::_exit(2);
+    if (read_text(installed / "telvane") != "old program" || names_in(small) != std::vector<std::string>{"Telvane"})
+      ::_exit(3);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: installed, 2: another error, 3: the old tree changed";
 }
 
 TEST_F(Install, FailureMidwayLeavesTheOldCopy) {
@@ -330,6 +405,8 @@ class RootInstall : public testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     if (!have_tool("minisign")) GTEST_SKIP() << "minisign is not installed";
     keys_ = make_key_pair(dir_.path(), "release");
+    // The helper reads what the user staged with the user's rights.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
     // What an earlier install by the user left: files the user owns and may write.
     installed_ = dir_.path() / "opt" / "Telvane";
     fs::create_directories(installed_ / "lib");
@@ -348,19 +425,32 @@ class RootInstall : public testing::Test {
     signature_ = user_dir_ / "update.tar.gz.minisig";
   }
 
-  // Writes `entries` as the archive with a signature by `keys`, both owned by the user.
-  void stage(const std::vector<Entry>& entries, const KeyPair& keys) {
+  // Writes `entries` as the archive with a signature by `keys` over `trusted`, both owned by
+  // the user.
+  void stage(const std::vector<Entry>& entries, const KeyPair& keys, const std::string& trusted = "version:1.2.0") {
     const auto data = make_tar_gz(entries);
     write_text(archive_, std::string(data.begin(), data.end()));
-    write_text(signature_, sign(keys, archive_));  // the release's Base64 text
+    write_text(signature_, sign(keys, archive_, false, trusted));  // the release's Base64 text
     for (const auto& p : {archive_, signature_}) ASSERT_EQ(::chown(p.c_str(), kUser, kUser), 0);
   }
 
-  tv::Expected<void, std::string> install() {
+  // A helper of version 1.1.0 serving installed_, asked by the user.
+  updater::HelperTrust trust() const {
+    updater::HelperTrust t;
+    t.install_dir = installed_;
+    t.installed_version = *updater::parse_version("1.1.0");
     auto key = updater::parse_public_key(keys_.configured);
     EXPECT_TRUE(key);
-    return updater::privileged_install(installed_, archive_, signature_, *key);
+    if (key) t.key = *key;
+    t.reader_uid = kUser;
+    t.reader_gid = kUser;
+    return t;
   }
+
+  tv::Expected<void, std::string> install(const fs::path& target) {
+    return updater::privileged_install(trust(), target, archive_, signature_);
+  }
+  tv::Expected<void, std::string> install() { return install(installed_); }
 
   void expect_unchanged() {
     EXPECT_EQ(tree(installed_), before_);
@@ -421,12 +511,18 @@ TEST_F(RootInstall, RefusesWhatDoesNotVerifyAndChangesNothing) {
       {"no signature", [&] {
          stage(kNewRelease, keys_);
          fs::remove(signature_);
-       }, "cannot open"},
+       }, "cannot read"},
+      {"an older release", [&] { stage(kNewRelease, keys_, "version:1.0.0"); },
+       "1.0.0 is not newer than the installed 1.1.0"},
+      {"the installed release again", [&] { stage(kNewRelease, keys_, "version:1.1.0"); }, "not newer"},
+      {"a pre-release of the installed one", [&] { stage(kNewRelease, keys_, "version:1.1.0-rc.1"); }, "not newer"},
+      {"no signed version", [&] { stage(kNewRelease, keys_, "release Telvane-1.2.0.tar.gz"); }, "names no version"},
       {"a fifo for the archive",
        [&] {
          stage(kNewRelease, keys_);
          fs::remove(archive_);
          ASSERT_EQ(::mkfifo(archive_.c_str(), 0600), 0);
+         ASSERT_EQ(::chown(archive_.c_str(), kUser, kUser), 0);
        },
        "not a regular file"},
       {"an archive beyond the size bound",
@@ -445,10 +541,54 @@ TEST_F(RootInstall, RefusesWhatDoesNotVerifyAndChangesNothing) {
     expect_unchanged();
   }
   stage(kNewRelease, keys_);
-  auto key = updater::parse_public_key(keys_.configured);
-  ASSERT_TRUE(key);
-  EXPECT_FALSE(updater::privileged_install("opt/Telvane", archive_, signature_, *key));
+  EXPECT_FALSE(install("opt/Telvane"));
   expect_unchanged();
+}
+
+TEST_F(RootInstall, ReplacesNoFolderButItsOwn) {
+  stage(kNewRelease, keys_);
+  const auto other = installed_.parent_path() / "Other";
+  fs::create_directories(other / "bin");
+  write_text(other / "bin" / "tool", "another program");
+  const auto other_before = tree(other);
+  const auto parent_before = names_in(installed_.parent_path());
+  for (const auto& target : {other, installed_.parent_path(), installed_ / "lib"}) {
+    auto r = install(target);
+    ASSERT_FALSE(r) << target;
+    EXPECT_EQ(r.error(), "this helper installs only into " + installed_.string()) << target;
+    EXPECT_EQ(tree(other), other_before) << target;
+    EXPECT_EQ(tree(installed_), before_) << target;
+    EXPECT_EQ(names_in(installed_.parent_path()), parent_before) << target;
+  }
+  ASSERT_TRUE(install(installed_));
+  EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
+}
+
+// Missing, or behind a folder only root may enter: the user learns nothing from the answer.
+TEST_F(RootInstall, OneTextForEveryFileTheUserCannotRead) {
+  stage(kNewRelease, keys_);
+  const auto hidden = dir_.path() / "root-only";
+  fs::create_directories(hidden);
+  fs::permissions(hidden, fs::perms::owner_all);
+  const auto root_file = user_dir_ / "root-only-file";
+  for (const auto& copy : {hidden / "update.tar.gz", hidden / "update.tar.gz.minisig", root_file})
+    fs::copy_file(copy.filename() == "update.tar.gz" ? archive_ : signature_, copy);
+  fs::permissions(root_file, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    fs::path archive, signature, unreadable;
+  } cases[] = {
+      {archive_, user_dir_ / "missing", user_dir_ / "missing"},
+      {archive_, hidden / "update.tar.gz.minisig", hidden / "update.tar.gz.minisig"},  // a valid signature
+      {archive_, hidden / "missing", hidden / "missing"},
+      {archive_, root_file, root_file},
+      {hidden / "update.tar.gz", signature_, hidden / "update.tar.gz"},
+  };
+  for (const auto& c : cases) {
+    auto r = updater::privileged_install(trust(), installed_, c.archive, c.signature);
+    ASSERT_FALSE(r) << c.unreadable;
+    EXPECT_EQ(r.error(), "cannot read " + c.unreadable.string());
+    expect_unchanged();
+  }
 }
 
 // The helper trusts only the key it was built with, whatever it is handed.
@@ -458,16 +598,106 @@ TEST(SwapHelper, RefusesAnArchiveNotSignedWithItsBuiltInKey) {
   const auto installed = dir.path() / "Telvane";
   fs::create_directories(installed);
   write_text(installed / "telvane", "old");
+  const auto helper = installed / updater::kSwapHelperName;  // it serves the folder it sits in
+  fs::copy_file(TV_SWAP_HELPER, helper);
   const auto keys = make_key_pair(dir.path(), "someone");
   const auto archive = dir.path() / "update.tar.gz";
   const auto data = make_tar_gz(kNewRelease);
   write_text(archive, std::string(data.begin(), data.end()));
   const auto signature = dir.path() / "update.tar.gz.sig";
-  write_text(signature, sign(keys, archive));
-  EXPECT_EQ(run({TV_SWAP_HELPER, installed, archive, signature}), 1);
-  EXPECT_EQ(run({TV_SWAP_HELPER, installed, archive}), 2);
+  write_text(signature, sign(keys, archive, false, "version:99.0.0"));
+  EXPECT_EQ(run({helper, installed, archive, signature}), 1);
+  EXPECT_EQ(run({helper, installed, archive}), 2);
   EXPECT_EQ(read_text(installed / "telvane"), "old");
-  EXPECT_EQ(names_in(installed), std::vector<std::string>{"telvane"});
+  EXPECT_EQ(names_in(installed), (std::vector<std::string>{"telvane", updater::kSwapHelperName}));
 }
+
+#ifdef TV_TEST_SWAP_HELPER
+// The helper program as the tests build it (a test key, installed version 1.1.0), placed in
+// an install folder as the program's package places it.
+class SwapHelperProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tool("minisign")) GTEST_SKIP() << "minisign is not installed";
+    const fs::path key = TV_TEST_SWAP_KEY;
+    keys_ = {key.string() + ".pub", key.string() + ".key", ""};
+    installed_ = dir_.path() / "opt" / "Telvane";
+    other_ = dir_.path() / "opt" / "Other";
+    for (const auto& d : {installed_, other_}) {
+      fs::create_directories(d / "lib");
+      write_text(d / "telvane", "old program");
+      write_text(d / "lib" / "data", "old data");
+    }
+    helper_ = installed_ / updater::kSwapHelperName;
+    fs::copy_file(TV_TEST_SWAP_HELPER, helper_);
+    installed_before_ = tree(installed_);
+    other_before_ = tree(other_);
+    fs::create_directories(dir_.path() / "stage");
+    archive_ = dir_.path() / "stage" / "update.tar.gz";
+    signature_ = dir_.path() / "stage" / "update.tar.gz.minisig";
+  }
+
+  void stage(const std::string& version) {
+    const auto data = make_tar_gz(kNewRelease);
+    write_text(archive_, std::string(data.begin(), data.end()));
+    write_text(signature_, sign(keys_, archive_, false, "version:" + version));
+  }
+  int helper(const fs::path& target) { return run({helper_, target, archive_, signature_}); }
+  void expect_unchanged(const std::string& what) {
+    EXPECT_EQ(tree(installed_), installed_before_) << what;
+    EXPECT_EQ(tree(other_), other_before_) << what;
+    EXPECT_EQ(names_in(installed_.parent_path()), (std::vector<std::string>{"Other", "Telvane"})) << what;
+  }
+
+  TempDir dir_;
+  KeyPair keys_;
+  fs::path installed_, other_, helper_, archive_, signature_;
+  std::map<std::string, std::string> installed_before_, other_before_;
+};
+
+TEST_F(SwapHelperProgram, ReplacesOnlyTheFolderItSitsIn) {
+  stage("1.2.0");
+  for (const auto& target : {other_, installed_.parent_path(), installed_ / "lib"}) {
+    EXPECT_EQ(helper(target), 1) << target;
+    expect_unchanged(target.string());
+  }
+  ASSERT_EQ(helper(installed_), 0);
+  EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
+  EXPECT_EQ(tree(other_), other_before_);
+}
+
+TEST_F(SwapHelperProgram, RefusesAReleaseNotNewerThanItsOwnVersion) {
+  for (const char* version : {"1.0.0", "1.1.0", "1.1.0-rc.1"}) {
+    stage(version);
+    EXPECT_EQ(helper(installed_), 1) << version;
+    expect_unchanged(version);
+  }
+  stage("1.1.1");
+  ASSERT_EQ(helper(installed_), 0);
+  EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
+}
+
+// Run by pkexec for a user, it reads only what that user can: a valid signature behind a
+// folder only root may enter is not used.
+TEST_F(SwapHelperProgram, ReadsWithTheRightsOfTheUserPkexecNames) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  stage("1.2.0");
+  const auto reachable = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_.path(), reachable);
+  fs::permissions(archive_.parent_path(), reachable);
+  const auto hidden = dir_.path() / "root-only";
+  fs::create_directories(hidden);
+  fs::permissions(hidden, fs::perms::owner_all);
+  fs::copy_file(signature_, hidden / "update.tar.gz.minisig");
+  struct Unset {
+    ~Unset() { ::unsetenv("PKEXEC_UID"); }
+  } unset;
+  ASSERT_EQ(::setenv("PKEXEC_UID", "65534", 1), 0);
+  EXPECT_EQ(run({helper_, installed_, archive_, hidden / "update.tar.gz.minisig"}), 1);
+  expect_unchanged("behind a root-only folder");
+  ASSERT_EQ(helper(installed_), 0);
+  EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
+}
+#endif
 
 }  // namespace

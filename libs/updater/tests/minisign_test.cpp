@@ -44,7 +44,8 @@ TEST_F(Minisign, AcceptsPrehashedAndLegacySignatures) {
   for (bool legacy : {false, true}) {
     auto sig = sign(keys_, file_, legacy);
     auto r = updater::verify(key(keys_), data(), sig);
-    EXPECT_TRUE(r) << (legacy ? "legacy: " : "prehashed: ") << r.error();
+    ASSERT_TRUE(r) << (legacy ? "legacy: " : "prehashed: ") << r.error();
+    EXPECT_EQ(*r, "release " + file_.filename().string());  // the trusted comment it vouches for
   }
 }
 

@@ -68,4 +68,29 @@ TEST(Release, RefusesUnreadableDescriptions) {
   }
 }
 
+TEST(Release, SignedVersionComesFromTheTrustedComment) {
+  struct Case {
+    const char* comment;
+    const char* version;  // expected; nullptr: refused
+  } cases[] = {
+      {"version:1.2.0", "1.2.0"},
+      {"timestamp:1718000000\tfile:Telvane-1.2.0.tar.gz\tversion:1.2.0-rc.1", "1.2.0-rc.1"},
+      {"release Telvane-1.2.0.tar.gz", nullptr},  // the version only in a file name
+      {"version:", nullptr},
+      {"version:1.2", nullptr},
+      {"xversion:1.2.0", nullptr},
+      {"version:1.2.0 version:1.3.0", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto v = updater::signed_version(c.comment);
+    if (c.version) {
+      ASSERT_TRUE(v) << c.comment << ": " << v.error();
+      EXPECT_EQ(v->to_string(), c.version) << c.comment;
+    } else {
+      EXPECT_FALSE(v) << c.comment;
+    }
+  }
+}
+
 }  // namespace

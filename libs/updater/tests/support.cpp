@@ -97,10 +97,10 @@ KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name)
   return k;
 }
 
-std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy) {
+std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy, const std::string& trusted) {
   const auto sig = file.string() + ".minisig";
   std::vector<std::string> argv = {"minisign", "-S", "-W", "-s", keys.secret_file, "-m", file,
-                                   "-x", sig, "-t", "release " + file.filename().string()};
+                                   "-x", sig, "-t", trusted.empty() ? "release " + file.filename().string() : trusted};
   if (legacy) argv.push_back("-l");
   if (run(argv) != 0) throw std::runtime_error("minisign -S failed");
   return base64(read_text(sig));

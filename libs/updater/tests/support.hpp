@@ -36,8 +36,10 @@ struct KeyPair {
   std::string configured;  // Base64 of the public-key file, as the build setting holds it
 };
 KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name);
-// Signs `file`; returns the Base64 text of the .minisig file, as the release gives it.
-std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy = false);
+// Signs `file`; returns the Base64 text of the .minisig file, as the release gives it. The
+// trusted comment is `trusted`, or "release FILENAME" when empty.
+std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy = false,
+                 const std::string& trusted = "");
 
 // One archive entry for make_tar_gz.
 struct Entry {

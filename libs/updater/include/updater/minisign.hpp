@@ -22,8 +22,9 @@ tv::Expected<PublicKey, std::string> parse_public_key(std::string_view text);
 
 // Checks `data` against a signature given as the Base64 text of a .minisig file, or as
 // the file's text. Succeeds only when the key ids match, the signature over the data
-// holds and the global signature over the trusted comment holds.
-tv::Expected<void, std::string> verify(const PublicKey& key, std::span<const std::uint8_t> data,
-                                       std::string_view signature);
+// holds and the global signature over the trusted comment holds. Gives that comment, the
+// one text besides the data that the signature vouches for.
+tv::Expected<std::string, std::string> verify(const PublicKey& key, std::span<const std::uint8_t> data,
+                                              std::string_view signature);
 
 }  // namespace updater

@@ -47,6 +47,12 @@ struct Release {
   nlohmann::json raw;     // the whole description
 };
 
+// The version a release's signature vouches for: the `version:X` field of the minisign
+// trusted comment (fields separated by spaces or tabs, as in minisign's own
+// "timestamp:...\tfile:..."), signed with `minisign -S -t "version:1.2.0 ..."`. Exactly one
+// such field, holding a semantic version.
+tv::Expected<Version, std::string> signed_version(std::string_view trusted_comment);
+
 // Reads a release description. The download comes from the first platform key whose
 // entry has both `url` and `signature`, or else from the top level.
 tv::Expected<Release, std::string> parse_release(std::string_view body,
