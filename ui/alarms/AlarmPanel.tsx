@@ -2,7 +2,7 @@ import { Check, ClipboardList, RefreshCw, X } from "lucide-react";
 import { useState, type KeyboardEvent } from "react";
 import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { AlarmSummaryEntry, EventInformationResponse } from "../bridge/types";
 import { objectTypeDisplayName } from "../browser/objectTypes";
 import { alarmRowKey, eventRowCaption, eventStateNumber, isNormalState, rowEvents } from "./alarms";
@@ -10,7 +10,6 @@ import "./alarms.css";
 
 export interface AlarmPanelProps {
   connected: boolean;
-  commands?: Commands;
 }
 
 const stateClass = (state: string) => (isNormalState(state) ? "normal" : "alarm");
@@ -60,7 +59,8 @@ function EventPanel({ rowKey, answer, loading, onClose }: { rowKey: string; answ
   );
 }
 
-export function AlarmPanel({ connected, commands = nativeCommands }: AlarmPanelProps) {
+export function AlarmPanel({ connected }: AlarmPanelProps) {
+  const { commands } = useNative();
   const [alarms, setAlarms] = useState<AlarmSummaryEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);

@@ -2,7 +2,7 @@ import { ChartLine, ChevronDown, ChevronRight, Server } from "lucide-react";
 import { useState, type KeyboardEvent } from "react";
 import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
-import { commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { BacnetObjectDetail, BacnetObjectInfo, BacnetPropertyEntry } from "../bridge/types";
 import "./browser.css";
 import { DeviceInspector } from "./DeviceInspector";
@@ -53,6 +53,7 @@ export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend, onOpen
   const [properties, setProperties] = useState<BacnetPropertyEntry[]>([]);
   const [detail, setDetail] = useState<BacnetObjectDetail | null>(null);
   const [loading, setLoading] = useState(false);
+  const { commands } = useNative();
   // Each selection and each browse starts a round; answers for an older one are not shown.
   const answers = useAnswerGuard();
 

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useRef, useState } from "react";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { BacnetConfig, BacnetObject, BacnetValue } from "../bridge/types";
 
 export interface ConnectionState {
@@ -30,14 +30,14 @@ export interface ConnectionStore extends ConnectionState {
 }
 
 export interface ConnectionStoreOptions {
-  commands?: Commands;
   /** Called each time `error` changes to a text, in the order the calls end. */
   onError?: (text: string, origin: ErrorOrigin) => void;
 }
 
 const initial: ConnectionState = { connected: false, loading: false, values: [], error: null };
 
-export function useConnectionStore({ commands = nativeCommands, onError }: ConnectionStoreOptions = {}): ConnectionStore {
+export function useConnectionStore({ onError }: ConnectionStoreOptions = {}): ConnectionStore {
+  const { commands } = useNative();
   const [state, setState] = useState<ConnectionState>(initial);
   // One flag for the whole store: a later connect clears it again.
   const cancelled = useRef(false);

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import uPlot from "./uplot";
-import { errorText, saveFile } from "../bridge";
+import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { LogRecord } from "../bridge/types";
 import { chartColours, chartOptions, crosshairStyle, fitRange } from "./chart";
 import { DialogFrame } from "./DialogFrame";
@@ -20,7 +20,6 @@ import {
 export interface TrendLogDialogProps {
   objectInstance: number;
   onClose: () => void;
-  commands?: Commands;
 }
 
 export const TrendLogLineColor = "#3b82f6";
@@ -88,7 +87,8 @@ function RecordTable({ records }: { records: LogRecord[] }) {
   );
 }
 
-export function TrendLogDialog({ objectInstance, onClose, commands = nativeCommands }: TrendLogDialogProps) {
+export function TrendLogDialog({ objectInstance, onClose }: TrendLogDialogProps) {
+  const { commands, saveFile } = useNative();
   const [total, setTotal] = useState<number | null>(null);
   const [records, setRecords] = useState<LogRecord[]>([]);
   const [loading, setLoading] = useState(true);

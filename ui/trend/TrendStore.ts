@@ -2,7 +2,7 @@
 // with the native side's subscriptions.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { listenWhile, useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, onCovNotification, type Commands, type Listen } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { CovNotification } from "../bridge/types";
 import type { TrendObject } from "../browser/ObjectBrowser";
 import { seriesKey } from "../browser/tree";
@@ -40,11 +40,6 @@ export interface TrendStore {
   setWindowSec(seconds: number): void;
 }
 
-export interface TrendStoreOptions {
-  commands?: Commands;
-  listenCov?: Listen<"cov-notification">;
-}
-
 export const CovLifetimeSecs = 3600;
 /** Values that arrive within this time of each other reach the series in one change, so that a
  *  busy trend redraws the page about once a frame, not once per answer. */
@@ -62,10 +57,9 @@ interface Arrival {
 }
 const noSeries: SeriesMap = new Map();
 
-export function useTrendStore(
-  connected: boolean,
-  { commands = nativeCommands, listenCov = onCovNotification }: TrendStoreOptions = {},
-): TrendStore {
+export function useTrendStore(connected: boolean): TrendStore {
+  const { commands, events } = useNative();
+  const listenCov = events.covNotification;
   const [seriesMap, setSeriesMap] = useState<SeriesMap>(noSeries);
   const [pollMs, setPollMs] = useState(DefaultPollMs);
   const [windowSec, setWindowSec] = useState(DefaultWindowSec);

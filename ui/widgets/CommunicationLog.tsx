@@ -1,16 +1,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { saveFile as bridgeSaveFile, errorText } from "../bridge";
+import { errorText } from "../bridge";
+import { useNative } from "../bridge/native";
 import { logExportFileName, logToCsv } from "./csv";
 import { filterLog, logLineText, LogDirectionStyle, logWindow, type LogEntry, type LogFilter } from "./log";
 import { formatLogTime } from "./time";
 
-export type SaveFile = (name: string, mime: string, text: string) => Promise<{ path: string }>;
-
 export interface CommunicationLogProps {
   entries: readonly LogEntry[];
   onExport?: (fileName: string) => void;
-  /** Where the CSV goes; the bridge's download by default. */
-  saveFile?: SaveFile;
 }
 
 const filters: { value: LogFilter; label: string }[] = [
@@ -33,7 +30,8 @@ function useTimedText(): [{ text: string; error: boolean }, (text: string, ms: n
   return [state, show];
 }
 
-export function CommunicationLog({ entries, onExport, saveFile = bridgeSaveFile }: CommunicationLogProps) {
+export function CommunicationLog({ entries, onExport }: CommunicationLogProps) {
+  const { saveFile } = useNative();
   const [filter, setFilter] = useState<LogFilter>("all");
   const [menuOpen, setMenuOpen] = useState(false);
   const [status, showStatus] = useTimedText();
