@@ -4,8 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { listenWhile, useAnswerGuard } from "../bridge/answerGuard";
 import { useNative } from "../bridge/native";
 import type { CovNotification } from "../bridge/types";
-import type { TrendObject } from "../browser/ObjectBrowser";
-import { seriesKey } from "../browser/tree";
+import { seriesKey, type TrendObject } from "../browser/tree";
 import {
   addPoint,
   DefaultPollMs,
