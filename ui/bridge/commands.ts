@@ -1,6 +1,6 @@
-// One typed function per native command, and a typed listener per native event. Views call
-// these, never invoke() with a command name; each call resolves with the answer or rejects
-// with the error text.
+// One typed function per native command, and a typed listener per native event. Views take
+// these from useNative() (native.tsx), never invoke() with a command name; each call resolves
+// with the answer or rejects with the error text.
 import { invoke, listen } from "./index";
 import type {
   AlarmSummaryEntry,
