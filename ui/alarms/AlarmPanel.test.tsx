@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { AlarmSummaryEntry, EventInfoEntry } from "../bridge/types";
 import { fakeNative } from "../testing/fakeNative";
 import { pendingCalls } from "../testing/pendingCalls";

@@ -1,5 +1,5 @@
 import { act } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { fakeNative } from "../testing/fakeNative";
 import { pendingCalls } from "../testing/pendingCalls";
 import { useConnectionStore, type ErrorOrigin } from "./ConnectionStore";

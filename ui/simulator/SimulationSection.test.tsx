@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { SimSnapshot } from "../bridge/types";
 import { eventHub } from "../testing/eventHub";
 import { fakeNative } from "../testing/fakeNative";
