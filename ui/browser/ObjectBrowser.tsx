@@ -13,10 +13,10 @@ export interface ObjectBrowserProps extends DialogOpeners {
 
 export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend, onOpenTrendLog, onOpenSchedule }: ObjectBrowserProps) {
   const browser = useObjectBrowser(onObjectSelect);
-  const { isSelected, select } = browser;
+  const { selection, select } = browser;
   return (
     <div className="object-browser">
-      <ObjectTree browser={browser} host={{ trendKeys, onToggleTrend, isSelected, select }} />
+      <ObjectTree browser={browser} host={{ trendKeys, onToggleTrend, selection, select }} />
       <ObjectInspectorPane browser={browser} openers={{ onOpenTrendLog, onOpenSchedule }} />
     </div>
   );

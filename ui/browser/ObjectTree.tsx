@@ -5,13 +5,13 @@ import type { BacnetObjectInfo } from "../bridge/types";
 import { objectTypeDisplayName } from "./objectTypes";
 import { ObjectTypeIcon } from "./ObjectTypeIcon";
 import { objectLabel, seriesKey, type ObjectGroup as Group, type TrendObject } from "./tree";
-import { DeviceType, type ObjectBrowserState } from "./useObjectBrowser";
+import { DeviceType, type ObjectBrowserState, type Selection } from "./useObjectBrowser";
 
 /** What a row needs of the browser around it. */
 export interface ObjectRowHost {
   trendKeys: ReadonlySet<string>;
   onToggleTrend?: (obj: TrendObject, name: string) => void;
-  isSelected: (o: BacnetObjectInfo) => boolean;
+  selection: Selection | null;
   select: (o: BacnetObjectInfo) => Promise<void>;
 }
 
@@ -25,15 +25,16 @@ function onActivateKey(action: () => void) {
 }
 
 function ObjectRow({ o, host }: { o: BacnetObjectInfo; host: ObjectRowHost }) {
-  const { trendKeys, onToggleTrend, isSelected, select } = host;
+  const { trendKeys, onToggleTrend, selection, select } = host;
+  const selected = selection?.type === o.object_type && selection.instance === o.object_instance;
   const label = objectLabel(o);
   const key = seriesKey(o.object_type, o.object_instance);
   const trending = trendKeys.has(key);
   return (
     <div
-      className={isSelected(o) ? "object-row selected" : "object-row"}
+      className={selected ? "object-row selected" : "object-row"}
       role="treeitem"
-      aria-selected={isSelected(o)}
+      aria-selected={selected}
       tabIndex={0}
       data-key={key}
       onClick={() => void select(o)}

@@ -96,7 +96,5 @@ export function useObjectBrowser(onObjectSelect?: (object: BacnetObjectInfo) => 
     }
   };
 
-  const isSelected = (o: BacnetObjectInfo) => selection?.type === o.object_type && selection.instance === o.object_instance;
-
-  return { objects, groups: groupObjects(objects), browsing, error, selection, expanded, detail, properties, loading, browse, toggleGroup, select, inspectDevice, write, isSelected };
+  return { objects, groups: groupObjects(objects), browsing, error, selection, expanded, detail, properties, loading, browse, toggleGroup, select, inspectDevice, write };
 }
