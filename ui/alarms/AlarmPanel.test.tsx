@@ -1,13 +1,14 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-vi.mock("../bridge", () => ({ invoke: vi.fn(), listen: vi.fn(), errorText: String }));
-import { bindCommands } from "../bridge/commands";
+import { cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { AlarmSummaryEntry, EventInfoEntry } from "../bridge/types";
+import { fakeNative } from "../testing/fakeNative";
 import { pendingCalls } from "../testing/pendingCalls";
 import { AlarmPanel } from "./AlarmPanel";
 
 const native = pendingCalls();
-const commands = bindCommands(native.call);
+const bridge = fakeNative();
+bridge.invoke.mockImplementation(native.call);
+const render = bridge.render;
 const { answer, fail, madeOf, made } = native;
 
 const alarm = (object_type: string, object_instance: number, alarm_state: string, acked_transitions = "ToNormal"): AlarmSummaryEntry => ({
@@ -31,7 +32,7 @@ const row = (key: string) => document.querySelector(`tr[data-key="${key}"]`) as 
 const refresh = () => fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
 
 async function listed(alarms: AlarmSummaryEntry[]) {
-  render(<AlarmPanel connected commands={commands} />);
+  render(<AlarmPanel connected />);
   refresh();
   await answer("get_alarm_summary", alarms);
 }
@@ -41,7 +42,7 @@ afterEach(cleanup);
 
 describe("AlarmPanel list", () => {
   it("asks for nothing until Refresh, and shows No alarm data for a device without alarms", async () => {
-    render(<AlarmPanel connected commands={commands} />);
+    render(<AlarmPanel connected />);
     expect(made).toEqual([]);
     expect(screen.getByText("No alarm data")).toBeTruthy();
     refresh();
@@ -52,7 +53,7 @@ describe("AlarmPanel list", () => {
   });
 
   it("Refresh is disabled while not connected", () => {
-    render(<AlarmPanel connected={false} commands={commands} />);
+    render(<AlarmPanel connected={false} />);
     expect((screen.getByRole("button", { name: "Refresh" }) as HTMLButtonElement).disabled).toBe(true);
   });
 

@@ -1,6 +1,6 @@
-// One typed function per native command, and a typed listener per native event. Views call
-// these, never invoke() with a command name; each call resolves with the answer or rejects
-// with the error text.
+// One typed function per native command, and a typed listener per native event. Views take
+// these from useNative() (native.tsx), never invoke() with a command name; each call resolves
+// with the answer or rejects with the error text.
 import { invoke, listen } from "./index";
 import type {
   AlarmSummaryEntry,
@@ -101,14 +101,25 @@ export type EventName = keyof EventPayloads;
 /** Listens to one event; resolves to the function that stops listening. */
 export type Listen<E extends EventName> = (handler: (payload: EventPayloads[E]) => void) => Promise<() => void>;
 
-const listenTo =
-  <E extends EventName>(event: E): Listen<E> =>
-  (handler) =>
-    listen<EventPayloads[E]>(event, handler);
+/** Listens to an event by its name, as the transport does. */
+export type ListenByName = (event: string, handler: (payload: never) => void) => Promise<() => void>;
 
-/** Each COV notification the listener decodes. */
-export const onCovNotification = listenTo("cov-notification");
-/** A snapshot of the simulated device: at its start, every tick and after each set command. */
-export const onSimTick = listenTo("sim-tick");
-/** A simulated point set by a command or by a peer's write. */
-export const onSimWritten = listenTo("sim-written");
+/** A typed listener per event over a transport; tests hand in their own. */
+export function bindEvents(on: ListenByName) {
+  const listenTo =
+    <E extends EventName>(event: E): Listen<E> =>
+    (handler) =>
+      on(event, handler);
+  return {
+    /** Each COV notification the listener decodes. */
+    covNotification: listenTo("cov-notification"),
+    /** A snapshot of the simulated device: at its start, every tick and after each set command. */
+    simTick: listenTo("sim-tick"),
+    /** A simulated point set by a command or by a peer's write. */
+    simWritten: listenTo("sim-written"),
+  };
+}
+
+export type Events = ReturnType<typeof bindEvents>;
+
+export const events: Events = bindEvents(listen);

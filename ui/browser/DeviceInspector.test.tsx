@@ -1,10 +1,10 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 import type { DeviceInspection } from "../bridge/types";
 import { DeviceInspector } from "./DeviceInspector";
 
-const invoke = vi.hoisted(() => vi.fn());
-vi.mock("../bridge", () => ({ invoke, errorText: (e: unknown) => (e instanceof Error ? e.message : String(e)) }));
+const { invoke, render } = fakeNative();
 
 const flush = () => act(async () => {});
 

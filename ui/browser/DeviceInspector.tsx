@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
-import { commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { DeviceInspection } from "../bridge/types";
 import { InspectorField } from "./InspectorField";
 import { Dash, orDash } from "./values";
@@ -34,6 +34,7 @@ function msText(n: number | null | undefined): string | null {
 }
 
 export function DeviceInspector({ loading }: DeviceInspectorProps) {
+  const { commands } = useNative();
   const answers = useAnswerGuard();
   const [answer, setAnswer] = useState<Answer | null>(null);
 
@@ -44,7 +45,7 @@ export function DeviceInspector({ loading }: DeviceInspectorProps) {
       (inspection) => stillCurrent() && setAnswer({ ok: true, inspection }),
       (e: unknown) => stillCurrent() && setAnswer({ ok: false, error: errorText(e) }),
     );
-  }, [answers]);
+  }, [answers, commands]);
 
   if (answer && !answer.ok) {
     return (

@@ -1,10 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 import type { BacnetObjectDetail, BacnetObjectInfo } from "../bridge/types";
 import { ObjectBrowser } from "./ObjectBrowser";
 
-const invoke = vi.hoisted(() => vi.fn());
-vi.mock("../bridge", () => ({ invoke, errorText: (e: unknown) => (e instanceof Error ? e.message : String(e)) }));
+const { invoke, render } = fakeNative();
 
 type Handler = (args: Record<string, unknown>) => unknown;
 function answer(handlers: Record<string, Handler>) {

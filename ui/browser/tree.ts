@@ -1,6 +1,12 @@
 import type { BacnetObjectInfo } from "../bridge/types";
 import { objectTypeDisplayName } from "./objectTypes";
 
+/** An object as the live trend keys it. */
+export interface TrendObject {
+  type: string;
+  instance: number;
+}
+
 export interface ObjectGroup {
   type: string;
   objects: BacnetObjectInfo[];

@@ -1,29 +1,22 @@
-import { act, renderHook } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
-vi.mock("../bridge", () => ({ invoke: vi.fn() }));
-import { bindCommands, type Invoke } from "../bridge/commands";
+import { act } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
+import { pendingCalls } from "../testing/pendingCalls";
 import { useConnectionStore, type ErrorOrigin } from "./ConnectionStore";
 import { DefaultTags } from "./tags";
 
 // Every call waits until the test answers it, so answers can come in any order.
-type Pending = { name: string; args: unknown; resolve: (v: unknown) => void; reject: (e: unknown) => void };
-let calls: Pending[];
-const call = ((name: string, args?: Record<string, unknown>) =>
-  new Promise<unknown>((resolve, reject) => calls.push({ name, args, resolve, reject }))) as Invoke;
-const commands = bindCommands(call);
-const pendingCall = (name: string) => {
-  const i = calls.findIndex((c) => c.name === name);
-  if (i < 0) throw new Error(`no pending ${name}`);
-  return calls.splice(i, 1)[0];
-};
-const answer = (name: string, value: unknown = null) => act(async () => pendingCall(name).resolve(value));
-const fail = (name: string, text: string) => act(async () => pendingCall(name).reject(text));
+const native = pendingCalls();
+const calls = native.waiting;
+const { answer, fail } = native;
+const bridge = fakeNative();
+bridge.invoke.mockImplementation(native.call);
 
 const config = { id: "127.0.0.1:7", ip: "127.0.0.1", port: 47808, device_id: 7 };
 let errors: [string, ErrorOrigin][];
 
 function setup() {
-  return renderHook(() => useConnectionStore({ commands, onError: (text, origin) => errors.push([text, origin]) }));
+  return bridge.renderHook(() => useConnectionStore({ onError: (text, origin) => errors.push([text, origin]) }));
 }
 const state = (r: ReturnType<typeof setup>["result"]) => {
   const { connected, loading, values, error } = r.current;
@@ -31,7 +24,7 @@ const state = (r: ReturnType<typeof setup>["result"]) => {
 };
 
 beforeEach(() => {
-  calls = [];
+  native.clear();
   errors = [];
 });
 
@@ -167,9 +160,9 @@ describe("readTags and writeTag", () => {
       void result.current.writeTag(tag, { Float64: 3 });
     });
     await act(async () => {
-      pendingCall("write_tag").reject("A");
-      pendingCall("write_tag").resolve(null);
-      pendingCall("write_tag").reject("A");
+      native.take("write_tag").reject("A");
+      native.take("write_tag").resolve(null);
+      native.take("write_tag").reject("A");
     });
     expect(errors.map((e) => e[0])).toEqual(["A", "A"]);
   });

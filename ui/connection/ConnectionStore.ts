@@ -1,5 +1,6 @@
-import { useCallback, useMemo, useRef, useState } from "react";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useCallback, useMemo, useRef, useState, type RefObject } from "react";
+import type { Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { BacnetConfig, BacnetObject, BacnetValue } from "../bridge/types";
 
 export interface ConnectionState {
@@ -30,26 +31,25 @@ export interface ConnectionStore extends ConnectionState {
 }
 
 export interface ConnectionStoreOptions {
-  commands?: Commands;
   /** Called each time `error` changes to a text, in the order the calls end. */
   onError?: (text: string, origin: ErrorOrigin) => void;
 }
 
 const initial: ConnectionState = { connected: false, loading: false, values: [], error: null };
 
-export function useConnectionStore({ commands = nativeCommands, onError }: ConnectionStoreOptions = {}): ConnectionStore {
-  const [state, setState] = useState<ConnectionState>(initial);
-  // One flag for the whole store: a later connect clears it again.
-  const cancelled = useRef(false);
-  // The error as the calls leave it, so that changes are seen in call order even when
-  // several land before the next render.
+type Patch = (p: Partial<ConnectionState>) => void;
+type SetError = (text: string | null, origin: ErrorOrigin) => void;
+
+/**
+ * The error as the calls leave it, so that changes are seen in call order even when several land
+ * before the next render; onError hears each change to a text.
+ */
+function useErrorReport(patch: Patch, onError: ConnectionStoreOptions["onError"]) {
   const error = useRef<string | null>(null);
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
-
-  const patch = useCallback((p: Partial<ConnectionState>) => setState((s) => ({ ...s, ...p })), []);
-  const setError = useCallback(
-    (text: string | null, origin: ErrorOrigin) => {
+  const setError = useCallback<SetError>(
+    (text, origin) => {
       const changed = text !== error.current;
       error.current = text;
       patch({ error: text });
@@ -57,34 +57,47 @@ export function useConnectionStore({ commands = nativeCommands, onError }: Conne
     },
     [patch],
   );
+  return { error, setError };
+}
+
+/** One connect; `cancelled` is the store's flag, which a cancel sets while the call runs. */
+async function attemptConnect(commands: Commands, config: BacnetConfig, cancelled: RefObject<boolean>, patch: Patch, setError: SetError) {
+  patch({ loading: true });
+  setError(null, "connect");
+  cancelled.current = false;
+  let attempt: ConnectAttempt;
+  try {
+    await commands.connect(config);
+    if (cancelled.current) {
+      // The native side now holds a client the page shows as not connected; writes from
+      // the tags table would reach that device. Let it go at once.
+      commands.disconnect().catch(() => undefined);
+    } else {
+      patch({ connected: true });
+    }
+    attempt = { ok: !cancelled.current, cancelled: cancelled.current, error: null };
+  } catch (e) {
+    const text = String(e);
+    if (!cancelled.current) {
+      patch({ connected: false });
+      setError(text, "connect");
+    }
+    attempt = { ok: false, cancelled: cancelled.current, error: text };
+  }
+  if (!cancelled.current) patch({ loading: false });
+  return attempt;
+}
+
+export function useConnectionStore({ onError }: ConnectionStoreOptions = {}): ConnectionStore {
+  const { commands } = useNative();
+  const [state, setState] = useState<ConnectionState>(initial);
+  // One flag for the whole store: a later connect clears it again.
+  const cancelled = useRef(false);
+  const patch = useCallback<Patch>((p) => setState((s) => ({ ...s, ...p })), []);
+  const { error, setError } = useErrorReport(patch, onError);
 
   const connectAttempt = useCallback(
-    async (config: BacnetConfig): Promise<ConnectAttempt> => {
-      patch({ loading: true });
-      setError(null, "connect");
-      cancelled.current = false;
-      let attempt: ConnectAttempt;
-      try {
-        await commands.connect(config);
-        if (cancelled.current) {
-          // The native side now holds a client the page shows as not connected; writes from
-          // the tags table would reach that device. Let it go at once.
-          commands.disconnect().catch(() => undefined);
-        } else {
-          patch({ connected: true });
-        }
-        attempt = { ok: !cancelled.current, cancelled: cancelled.current, error: null };
-      } catch (e) {
-        const text = String(e);
-        if (!cancelled.current) {
-          patch({ connected: false });
-          setError(text, "connect");
-        }
-        attempt = { ok: false, cancelled: cancelled.current, error: text };
-      }
-      if (!cancelled.current) patch({ loading: false });
-      return attempt;
-    },
+    (config: BacnetConfig) => attemptConnect(commands, config, cancelled, patch, setError),
     [commands, patch, setError],
   );
 

@@ -1,30 +1,17 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(), listen: vi.fn(), check: vi.fn() }));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  updater: { check: bridge.check },
-  process: { restart: vi.fn() },
-  saveFile: vi.fn(),
-  errorText: String,
-}));
-
+import { cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { MainWindow } from "../shell/MainWindow";
+import { fakeNative } from "../testing/fakeNative";
+import { pendingCalls } from "../testing/pendingCalls";
 import { DefaultTags } from "./tags";
 
+const bridge = fakeNative();
+const render = bridge.render;
+
 // Each native call waits until the test answers it.
-type Pending = { args: Record<string, unknown>; resolve: (v: unknown) => void; reject: (e: unknown) => void };
-let pending: Map<string, Pending[]>;
-const next = (name: string) => {
-  const p = pending.get(name)?.shift();
-  if (!p) throw new Error(`no pending ${name}`);
-  return p;
-};
-const answer = (name: string, value: unknown = null) => act(async () => next(name).resolve(value));
-const fail = (name: string, text: string) => act(async () => next(name).reject(text));
-const callsOf = (name: string) => bridge.invoke.mock.calls.filter((c) => c[0] === name).map((c) => c[1]);
+const native = pendingCalls();
+const { answer, fail } = native;
+const { callsOf } = bridge;
 
 const logLines = () =>
   Array.from(document.querySelectorAll(".comm-log-line")).map((l) => {
@@ -34,15 +21,9 @@ const logLines = () =>
 const messages = () => Array.from(document.querySelectorAll(".comm-log-msg")).map((m) => m.textContent);
 
 beforeEach(() => {
-  pending = new Map();
+  native.clear();
   bridge.invoke.mockReset();
-  bridge.invoke.mockImplementation(
-    (name: string, args: Record<string, unknown> = {}) =>
-      new Promise((resolve, reject) => {
-        if (!pending.has(name)) pending.set(name, []);
-        pending.get(name)!.push({ args, resolve, reject });
-      }),
-  );
+  bridge.invoke.mockImplementation(native.call);
   bridge.listen.mockResolvedValue(() => undefined);
   bridge.check.mockResolvedValue(null);
   Object.defineProperty(window, "innerWidth", { configurable: true, value: 1280 });

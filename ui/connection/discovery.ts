@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from "react";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { BacnetDiscoveredDevice } from "../bridge/types";
 import type { AppendLog } from "../widgets/log";
 import type { ConnectTarget } from "./actions";
@@ -20,8 +20,8 @@ export interface Discovery {
 export function useDiscovery(
   appendLog: AppendLog,
   connect: (target: ConnectTarget) => Promise<boolean>,
-  commands: Commands = nativeCommands,
 ): Discovery {
+  const { commands } = useNative();
   const [devices, setDevices] = useState<BacnetDiscoveredDevice[]>([]);
   const [scanning, setScanning] = useState(false);
   const [open, setOpen] = useState(false);

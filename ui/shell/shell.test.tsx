@@ -1,25 +1,15 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 import { AboutDialog } from "./AboutDialog";
 import { pageForHash } from "./UiEntry";
 import { downloadProgressText, progressTracker } from "./useUpdate";
 import { UpdateBanner } from "./UpdateBanner";
 
-const bridge = vi.hoisted(() => ({
-  invoke: vi.fn(),
-  listen: vi.fn(),
-  check: vi.fn(),
-}));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  updater: { check: bridge.check },
-  process: { restart: vi.fn() },
-  saveFile: vi.fn(),
-  errorText: String,
-}));
-
 import { MainWindow } from "./MainWindow";
+
+const bridge = fakeNative();
+const render = bridge.render;
 
 afterEach(cleanup);
 

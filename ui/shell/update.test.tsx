@@ -1,25 +1,14 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 import type { DownloadEvent } from "../bridge";
 import { downloadProgressText } from "./useUpdate";
 
-const bridge = vi.hoisted(() => ({
-  invoke: vi.fn(),
-  listen: vi.fn(),
-  check: vi.fn(),
-  restart: vi.fn(),
-}));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  updater: { check: bridge.check },
-  process: { restart: bridge.restart },
-  saveFile: vi.fn(),
-  errorText: String,
-}));
-
 import { MainWindow } from "./MainWindow";
+
+const bridge = fakeNative();
+const render = bridge.render;
 
 /** An updater whose download the test drives event by event. */
 function fakeUpdate(version = "1.2.0") {

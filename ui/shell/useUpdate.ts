@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { process, updater, type DownloadEvent, type Update } from "../bridge";
+import type { DownloadEvent, Update } from "../bridge";
+import { useNative } from "../bridge/native";
 
 export interface OfferedUpdate {
   version: string;
@@ -38,6 +39,7 @@ export function useUpdate() {
   const [offered, setOffered] = useState<OfferedUpdate | null>(null);
   const [progress, setProgress] = useState("");
   const checked = useRef(false);
+  const { updater, process } = useNative();
 
   useEffect(() => {
     if (checked.current) return;
@@ -48,7 +50,7 @@ export function useUpdate() {
       },
       () => undefined,
     );
-  }, []);
+  }, [updater]);
 
   const update = useCallback(() => {
     if (!offered) return;
@@ -60,7 +62,7 @@ export function useUpdate() {
         return process.restart();
       })
       .catch(() => undefined);
-  }, [offered]);
+  }, [offered, process]);
 
   const later = useCallback(() => setOffered(null), []);
 

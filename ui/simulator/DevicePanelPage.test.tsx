@@ -1,21 +1,17 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 import type { SimSnapPoint, SimSnapshot } from "../bridge/types";
 
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(), listen: vi.fn(), close: vi.fn() }));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  currentWindow: { close: bridge.close },
-  errorText: String,
-}));
-
-import { eventHub } from "../bridge/fakeNative";
+import { eventHub } from "../testing/eventHub";
 import { DevicePanelPage } from "./DevicePanelPage";
+
+const bridge = fakeNative();
+const render = bridge.render;
 
 let events: ReturnType<typeof eventHub>;
 const emit = (event: string, payload: unknown) => events.emit(event, payload);
-const callsOf = (name: string) => bridge.invoke.mock.calls.filter((c) => c[0] === name).map((c) => c[1]);
+const { callsOf } = bridge;
 
 const analog = (key: string, label: string, object_type: string, value: number, over: Partial<SimSnapPoint> = {}): SimSnapPoint => ({
   key,

@@ -1,28 +1,22 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { SimSnapshot } from "../bridge/types";
-
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(), listen: vi.fn(), check: vi.fn() }));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  updater: { check: bridge.check },
-  process: { restart: vi.fn() },
-  saveFile: vi.fn(),
-  errorText: String,
-}));
-
-import { eventHub, pendingCalls } from "../bridge/fakeNative";
+import { eventHub } from "../testing/eventHub";
+import { fakeNative } from "../testing/fakeNative";
+import { pendingCalls } from "../testing/pendingCalls";
 import { MainWindow } from "../shell/MainWindow";
 import { SimulationTemplates, templateToPoints } from "./templates";
 import { startRefusal } from "./useSimulation";
+
+const bridge = fakeNative();
+const render = bridge.render;
 
 let native: ReturnType<typeof pendingCalls>;
 let events: ReturnType<typeof eventHub>;
 const answer = (name: string, value: unknown = null) => native.answer(name, value);
 const fail = (name: string, text: string) => native.fail(name, text);
 const emit = (event: string, payload: unknown) => events.emit(event, payload);
-const callsOf = (name: string) => bridge.invoke.mock.calls.filter((c) => c[0] === name).map((c) => c[1]);
+const { callsOf } = bridge;
 const logLines = () =>
   Array.from(document.querySelectorAll(".comm-log-line")).map(
     (l) => `${l.querySelector(".comm-log-dir")?.textContent ?? ""} ${l.querySelector(".comm-log-msg")?.textContent ?? ""}`,
@@ -34,7 +28,7 @@ beforeEach(() => {
   native = pendingCalls();
   events = eventHub();
   bridge.invoke.mockReset();
-  bridge.invoke.mockImplementation(native.invoke);
+  bridge.invoke.mockImplementation(native.call);
   bridge.listen.mockImplementation(events.listen);
   bridge.check.mockResolvedValue(null);
   Object.defineProperty(window, "innerWidth", { configurable: true, value: 1280 });

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
-import { currentWindow } from "../bridge";
 import { listenWhile, useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, onSimTick, onSimWritten, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { SimSnapshot } from "../bridge/types";
 import { appendHistory, Flasher, type History } from "./panel";
 
@@ -16,9 +15,8 @@ export interface DevicePanel {
   stop(): Promise<void>;
 }
 
-const closeOwnWindow = () => currentWindow.close();
-
-export function useDevicePanel(commands: Commands = nativeCommands, closeWindow: () => Promise<unknown> = closeOwnWindow): DevicePanel {
+export function useDevicePanel(): DevicePanel {
+  const { commands, events, currentWindow } = useNative();
   const answers = useAnswerGuard();
   const [snapshot, setSnapshot] = useState<SimSnapshot | null>(null);
   const [history, setHistory] = useState<History>({});
@@ -29,21 +27,21 @@ export function useDevicePanel(commands: Commands = nativeCommands, closeWindow:
     const flasher = new Flasher(setFlashed);
     const stopTicks = listenWhile(
       current,
-      onSimTick((tick) => {
+      events.simTick((tick) => {
         setSnapshot(tick);
         setHistory((h) => appendHistory(h, tick));
       }),
     );
     const stopWrites = listenWhile(
       current,
-      onSimWritten((written) => flasher.flash(written.key)),
+      events.simWritten((written) => flasher.flash(written.key)),
     );
     return () => {
       stopTicks();
       stopWrites();
       flasher.dispose();
     };
-  }, [answers]);
+  }, [answers, events]);
 
   // The device answers a named point with "sim-written" and "sim-tick"; failures show nothing.
   const setValue = useCallback((key: string, value: number) => void commands.simSetValue(key, value).catch(() => undefined), [commands]);
@@ -52,8 +50,8 @@ export function useDevicePanel(commands: Commands = nativeCommands, closeWindow:
   const stop = useCallback(async () => {
     await commands.simStop().catch(() => undefined);
     // sim_stop closes this window itself; closing it again may fail, which is fine.
-    await closeWindow().catch(() => undefined);
-  }, [closeWindow, commands]);
+    await currentWindow.close().catch(() => undefined);
+  }, [currentWindow, commands]);
 
   return { snapshot, history, flashed, setValue, setBool, stop };
 }

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { listenWhile, useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, onSimTick, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { SimSnapshot } from "../bridge/types";
 import { Dash } from "../browser/values";
 import type { TagRow } from "../connection/tags";
@@ -61,7 +61,8 @@ export interface Simulation {
   stop(): void;
 }
 
-export function useSimulation(appendLog: AppendLog, commands: Commands = nativeCommands): Simulation {
+export function useSimulation(appendLog: AppendLog): Simulation {
+  const { commands, events } = useNative();
   const ticks = useAnswerGuard();
   // A start answered after the template changed leaves the section as the user set it.
   const starts = useAnswerGuard();
@@ -78,12 +79,12 @@ export function useSimulation(appendLog: AppendLog, commands: Commands = nativeC
     () =>
       listenWhile(
         ticks.next(),
-        onSimTick((tick) => {
+        events.simTick((tick) => {
           setDisplayTexts(displayTextsOf(tick));
           setListeningPort(tick.port);
         }),
       ),
-    [ticks],
+    [ticks, events],
   );
 
   // The device is left running: the next start or the panel's Stop ends it.

@@ -1,18 +1,12 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(), listen: vi.fn(), check: vi.fn() }));
-vi.mock("../bridge", () => ({
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  updater: { check: bridge.check },
-  process: { restart: vi.fn() },
-  saveFile: vi.fn(),
-  errorText: String,
-}));
+import { cleanup, fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { fakeNative } from "../testing/fakeNative";
 
 import { MainWindow } from "../shell/MainWindow";
 import { pendingCalls } from "../testing/pendingCalls";
+
+const bridge = fakeNative();
+const render = bridge.render;
 
 const native = pendingCalls();
 const { answer, madeOf } = native;

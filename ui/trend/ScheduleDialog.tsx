@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
-import { commands as nativeCommands, type Commands } from "../bridge/commands";
+import { useNative } from "../bridge/native";
 import type { DaySchedule, ScheduleData } from "../bridge/types";
 import { DialogFrame } from "./DialogFrame";
 import { sortDays } from "./schedule";
@@ -9,7 +9,6 @@ import { sortDays } from "./schedule";
 export interface ScheduleDialogProps {
   objectInstance: number;
   onClose: () => void;
-  commands?: Commands;
 }
 
 function Day({ day }: { day: DaySchedule }) {
@@ -80,7 +79,8 @@ function ScheduleView({ schedule }: { schedule: ScheduleData }) {
   );
 }
 
-export function ScheduleDialog({ objectInstance, onClose, commands = nativeCommands }: ScheduleDialogProps) {
+export function ScheduleDialog({ objectInstance, onClose }: ScheduleDialogProps) {
+  const { commands } = useNative();
   const [schedule, setSchedule] = useState<ScheduleData | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);

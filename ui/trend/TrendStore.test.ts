@@ -1,14 +1,13 @@
-import { act, renderHook } from "@testing-library/react";
+import { act } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-vi.mock("../bridge", () => ({ invoke: vi.fn(), listen: vi.fn() }));
-import { bindCommands, type Listen } from "../bridge/commands";
+import type { Listen } from "../bridge/commands";
 import type { BacnetObjectDetail, CovNotification } from "../bridge/types";
+import { fakeNative } from "../testing/fakeNative";
 import { pendingCalls } from "../testing/pendingCalls";
 import { SeriesPalette } from "./series";
 import { useTrendStore, ValueBatchMs } from "./TrendStore";
 
 const native = pendingCalls();
-const commands = bindCommands(native.call);
 const { answer, madeOf, made, take } = native;
 
 // The COV event, driven by the test.
@@ -21,6 +20,13 @@ const listenCov: Listen<"cov-notification"> = async (handler) => {
     covHandler = null;
   };
 };
+const bridge = fakeNative();
+bridge.invoke.mockImplementation(native.call);
+bridge.listen.mockImplementation(async (event, handler) => {
+  if (event !== "cov-notification") throw new Error(`unexpected listen to ${event}`);
+  return listenCov(handler);
+});
+const { renderHook } = bridge;
 const notify = (type: string, instance: number, raw_value: string) =>
   act(() =>
     covHandler?.({
@@ -44,7 +50,7 @@ const detail = (present_value: string | null, pv85?: string): BacnetObjectDetail
 const ai = (instance: number) => ({ type: "analogInput", instance });
 
 function setup(connected = true) {
-  return renderHook(({ connected }) => useTrendStore(connected, { commands, listenCov }), { initialProps: { connected } });
+  return renderHook(({ connected }) => useTrendStore(connected), { initialProps: { connected } });
 }
 type Hook = ReturnType<typeof setup>;
 const values = (h: Hook, key: string) => h.result.current.series.find((s) => s.key === key)?.points.map((p) => p.v);
@@ -146,7 +152,7 @@ describe("polling", () => {
     let renders = 0;
     const h = renderHook(() => {
       renders++;
-      return useTrendStore(true, { commands, listenCov });
+      return useTrendStore(true);
     });
     act(() => {
       h.result.current.toggle(ai(1), "One");

@@ -1,15 +1,15 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-const saveFile = vi.hoisted(() => vi.fn());
-vi.mock("../bridge", () => ({ invoke: vi.fn(), listen: vi.fn(), errorText: String, saveFile }));
-import { bindCommands } from "../bridge/commands";
 import type { LogRecord, ScheduleData } from "../bridge/types";
+import { fakeNative } from "../testing/fakeNative";
 import { pendingCalls } from "../testing/pendingCalls";
 import { ScheduleDialog } from "./ScheduleDialog";
 import { TrendLogDialog } from "./TrendLogDialog";
 
 const native = pendingCalls();
-const commands = bindCommands(native.call);
+const bridge = fakeNative();
+bridge.invoke.mockImplementation(native.call);
+const { render, saveFile } = bridge;
 const { answer, fail, madeOf } = native;
 
 /** Records first..last of a log, oldest first, one a minute. */
@@ -32,7 +32,7 @@ afterEach(cleanup);
 
 describe("TrendLogDialog", () => {
   it("reads the total, then the newest page, and each further page before the oldest shown", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     expect(screen.getByText("Loading trend log...")).toBeTruthy();
     await answer("read_trend_log_count", 130);
     expect(madeOf("read_trend_log")).toEqual([{ objectInstance: 5, startIndex: 130, count: -60 }]);
@@ -60,7 +60,7 @@ describe("TrendLogDialog", () => {
   });
 
   it("a page without records ends the paging", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await answer("read_trend_log_count", 1000);
     await answer("read_trend_log", page([]));
     expect(screen.getByText("No records found.")).toBeTruthy();
@@ -68,7 +68,7 @@ describe("TrendLogDialog", () => {
   });
 
   it("an empty log reads no page: No records found. and export disabled", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await answer("read_trend_log_count", 0);
     expect(madeOf("read_trend_log")).toEqual([]);
     expect(screen.getByText("No records found.")).toBeTruthy();
@@ -81,7 +81,7 @@ describe("TrendLogDialog", () => {
     ["with its total", 10, { startIndex: 10, count: -60 }],
     ["after a silent failure of its total", null, { startIndex: 0, count: -60 }],
   ])("a failed page read %s shows its text in place of the content", async (_, total, request) => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     if (total === null) await fail("read_trend_log_count", "Not connected");
     else await answer("read_trend_log_count", total);
     expect(madeOf("read_trend_log")).toEqual([{ objectInstance: 5, ...request }]);
@@ -93,7 +93,7 @@ describe("TrendLogDialog", () => {
   });
 
   it("without a total the first page is shown and no further page is offered", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await fail("read_trend_log_count", "Timeout: BACnet trend log request timeout for 127.0.0.1:47808");
     await answer("read_trend_log", page(records(1, 3)));
     expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5 (3 records)");
@@ -101,7 +101,7 @@ describe("TrendLogDialog", () => {
   });
 
   it("non-numeric records show the table and no chart", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await answer("read_trend_log_count", 2);
     await answer("read_trend_log", page(records(1, 2, () => "true")));
     expect(screen.getByText("No numeric data to chart.")).toBeTruthy();
@@ -110,7 +110,7 @@ describe("TrendLogDialog", () => {
   });
 
   it("exports the shown records as CSV under the instance's name", async () => {
-    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} commands={commands} />);
+    render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await answer("read_trend_log_count", 2);
     await answer("read_trend_log", page(records(1, 2, (i) => (i === 1 ? 'a "b", c' : "2.00"))));
     fireEvent.click(button("Export CSV"));
@@ -123,7 +123,7 @@ describe("TrendLogDialog", () => {
 
   it("closes by its × and by the overlay, not by a click inside the card; late answers are dropped", async () => {
     const onClose = vi.fn();
-    const { unmount } = render(<TrendLogDialog objectInstance={5} onClose={onClose} commands={commands} />);
+    const { unmount } = render(<TrendLogDialog objectInstance={5} onClose={onClose} />);
     fireEvent.click(screen.getByRole("dialog"));
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(screen.getByTestId("dialog-overlay"));
@@ -147,7 +147,7 @@ const schedule = (over: Partial<ScheduleData> = {}): ScheduleData => ({
 
 describe("ScheduleDialog", () => {
   it("shows the period, default, days in week order and the references behind their button", async () => {
-    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} />);
     expect(screen.getByText("Loading schedule...")).toBeTruthy();
     expect(madeOf("read_schedule")).toEqual([{ objectInstance: 2 }]);
     await answer(
@@ -183,7 +183,7 @@ describe("ScheduleDialog", () => {
     [{ effective_period_start: "2024-01-01" }, "Always active"],
     [{}, "Always active"],
   ])("a period of %j reads %s, without a default or references", async (over, text) => {
-    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} />);
     await answer("read_schedule", schedule(over));
     expect(document.querySelector(".schedule-period")!.textContent).toBe(text);
     expect(document.querySelector(".schedule-default")).toBeNull();
@@ -191,7 +191,7 @@ describe("ScheduleDialog", () => {
   });
 
   it("a failure shows its text", async () => {
-    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} commands={commands} />);
+    render(<ScheduleDialog objectInstance={2} onClose={vi.fn()} />);
     await fail("read_schedule", "Not connected");
     expect(screen.getByText("Not connected")).toBeTruthy();
   });

@@ -1,15 +1,14 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CommunicationLog } from "./CommunicationLog";
+import { fakeNative } from "../testing/fakeNative";
 import type { LogEntry } from "./log";
 
-vi.mock("../bridge", () => ({
-  saveFile: vi.fn(),
-  errorText: (e: unknown) => (e instanceof Error ? e.message : String(e)),
-}));
+const { render, saveFile } = fakeNative();
 
 let writeText: ReturnType<typeof vi.fn>;
 beforeEach(() => {
+  saveFile.mockReset();
   writeText = vi.fn().mockResolvedValue(undefined);
   Object.assign(navigator, { clipboard: { writeText } });
 });
@@ -80,9 +79,9 @@ describe("CommunicationLog", () => {
 
   it("reports Saved and onExport only once the file is written", async () => {
     let resolve!: (v: { path: string }) => void;
-    const saveFile = vi.fn(() => new Promise<{ path: string }>((r) => (resolve = r)));
+    saveFile.mockImplementation(() => new Promise<{ path: string }>((r) => (resolve = r)));
     const onExport = vi.fn();
-    render(<CommunicationLog entries={make(2, "tx")} onExport={onExport} saveFile={saveFile} />);
+    render(<CommunicationLog entries={make(2, "tx")} onExport={onExport} />);
     openMenu();
     fireEvent.click(screen.getByText("Export to CSV"));
     const [name, mime, text] = saveFile.mock.calls[0] as unknown as [string, string, string];
@@ -97,9 +96,9 @@ describe("CommunicationLog", () => {
   });
 
   it("shows our error text when the save fails", async () => {
-    const saveFile = vi.fn().mockRejectedValue("disk full");
+    saveFile.mockRejectedValue("disk full");
     const onExport = vi.fn();
-    render(<CommunicationLog entries={make(1)} onExport={onExport} saveFile={saveFile} />);
+    render(<CommunicationLog entries={make(1)} onExport={onExport} />);
     openMenu();
     await act(async () => fireEvent.click(screen.getByText("Export to CSV")));
     expect(screen.getByText("Save failed: disk full")).toBeTruthy();
@@ -108,9 +107,9 @@ describe("CommunicationLog", () => {
   });
 
   it("exports only the filtered entries", async () => {
-    const saveFile = vi.fn().mockResolvedValue({ path: "~/Downloads/x.csv" });
+    saveFile.mockResolvedValue({ path: "~/Downloads/x.csv" });
     const entries = [...make(1, "tx"), ...make(2, "error")];
-    render(<CommunicationLog entries={entries} saveFile={saveFile} />);
+    render(<CommunicationLog entries={entries} />);
     fireEvent.click(screen.getByRole("button", { name: "TX" }));
     openMenu();
     await act(async () => fireEvent.click(screen.getByText("Export to CSV")));
