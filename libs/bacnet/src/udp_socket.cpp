@@ -86,9 +86,11 @@ tv::TextResult<std::optional<Received>> UdpSocket::receive(std::span<std::uint8_
   while (true) {
     Received r;
     socklen_t len = sizeof r.from.storage;
-    const auto n =
-        ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&r.from.storage), &len);
+    // MSG_TRUNC: the datagram's own length, so that one cut to the buffer is known as such.
+    const auto n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
+                              reinterpret_cast<sockaddr*>(&r.from.storage), &len);
     if (n >= 0) {
+      if (static_cast<std::size_t>(n) > buffer.size()) return std::optional<Received>();
       r.size = static_cast<std::size_t>(n);
       r.from.length = len;
       return std::optional<Received>(std::move(r));

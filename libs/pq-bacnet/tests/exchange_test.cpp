@@ -126,6 +126,24 @@ TEST(Exchange, ForeignAndMalformedDatagramsAreIgnored) {
   EXPECT_EQ(*a, Bytes{0xAA});
 }
 
+// A datagram longer than the receive buffer whose first 1,500 octets read as the answer (BVLC
+// length 1,500) is no answer: the whole answer that follows is taken.
+TEST(Exchange, OversizeDatagramIsNotTakenCutShort) {
+  FakeDevice device([](FakeDevice& d, const Incoming& in) {
+    if (!pt::is_request(in)) return;
+    const auto id = in.apdu()->invoke_id;
+    Bytes oversize = pt::complex_ack(id, kReadProperty, Bytes(1500 - 9, 0x07));
+    ASSERT_EQ(oversize.size(), 1500u);
+    oversize.resize(65507, 0x07);
+    d.send(in.from, oversize);
+    d.send(in.from, pt::complex_ack(id, kReadProperty, Bytes{0xAA}));
+  });
+  auto socket = client_socket();
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  EXPECT_EQ(*a, Bytes{0xAA}) << a->size() << " octets";
+}
+
 // An acknowledgement or Error with the request's invoke id but another service choice is stray:
 // the wait goes on for the answer of the request's own service, within the same deadline.
 TEST(Exchange, AnswersOfAnotherServiceAreIgnored) {

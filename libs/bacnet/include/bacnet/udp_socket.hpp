@@ -5,7 +5,8 @@
 //   if (!socket) return fail("Socket bind: " + socket.error());
 //   (void)socket->set_receive_timeout(250ms);          // receive() then waits at most that long
 //   std::array<std::uint8_t, 1500> buffer;
-//   auto got = socket->receive(buffer);                // error, nothing in time, or one datagram
+//   auto got = socket->receive(buffer);                // error, nothing (in time or that fits),
+//                                                      // or one whole datagram
 //   if (got && *got) handle(ByteSpan(buffer.data(), (*got)->size), (*got)->from);
 #pragma once
 
@@ -52,8 +53,8 @@ class UdpSocket {
   // The time-out last set (a negative one as 0); none while receive() may block for ever.
   std::optional<std::chrono::milliseconds> receive_timeout() const { return receive_timeout_; }
   [[nodiscard]] tv::TextResult<void> send_to(const Endpoint& to, ByteSpan datagram);
-  // One datagram into `buffer` (a longer one is cut to it); nullopt when the receive time-out
-  // passed first.
+  // One datagram into `buffer`; nullopt when the receive time-out passed first, or when the
+  // datagram was longer than `buffer`: it is dropped whole, never taken cut short.
   [[nodiscard]] tv::TextResult<std::optional<Received>> receive(std::span<std::uint8_t> buffer);
 
   // The bound address (0.0.0.0:47808); an empty Endpoint when the system cannot tell.
