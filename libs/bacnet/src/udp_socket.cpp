@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <system_error>
 #include <utility>
 
@@ -70,6 +71,15 @@ tv::TextResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds ti
   if (ms == 0) tv.tv_usec = 1;  // zero would mean "block forever"
   if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
   receive_timeout_ = std::chrono::milliseconds(ms);
+  return {};
+}
+
+tv::TextResult<void> UdpSocket::set_receive_buffer(std::size_t bytes) {
+  const int size = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+  // SO_RCVBUFFORCE passes net.core.rmem_max but needs CAP_NET_ADMIN; without it, SO_RCVBUF
+  // grants what the limit allows.
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return {};
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) return last_error();
   return {};
 }
 

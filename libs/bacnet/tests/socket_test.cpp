@@ -1,9 +1,13 @@
 // Socket addresses and the UDP socket, on loopback only.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 
 #include "bacnet/bvlc.hpp"
 #include "bacnet/endpoint.hpp"
@@ -119,6 +123,25 @@ TEST(UdpSocket, DatagramLongerThanTheBufferIsDroppedWhole) {
       EXPECT_EQ(Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>((*next)->size)), marker) << size;
     }
   }
+}
+
+// The kernel grants up to its limit (and doubles that for its bookkeeping), beyond it with
+// CAP_NET_ADMIN; either way more than its default.
+TEST(UdpSocket, ReceiveBufferGrowsForBursts) {
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(socket);
+  const auto granted = [&] {
+    int size = 0;
+    socklen_t len = sizeof size;
+    EXPECT_EQ(::getsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVBUF, &size, &len), 0);
+    return static_cast<std::size_t>(size);
+  };
+  const auto before = granted();
+  std::size_t limit = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+  ASSERT_TRUE(socket->set_receive_buffer(kBurstReceiveBufferSize));
+  EXPECT_GT(granted(), before);
+  EXPECT_GE(granted(), std::min(kBurstReceiveBufferSize, limit));
 }
 
 TEST(UdpSocket, FailuresAreSystemTexts) {
