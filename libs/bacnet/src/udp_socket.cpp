@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <system_error>
 #include <utility>
 
@@ -73,6 +74,15 @@ tv::TextResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds ti
   return {};
 }
 
+tv::TextResult<void> UdpSocket::set_receive_buffer(std::size_t bytes) {
+  const int size = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+  // SO_RCVBUFFORCE passes net.core.rmem_max but needs CAP_NET_ADMIN; without it, SO_RCVBUF
+  // grants what the limit allows.
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return {};
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) return last_error();
+  return {};
+}
+
 tv::TextResult<void> UdpSocket::send_to(const Endpoint& to, ByteSpan datagram) {
   while (true) {
     const auto n = ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to.storage),
@@ -86,9 +96,11 @@ tv::TextResult<std::optional<Received>> UdpSocket::receive(std::span<std::uint8_
   while (true) {
     Received r;
     socklen_t len = sizeof r.from.storage;
-    const auto n =
-        ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&r.from.storage), &len);
+    // MSG_TRUNC: the datagram's own length, so that one cut to the buffer is known as such.
+    const auto n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
+                              reinterpret_cast<sockaddr*>(&r.from.storage), &len);
     if (n >= 0) {
+      if (static_cast<std::size_t>(n) > buffer.size()) return std::optional<Received>();
       r.size = static_cast<std::size_t>(n);
       r.from.length = len;
       return std::optional<Received>(std::move(r));

@@ -1,9 +1,13 @@
 // Socket addresses and the UDP socket, on loopback only.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 
 #include "bacnet/bvlc.hpp"
 #include "bacnet/endpoint.hpp"
@@ -87,6 +91,57 @@ TEST(UdpSocket, ReceiveTimesOut) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(r->has_value()) << timeout.count();
   }
+}
+
+// A datagram longer than the buffer is dropped whole, even when the part that fits reads as a
+// frame of its own (BVLC length 1,500); the next datagram is then taken as usual.
+TEST(UdpSocket, DatagramLongerThanTheBufferIsDroppedWhole) {
+  auto peer = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(peer && socket);
+  ASSERT_TRUE(peer->set_receive_timeout(2000ms));
+  const Bytes marker = {0x81, 0x0A, 0x00, 0x04};
+  for (const std::size_t size : {std::size_t{1500}, std::size_t{1501}, std::size_t{65507}}) {
+    Bytes datagram(size, 0x00);
+    datagram[0] = 0x81;
+    datagram[1] = 0x0A;
+    datagram[2] = 1500 >> 8;
+    datagram[3] = 1500 & 0xFF;
+    ASSERT_TRUE(socket->send_to(peer->local_endpoint(), datagram)) << size;
+    ASSERT_TRUE(socket->send_to(peer->local_endpoint(), marker));
+    std::array<std::uint8_t, 1500> buf{};
+    auto first = peer->receive(buf);
+    ASSERT_TRUE(first) << first.error();
+    if (size <= buf.size()) {
+      ASSERT_TRUE(first->has_value()) << size;
+      EXPECT_EQ((*first)->size, size);
+      EXPECT_EQ(receive_one(*peer), marker);
+    } else {
+      EXPECT_FALSE(first->has_value()) << size << " octets taken as " << (*first)->size;
+      auto next = peer->receive(buf);
+      ASSERT_TRUE(next && *next) << size;
+      EXPECT_EQ(Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>((*next)->size)), marker) << size;
+    }
+  }
+}
+
+// The kernel grants up to its limit (and doubles that for its bookkeeping), beyond it with
+// CAP_NET_ADMIN; either way more than its default.
+TEST(UdpSocket, ReceiveBufferGrowsForBursts) {
+  auto socket = UdpSocket::bind(Endpoint::ipv4(0x7F000001, 0));
+  ASSERT_TRUE(socket);
+  const auto granted = [&] {
+    int size = 0;
+    socklen_t len = sizeof size;
+    EXPECT_EQ(::getsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVBUF, &size, &len), 0);
+    return static_cast<std::size_t>(size);
+  };
+  const auto before = granted();
+  std::size_t limit = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+  ASSERT_TRUE(socket->set_receive_buffer(kBurstReceiveBufferSize));
+  EXPECT_GT(granted(), before);
+  EXPECT_GE(granted(), std::min(kBurstReceiveBufferSize, limit));
 }
 
 TEST(UdpSocket, FailuresAreSystemTexts) {

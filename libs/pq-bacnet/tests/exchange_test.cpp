@@ -126,6 +126,71 @@ TEST(Exchange, ForeignAndMalformedDatagramsAreIgnored) {
   EXPECT_EQ(*a, Bytes{0xAA});
 }
 
+// A datagram longer than the receive buffer whose first 1,500 octets read as the answer (BVLC
+// length 1,500) is no answer: the whole answer that follows is taken.
+TEST(Exchange, OversizeDatagramIsNotTakenCutShort) {
+  FakeDevice device([](FakeDevice& d, const Incoming& in) {
+    if (!pt::is_request(in)) return;
+    const auto id = in.apdu()->invoke_id;
+    Bytes oversize = pt::complex_ack(id, kReadProperty, Bytes(1500 - 9, 0x07));
+    ASSERT_EQ(oversize.size(), 1500u);
+    oversize.resize(65507, 0x07);
+    d.send(in.from, oversize);
+    d.send(in.from, pt::complex_ack(id, kReadProperty, Bytes{0xAA}));
+  });
+  auto socket = client_socket();
+  auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());
+  ASSERT_TRUE(a.has_value()) << a.error().display();
+  EXPECT_EQ(*a, Bytes{0xAA}) << a->size() << " octets";
+}
+
+// An acknowledgement or Error with the request's invoke id but another service choice is stray:
+// the wait goes on for the answer of the request's own service, within the same deadline.
+TEST(Exchange, AnswersOfAnotherServiceAreIgnored) {
+  constexpr std::uint8_t kWriteProperty = 15, kReadPropertyMultiple = 14, kGetAlarmSummary = 3, kReadRange = 26;
+  using Answer = std::function<Bytes(std::uint8_t id)>;
+  struct Case {
+    std::string name;
+    std::uint8_t service;
+    std::vector<Answer> answers;
+    std::optional<Bytes> taken;  // none: the exchange times out
+  };
+  const Answer foreign_complex = [](std::uint8_t id) { return pt::complex_ack(id, kGetAlarmSummary, Bytes{0xF0}); };
+  const Answer foreign_simple = [](std::uint8_t id) { return pt::simple_ack(id, kWriteProperty); };
+  const Answer foreign_error = [](std::uint8_t id) { return pt::error_pdu(id, kReadRange, 2, 32); };
+  const Answer foreign_first_segment = [](std::uint8_t id) {
+    return pt::complex_ack(id, kReadRange, Bytes{0xF1}, bacnet::SegmentInfo{0, 2, true});
+  };
+  const std::vector<Case> cases = {
+      {"write: foreign Complex-ACK, then its Simple-ACK", kWriteProperty,
+       {foreign_complex, [](std::uint8_t id) { return pt::simple_ack(id, kWriteProperty); }}, Bytes{}},
+      {"write: foreign Complex-ACK only", kWriteProperty, {foreign_complex}, std::nullopt},
+      {"read: foreign Simple-ACK and Error, then its Complex-ACK", kReadProperty,
+       {foreign_simple, foreign_error, [](std::uint8_t id) { return pt::complex_ack(id, kReadProperty, Bytes{0xAA}); }},
+       Bytes{0xAA}},
+      {"read: foreign Simple-ACK and Error only", kReadProperty, {foreign_simple, foreign_error}, std::nullopt},
+      {"read: a foreign first segment does not start the reassembly", kReadPropertyMultiple,
+       {foreign_first_segment,
+        [](std::uint8_t id) { return pt::complex_ack(id, kReadPropertyMultiple, Bytes{0xAB}); }},
+       Bytes{0xAB}},
+  };
+  for (const auto& c : cases) {
+    FakeDevice device([&](FakeDevice& d, const Incoming& in) {
+      if (!pt::is_request(in)) return;
+      for (const auto& answer : c.answers) d.send(in.from, answer(in.apdu()->invoke_id));
+    });
+    auto socket = client_socket(50ms);
+    auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600ms});
+    if (c.taken) {
+      ASSERT_TRUE(a.has_value()) << c.name << ": " << a.error().display();
+      EXPECT_EQ(*a, *c.taken) << c.name;
+    } else {
+      ASSERT_FALSE(a.has_value()) << c.name;
+      EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout) << c.name << ": " << a.error().display();
+    }
+  }
+}
+
 TEST(Exchange, SilentDeviceTimesOutAtTheDeadline) {
   FakeDevice device(nullptr);
   auto socket = client_socket(100ms);
@@ -162,7 +227,7 @@ TEST(Exchange, LateDatagramDoesNotStretchTheDeadline) {
 
 TEST(Exchange, SimpleAckEndsOnlyRowsThatAcceptIt) {
   FakeDevice device([](FakeDevice& d, const Incoming& in) {
-    if (pt::is_request(in)) d.send(in.from, pt::simple_ack(in.apdu()->invoke_id, 15));
+    if (pt::is_request(in)) d.send(in.from, pt::simple_ack(in.apdu()->invoke_id, in.apdu()->service_choice));
   });
   auto socket = client_socket(50ms);
   auto client = ex::send_confirmed(kClientRow, socket, device.endpoint(), read_request());

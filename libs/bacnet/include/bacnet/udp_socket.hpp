@@ -5,7 +5,8 @@
 //   if (!socket) return fail("Socket bind: " + socket.error());
 //   (void)socket->set_receive_timeout(250ms);          // receive() then waits at most that long
 //   std::array<std::uint8_t, 1500> buffer;
-//   auto got = socket->receive(buffer);                // error, nothing in time, or one datagram
+//   auto got = socket->receive(buffer);                // error, nothing (in time or that fits),
+//                                                      // or one whole datagram
 //   if (got && *got) handle(ByteSpan(buffer.data(), (*got)->size), (*got)->from);
 #pragma once
 
@@ -31,6 +32,10 @@ struct Received {
   Endpoint from;
 };
 
+// The receive buffer of sockets that take bursts (I-Ams answering one Who-Is, notifications,
+// requests to a simulated device): the system's default holds only a few hundred datagrams.
+inline constexpr std::size_t kBurstReceiveBufferSize = 4 * 1024 * 1024;
+
 class UdpSocket {
  public:
   // Binds a socket of the endpoint's family to it (port 0: the system chooses).
@@ -51,9 +56,12 @@ class UdpSocket {
   [[nodiscard]] tv::TextResult<void> set_receive_timeout(std::chrono::milliseconds timeout);
   // The time-out last set (a negative one as 0); none while receive() may block for ever.
   std::optional<std::chrono::milliseconds> receive_timeout() const { return receive_timeout_; }
+  // Asks for a receive buffer of `bytes` (the kernel may grant less); beyond the system's limit
+  // only where the process may override it.
+  [[nodiscard]] tv::TextResult<void> set_receive_buffer(std::size_t bytes);
   [[nodiscard]] tv::TextResult<void> send_to(const Endpoint& to, ByteSpan datagram);
-  // One datagram into `buffer` (a longer one is cut to it); nullopt when the receive time-out
-  // passed first.
+  // One datagram into `buffer`; nullopt when the receive time-out passed first, or when the
+  // datagram was longer than `buffer`: it is dropped whole, never taken cut short.
   [[nodiscard]] tv::TextResult<std::optional<Received>> receive(std::span<std::uint8_t> buffer);
 
   // The bound address (0.0.0.0:47808); an empty Endpoint when the system cannot tell.

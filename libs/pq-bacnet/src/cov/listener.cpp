@@ -42,6 +42,7 @@ class Listener {
 
   void run() {
     (void)socket_.set_receive_timeout(kPassTimeout);
+    (void)socket_.set_receive_buffer(bacnet::kBurstReceiveBufferSize);  // notifications come in bursts
     while (hooks_.keep_running()) {
       const auto target = hooks_.try_target();
       if (target) follow(*target);

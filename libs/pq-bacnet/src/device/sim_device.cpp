@@ -44,6 +44,7 @@ tv::TextResult<bacnet::UdpSocket> bind_device_socket(std::uint16_t port) {
   if (port != 0) HeldPorts::instance().wait_for_release(port, kPortReleaseWait);
   auto socket = bacnet::UdpSocket::bind_any_ipv4_or_ephemeral(port);
   if (!socket) return tv::unexpected("Sim socket bind: " + socket.error());
+  (void)socket->set_receive_buffer(bacnet::kBurstReceiveBufferSize);  // requests from many clients at once
   return std::move(*socket);
 }
 

@@ -133,6 +133,8 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
     return tv::unexpected(ProtocolError::connection_failed("set_broadcast: " + r.error()));
   if (auto r = socket.set_receive_timeout(kReadTimeout); !r)
     return tv::unexpected(ProtocolError::connection_failed("set_read_timeout: " + r.error()));
+  // The I-Ams answering one Who-Is come at once; a buffer the kernel will not grant is no failure.
+  (void)socket.set_receive_buffer(bacnet::kBurstReceiveBufferSize);
 
   std::vector<Ipv4> targets;
   {
@@ -155,7 +157,6 @@ Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(st
   while (true) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
     if (static_cast<std::uint64_t>(elapsed) >= timeout_secs) break;
-    buffer.fill(0);
     auto received = socket.receive(buffer);
     if (!received || !*received) continue;
     const auto& got = **received;

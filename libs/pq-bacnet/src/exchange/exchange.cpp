@@ -23,10 +23,10 @@ std::string text(std::string_view prefix, std::string_view rest) {
   return s;
 }
 
-// The filter step: the APDU of `datagram` when it answers the request `invoke_id` and comes
-// from exactly `target`; nothing for every other datagram.
+// The filter step: the APDU of `datagram` when it answers the request (`invoke_id`, `service`)
+// and comes from exactly `target`; nothing for every other datagram.
 std::optional<bacnet::Apdu> answer_to(bacnet::ByteSpan datagram, const bacnet::Endpoint& from,
-                                      const bacnet::Endpoint& target, std::uint8_t invoke_id) {
+                                      const bacnet::Endpoint& target, std::uint8_t invoke_id, std::uint8_t service) {
   if (!(from == target)) return std::nullopt;
   auto unwrapped = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::exact);
   if (!unwrapped) return std::nullopt;
@@ -36,7 +36,10 @@ std::optional<bacnet::Apdu> answer_to(bacnet::ByteSpan datagram, const bacnet::E
     case bacnet::PduType::SimpleAck:
     case bacnet::PduType::ComplexAck:
     case bacnet::PduType::Error:
-    case bacnet::PduType::Reject:
+      // The invoke id alone does not make an answer: one of another service is stray.
+      if (apdu->service_choice != service) return std::nullopt;
+      return *apdu;
+    case bacnet::PduType::Reject:  // these two name no service
     case bacnet::PduType::Abort:
       return *apdu;
     default:
@@ -133,7 +136,7 @@ Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
     if (!received) return tv::unexpected(ProtocolError::read_failed(text(row.recv_text, received.error())));
     if (!*received) continue;
     const auto apdu = answer_to(bacnet::ByteSpan(buffer.data(), (*received)->size), (*received)->from, target,
-                                *invoke_id);
+                                *invoke_id, request.service_choice);
     if (!apdu) continue;
 
     switch (apdu->type) {

@@ -1,5 +1,6 @@
 // The confirmed-request exchange: one BVLC/NPDU/APDU frame sent once, then the answer with the
-// same invoke id from exactly the target's socket address, until a deadline. Each module that
+// same invoke id and, where the answer names one, the same service choice, from exactly the
+// target's socket address, until a deadline. Each module that
 // sends confirmed requests defines its own row (invoke-id counter, deadline, receive time-out,
 // accepted answers, texts) next to the code that uses it:
 //

@@ -105,6 +105,20 @@ TEST(SimDevice, StartsPublishesAndAnswers) {
   EXPECT_EQ(client.ask(device->port(), who_is_datagram()), "10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
 }
 
+// A request longer than the receive buffer goes unanswered, even though the part that fits is
+// a whole ReadProperty (the BVLC length may fall short of the datagram here).
+TEST(SimDevice, OversizeRequestIsNotAnswered) {
+  Recorder r;
+  auto device = start_sample(r);
+  ASSERT_TRUE(device) << device.error();
+  LoopbackClient client;
+  auto oversize = read_property_datagram(1, {5, 2}, 85);
+  oversize.resize(65507, 0x00);
+  client.send(device->port(), oversize);
+  EXPECT_EQ(client.ask(device->port(), read_property_datagram(2, {5, 2}, 85)),
+            "30 02 0C 0C 01 40 00 02 19 55 3E 91 01 3F");
+}
+
 TEST(SimDevice, TicksGenerateValuesUntilAPointIsWritten) {
   Recorder r;
   auto device = start_sample(r);
