@@ -4,18 +4,51 @@
 
 namespace telvane::headless {
 
-std::optional<std::string> EventHub::Stream::next(std::chrono::milliseconds wait) {
+EventHub::Message EventHub::Stream::next(std::chrono::milliseconds wait) {
   std::unique_lock lk(m_);
   cv_.wait_for(lk, wait, [this] { return closed_ || !pending_.empty(); });
-  if (pending_.empty()) return std::nullopt;
-  std::string message = std::move(pending_.front());
+  if (pending_.empty()) return nullptr;
+  Message message = std::move(pending_.front());
   pending_.pop_front();
+  pending_bytes_ -= message->size();
   return message;
 }
 
 bool EventHub::Stream::closed() const {
   std::lock_guard lk(m_);
   return closed_;
+}
+
+std::size_t EventHub::Stream::queued() const {
+  std::lock_guard lk(m_);
+  return pending_.size();
+}
+
+bool EventHub::Stream::push(const Message& message) {
+  std::unique_lock lk(m_);
+  if (closed_) return false;
+  if (pending_.size() >= kMaxQueuedEvents ||
+      (!pending_.empty() && pending_bytes_ + message->size() > kMaxQueuedBytes)) {
+    lk.unlock();
+    close();
+    return false;
+  }
+  pending_.push_back(message);
+  pending_bytes_ += message->size();
+  lk.unlock();
+  cv_.notify_one();
+  return true;
+}
+
+void EventHub::Stream::close() {
+  std::deque<Message> dropped;
+  {
+    std::lock_guard lk(m_);
+    closed_ = true;
+    dropped.swap(pending_);
+    pending_bytes_ = 0;
+  }
+  cv_.notify_all();
 }
 
 std::shared_ptr<EventHub::Stream> EventHub::open(std::size_t max_streams) {
@@ -32,26 +65,15 @@ void EventHub::close(const std::shared_ptr<Stream>& stream) {
 }
 
 void EventHub::emit(std::string_view event, const wv::Value& payload) {
-  std::string message = "event: " + std::string(event) + "\ndata: " + wv::to_json_text(payload) + "\n\n";
+  const auto message = std::make_shared<const std::string>(
+      "event: " + std::string(event) + "\ndata: " + wv::to_json_text(payload) + "\n\n");
   std::lock_guard lk(m_);
-  for (const auto& s : streams_) {
-    {
-      std::lock_guard slk(s->m_);
-      s->pending_.push_back(message);
-    }
-    s->cv_.notify_one();
-  }
+  std::erase_if(streams_, [&](const std::shared_ptr<Stream>& s) { return !s->push(message); });
 }
 
 void EventHub::close_all() {
   std::lock_guard lk(m_);
-  for (const auto& s : streams_) {
-    {
-      std::lock_guard slk(s->m_);
-      s->closed_ = true;
-    }
-    s->cv_.notify_all();
-  }
+  for (const auto& s : streams_) s->close();
   streams_.clear();
 }
 

@@ -1,7 +1,12 @@
 #include "headless/headless_host.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 
 #include <httplib.h>
@@ -116,6 +121,11 @@ HeadlessServer::HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<Headless
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   server_->set_payload_max_length(kMaxBodyBytes);
+  // The bound socket, for start() to listen on again (httplib's defaults otherwise).
+  server_->set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    listen_fd_ = sock;
+  });
   routes();
 }
 
@@ -129,15 +139,30 @@ tv::Expected<std::uint16_t, std::string> HeadlessServer::start(std::uint16_t por
     bound = port;
   }
   if (bound <= 0) return tv::unexpected("cannot bind 127.0.0.1:" + std::to_string(port));
+  // httplib listens with the backlog it was compiled with (5 in Debian's shared library), and a
+  // burst of connections beyond it is reset. Listening again on the bound socket raises it.
+  if (::listen(listen_fd_, SOMAXCONN) != 0) {
+    const std::string why = std::strerror(errno);
+    ::close(listen_fd_);  // never served: httplib's stop() closes only a socket it listens on
+    return tv::unexpected("cannot listen on 127.0.0.1:" + std::to_string(bound) + ": " + why);
+  }
   port_ = static_cast<std::uint16_t>(bound);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    serving_ended_ = true;
+  });
   return port_;
 }
 
 void HeadlessServer::stop() {
   host_->events().close_all();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  // httplib's stop() does nothing before its loop runs, and the loop would then never end:
+  // a stop right after start waits for it. Bounded by the count.
+  for (int i = 0; i < 10000 && !server_->is_running() && !serving_ended_; ++i)
+    std::this_thread::sleep_for(1ms);
+  server_->stop();
+  thread_.join();
 }
 
 void HeadlessServer::routes() {

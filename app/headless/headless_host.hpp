@@ -10,10 +10,13 @@
 // Requests whose Host header is not 127.0.0.1:PORT, or that carry another Origin than
 // http://127.0.0.1:PORT, are refused with 403. A request body above kMaxBodyBytes is refused
 // with 413 (read to its end and dropped, never kept), an event stream beyond kMaxEventStreams
-// with 503. Every connection has a thread of its own and is kept alive between calls; nothing
-// is compressed (the client is on the same machine).
+// with 503; a stream whose reader falls behind by kMaxQueuedEvents events or kMaxQueuedBytes
+// is closed (event_hub.hpp). Every connection has a thread of its own and is kept alive between
+// calls; the listening queue is the system's largest. Nothing is compressed (the client is on
+// the same machine).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -93,6 +96,8 @@ class HeadlessServer {
   wv::CommandHandler handler_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> serving_ended_ = false;  // httplib's loop returned
+  int listen_fd_ = -1;  // owned by server_
   std::uint16_t port_ = 0;
 };
 

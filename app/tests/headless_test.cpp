@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,7 +265,7 @@ TEST_F(HeadlessTest, StreamsNeverTakeEveryConnection) {
   constexpr std::size_t kStreams = telvane::headless::kMaxEventStreams;
   std::vector<telvane::testing::RawHttp> streams;
   streams.reserve(kStreams);
-  // One after the other: the host's listen queue is short.
+  // One after the other: each waits for its answer.
   for (std::size_t i = 0; i < kStreams; ++i) {
     auto& s = streams.emplace_back(port_);
     ASSERT_TRUE(s.send(s.request("GET", "/events")));
@@ -284,6 +287,96 @@ TEST_F(HeadlessTest, StreamsNeverTakeEveryConnection) {
   auto r = c.response();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, kEchoed);
+}
+
+// A stream whose reader stalls is closed once its queue goes over the cap, and its connection
+// ends; a stream that reads keeps getting every event.
+TEST_F(HeadlessTest, ClosesAStreamWhoseReaderStalls) {
+  telvane::testing::RawHttp stalled(port_);
+  ASSERT_TRUE(stalled.send(stalled.request("GET", "/events")));
+  ASSERT_TRUE(stalled.head());
+
+  std::atomic<std::size_t> received = 0;
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    auto c = client();
+    std::string seen;
+    c.Get("/events", [&](const char* data, std::size_t n) {
+      seen.append(data, n);
+      for (std::size_t at; (at = seen.find("\n\n")) != std::string::npos; seen.erase(0, at + 2))
+        if (seen.starts_with("event: ")) ++received;
+      return !done;
+    });
+  });
+  for (int i = 0; i < 5000 && host_->events().streams() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(host_->events().streams(), 2u);
+
+  // Large events, so that the socket buffers fill and the stalled stream's queue grows; each
+  // waits for the reader, whose queue so stays short.
+  constexpr std::size_t kEventBytes = 64 * 1024;
+  const Json payload = std::string(kEventBytes, 'x');
+  // The stalled stream holds at most what the kernel buffers (the host's send buffer at its
+  // largest, the reader's receive buffer), the event being written and its queue's cap: then
+  // it must be gone, without waiting for httplib's write time-out.
+  std::size_t wmem[3] = {};
+  std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> wmem[0] >> wmem[1] >> wmem[2];
+  int rcvbuf = 0;
+  socklen_t length = sizeof rcvbuf;
+  EXPECT_EQ(getsockopt(stalled.fd(), SOL_SOCKET, SO_RCVBUF, &rcvbuf, &length), 0);
+  const std::size_t most =
+      (wmem[2] + static_cast<std::size_t>(rcvbuf) + telvane::headless::kMaxQueuedBytes) / kEventBytes + 2;
+  std::size_t sent = 0;
+  const auto emit_one = [&] {
+    host_->emit("sim-tick", payload);
+    ++sent;
+    for (int i = 0; i < 10000 && received < sent; ++i) std::this_thread::sleep_for(1ms);
+    return received == sent;
+  };
+  while (sent <= most && host_->events().streams() == 2)
+    if (!emit_one()) break;
+  const bool dropped = host_->events().streams() == 1;
+  EXPECT_TRUE(dropped) << "after " << sent << " events, at most " << most;
+  if (dropped) {
+    EXPECT_TRUE(stalled.until_closed());
+  }
+  EXPECT_TRUE(emit_one());  // the reading stream is still open
+  done = true;
+  host_->emit("sim-tick", payload);
+  reader.join();
+}
+
+// The listening socket's queue is the system's largest, not httplib's 5: a burst of connections
+// is not reset.
+TEST_F(HeadlessTest, ListensWithTheSystemsBacklog) {
+  int listening = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    int accepting = 0;
+    socklen_t length = sizeof accepting;
+    sockaddr_in address{};
+    socklen_t address_length = sizeof address;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) == 0 && accepting == 1 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_length) == 0 &&
+        address.sin_family == AF_INET && ntohs(address.sin_port) == port_)
+      listening = fd;
+  }
+  ASSERT_GE(listening, 0);
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  ASSERT_EQ(getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+  // For a listening socket the kernel reports its backlog here.
+  int system_max = SOMAXCONN;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> system_max;
+  EXPECT_EQ(info.tcpi_sacked, static_cast<unsigned>(std::min(system_max, SOMAXCONN)));
+}
+
+// A server stopped before its accept loop ran used to wait in that loop for ever.
+TEST(HeadlessServerStop, EndsRightAfterStart) {
+  auto host = std::make_shared<telvane::headless::HeadlessHost>();
+  for (int i = 0; i < 20; ++i) {
+    telvane::headless::HeadlessServer server{telvane::page_files(), host, {}};
+    ASSERT_TRUE(server.start(0));
+  }
 }
 
 #ifdef TELVANE_HEADLESS_EXE

@@ -45,6 +45,7 @@ class RawHttp {
   RawHttp& operator=(RawHttp&&) = delete;
 
   bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
   // "METHOD PATH" with the host's own Host header; a body gets its Content-Length.
   static std::string request(std::uint16_t port, std::string_view method, std::string_view path,
@@ -92,6 +93,13 @@ class RawHttp {
     r->body = buffer_.substr(0, length);
     buffer_.erase(0, length);
     return r;
+  }
+
+  // Reads and drops everything up to the end of the connection: false when it did not end
+  // within the time-out of one read.
+  bool until_closed() {
+    while (fill()) buffer_.clear();
+    return eof_;
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "app_impl.hpp"
@@ -42,6 +43,20 @@ std::vector<std::string> read_cmdline() {
   return args;
 }
 
+// Names the displays GDK was pointed at, for the one line a start without a display ends with.
+std::string no_display_text() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  const bool has_wayland = wayland != nullptr && *wayland != '\0';
+  const bool has_x11 = x11 != nullptr && *x11 != '\0';
+  if (!has_wayland && !has_x11) return "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string tried;
+  if (has_wayland) tried = "Wayland display " + std::string(wayland);
+  if (has_wayland && has_x11) tried += " or ";
+  if (has_x11) tried += "X display " + std::string(x11);
+  return "cannot open " + tried;
+}
+
 }  // namespace
 
 AppImpl::AppImpl(Context context, SetupHook hook, CommandHandler handler,
@@ -59,6 +74,9 @@ tv::Expected<void, std::string> AppImpl::init() {
   if (g_application_id_is_valid(context_.identifier.c_str()) == FALSE) {
     return tv::unexpected("Invalid application identifier: " + context_.identifier);
   }
+  // GTK would open the display only when the application starts, and WebKit then crashes on
+  // the missing one: without a display the program ends here, before anything is shown.
+  if (gtk_init_check() == FALSE) return tv::unexpected(no_display_text());
   // Non-unique: several instances (and tests) may run side by side.
   gtk_ = adopt(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(gtk_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
