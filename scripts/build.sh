@@ -5,5 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${TV_BUILD_DIR:-$root/build}
+"$root/scripts/ownership-check.sh" "$root" "$dir"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_WERROR=ON -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
 cmake --build "$dir"

@@ -2,9 +2,11 @@
 # Installs what Telvane needs on Debian 12, only what is missing, and the npm packages.
 #   setup.sh          build and run
 #   setup.sh --test   build, run and every test
-# Every check that can fail runs before anything is installed.
+# Every check that can fail runs before anything is installed, the first whether an earlier run
+# as root left files here that this user cannot write.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/ownership-check.sh" "$root" "${TV_BUILD_DIR:-$root/build}"
 
 build_pkgs=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libasio-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libarchive-dev libbrotli-dev brotli

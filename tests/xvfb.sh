@@ -2,6 +2,17 @@
 # (which shows the end of the program's output, $log) and a cleanup on exit that stops the
 # program ($app_pid) and Xvfb ($xvfb_pid).
 
+# For a user other than root, WebKit's sandbox (bubblewrap) needs user namespaces. Where they are
+# refused, as always in a chroot, the test skips with the reason (exit 77).
+sandbox_or_skip() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  local why
+  why=$(unshare --user true 2>&1) && return 0
+  echo "SKIP: user namespaces are refused (${why:-unshare failed}); WebKit's sandbox needs them:" \
+    "/ must be the root of its own mount namespace (a machine, a container, pivot_root), not a chroot"
+  exit 77
+}
+
 # Usage: window_test_frame NAME (the name goes into the temporary directory's).
 window_test_frame() {
   tmp=$(mktemp -d "/tmp/tv-$1.XXXXXX")
@@ -19,6 +30,19 @@ window_test_cleanup() {
 }
 
 fail() { echo "FAIL: $*"; echo "--- telvane output"; tail -n 40 "$log" 2>/dev/null; exit 1; }
+
+# Usage: await_line PATTERN TENTHS MESSAGE. Waits up to TENTHS tenths of a second for a line of
+# the program's output ($log) that matches PATTERN; fails with MESSAGE when none comes, or when the
+# program ($app_pid) ends before.
+await_line() {
+  for _ in $(seq "$2"); do
+    grep -q "$1" "$log" && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null || fail "telvane ended early"
+  grep -q "$1" "$log" || fail "$3"
+}
 
 # Ends the program with SIGTERM; it must go promptly.
 end_program() {

@@ -11,6 +11,7 @@ out=$2
 for tool in Xvfb xwininfo xprop import convert; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+sandbox_or_skip
 
 mkdir -p "$out"
 shot="$out/real-window.png"
@@ -25,13 +26,7 @@ private_home
 app_pid=$!
 
 # The page is running once it has made a call (at start: its listeners and the update check).
-for _ in $(seq 450); do
-  grep -q '^call: ' "$log" && break
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null || fail "telvane ended early"
-grep -q '^call: ' "$log" || fail "the page made no call within 45 s"
+await_line '^call: ' 450 "the page made no call within 45 s"
 
 # What the X server sees: the page area below the menu bar.
 check_main_window

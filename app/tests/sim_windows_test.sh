@@ -14,6 +14,7 @@ out=$2
 for tool in Xvfb xwininfo xprop import convert xdotool; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+sandbox_or_skip
 
 mkdir -p "$out"
 log="$out/sim-windows.log"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # setup.sh against stand-ins for apt-get, dpkg-query, node, npm, id and sudo: what it refuses, it
-# refuses before apt-get runs; without Node.js it installs Debian's nodejs and npm with the rest.
+# refuses before apt-get runs; without Node.js it installs Debian's nodejs and npm with the rest;
+# a build folder of another user (a run as root left it) stops it first, with what to do.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/setup-test.XXXXXX)
@@ -9,31 +10,41 @@ failures=0
 
 # A copy of the scripts folder whose npm step only records that it ran.
 mkdir -p "$tmp/tree/scripts"
-cp "$here/../setup.sh" "$tmp/tree/scripts/"
+cp "$here/../setup.sh" "$here/../ownership-check.sh" "$tmp/tree/scripts/"
 cat >"$tmp/tree/scripts/npm-ensure.sh" <<'EOF'
 #!/bin/bash
 echo "npm-ensure $(basename "$1")" >>"$CALLS"
 EOF
 chmod +x "$tmp/tree/scripts/npm-ensure.sh"
 
-# case: name | node version ("" = none) | npm version ("" = none) | uid | sudo there | installed
-#       | expected exit | expected in the calls log (regex, "" = none) | not in it | expected in stderr
+# case: name | node version ("" = none) | npm version ("" = none) | uid (self: the runner's, other:
+#       another's) | sudo there | installed | build/ there (made by the runner) | expected exit
+#       | expected in the calls log (regex, "" = none) | not in it | expected in stderr
 cases=(
-  "node too old|16.20.2|8.19.4|0|yes|none|1||apt-get|Node.js v16.20.2 is too old"
-  "npm too old|18.20.4|6.14.18|0|yes|none|1||apt-get|npm 6.14.18 is too old"
-  "no sudo as a user|18.20.4|9.2.0|1000|no|none|1||apt-get|not root and no sudo"
-  "no Node.js at all|||0|yes|none|0|apt-get install .* nodejs npm$|sudo|"
-  "user with sudo|20.19.0|10.8.2|1000|yes|none|0|sudo apt-get update|nodejs|"
-  "everything there|18.20.4|9.2.0|1000|no|all|0|npm-ensure ui|apt-get|"
+  "node too old|16.20.2|8.19.4|0|yes|none|no|1||apt-get|Node.js v16.20.2 is too old"
+  "npm too old|18.20.4|6.14.18|0|yes|none|no|1||apt-get|npm 6.14.18 is too old"
+  "no sudo as a user|18.20.4|9.2.0|1000|no|none|no|1||apt-get|not root and no sudo"
+  "no Node.js at all|||0|yes|none|no|0|apt-get install .* nodejs npm$|sudo|"
+  "user with sudo|20.19.0|10.8.2|1000|yes|none|no|0|sudo apt-get update|nodejs|"
+  "everything there|18.20.4|9.2.0|1000|no|all|no|0|npm-ensure ui|apt-get|"
+  "build folder of another user|20.19.0|10.8.2|other|yes|none|yes|1||apt-get|hold files of another user (a run as root leaves them): build"
+  "build folder of the user|18.20.4|9.2.0|self|no|all|yes|0|npm-ensure ui|apt-get|"
+  "root, build folder of another|18.20.4|9.2.0|0|no|all|yes|0|npm-ensure ui|apt-get|"
 )
 
 stub() { printf '#!/bin/bash\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
 
 for c in "${cases[@]}"; do
-  IFS='|' read -r name node npm uid sudo installed want_rc want_call no_call want_err <<<"$c"
+  IFS='|' read -r name node npm uid sudo installed build want_rc want_call no_call want_err <<<"$c"
+  case "$uid" in
+    self) uid=$(id -u) ;;
+    other) uid=$(($(id -u) + 1)) ;;
+  esac
+  rm -rf "$tmp/tree/build"
+  [ "$build" = yes ] && mkdir -p "$tmp/tree/build" && : >"$tmp/tree/build/CMakeCache.txt"
   bin="$tmp/bin-${name// /-}"
   rm -rf "$bin" && mkdir -p "$bin"
-  for tool in bash env grep cut dirname cat basename; do ln -s "$(command -v $tool)" "$bin/$tool"; done
+  for tool in bash env grep cut dirname cat basename find; do ln -s "$(command -v $tool)" "$bin/$tool"; done
   export CALLS="$tmp/calls-${name// /-}"
   : >"$CALLS"
   stub apt-get 'echo "apt-get $*" >>"$CALLS"'

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "bacnet/apdu.hpp"
@@ -109,9 +111,12 @@ class Peer {
   std::string buffer_;
 };
 
-bool peer_available() {
-  return std::filesystem::exists(kPeerDir / "node_modules" / "@bacnet-js" / "client") &&
-         std::system("command -v node >/dev/null 2>&1") == 0;
+// Why the peer cannot run here, in the words of the other peer tests; none when it can.
+std::optional<std::string> peer_missing() {
+  if (!std::filesystem::exists(kPeerDir / "node_modules" / "@bacnet-js" / "client"))
+    return "@bacnet-js/client is not installed in " + kPeerDir.string() + " (npm ci there)";
+  if (std::system("command -v node >/dev/null 2>&1") != 0) return "node is not installed";
+  return std::nullopt;
 }
 
 // A socket on 127.0.0.1 whose receives wait at most 100 ms.
@@ -161,7 +166,7 @@ std::optional<Answer> await(UdpSocket& link, const Endpoint& from, const std::fu
 class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!peer_available()) GTEST_SKIP() << "node or " << kPeerDir << "/node_modules missing";
+    if (auto missing = peer_missing()) GTEST_SKIP() << *missing;
   }
 };
 

@@ -15,14 +15,31 @@
 
 namespace {
 
-std::string run(const std::string& cmd) {
+std::string read_all(FILE* f) {
   std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), &pclose);
-  if (!p) return out;
   char buf[4096];
   std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   return out;
+}
+
+std::string run(const std::string& cmd) {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), &pclose);
+  return p ? read_all(p.get()) : std::string();
+}
+
+std::string read_file(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r"), &std::fclose);
+  return f ? read_all(f.get()) : std::string();
+}
+
+// Where frame n's header starts in the dissector output: at its very start or at the start of a
+// line. Anything tshark prints ahead of the first frame (as root, a warning) goes to stderr.
+std::size_t frame_start(const std::string& text, std::size_t n) {
+  const std::string header = "Frame " + std::to_string(n) + ":";
+  if (text.starts_with(header)) return 0;
+  const auto at = text.find("\n" + header);
+  return at == std::string::npos ? at : at + 1;
 }
 
 }  // namespace
@@ -44,14 +61,16 @@ int main() {
     std::cerr << "cannot write " << pcap << "\n";
     return 1;
   }
-  const std::string text = run("timeout 120 tshark -n -r '" + pcap + "' -V 2>&1");
+  const auto errors = (dir / "tshark.err").string();
+  const std::string text = run("timeout 120 tshark -n -r '" + pcap + "' -V 2>'" + errors + "'");
   int failures = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto& g = frames[i];
-    const auto begin = text.find("\nFrame " + std::to_string(i + 1) + ":");
-    const auto end = text.find("\nFrame " + std::to_string(i + 2) + ":");
+    const auto begin = frame_start(text, i + 1);
+    const auto end = frame_start(text, i + 2);
     if (begin == std::string::npos) {
-      std::cerr << g.name << ": no frame " << i + 1 << " in the dissector output\n" << text << "\n";
+      std::cerr << g.name << ": no frame " << i + 1 << " in the dissector output\n" << text << "\n"
+                << "---- tshark's standard error ----\n" << read_file(errors) << "\n";
       ++failures;
       continue;
     }

@@ -131,8 +131,12 @@ tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRe
   auto current = parse_version(request.current_version);
   if (!current) return tv::unexpected(current.error());
   std::string last_error = "no update endpoint is configured";
+  bool asked = false;
   for (const auto& templ : request.endpoints) {
     const auto url = fill_endpoint(templ, request.platform, request.current_version);
+    // Looking the host up would only send DNS queries that cannot succeed.
+    if (host_never_resolves(url)) continue;
+    asked = true;
     auto response = get(url, "application/json", options.max_description_bytes, nullptr, options);
     if (!response) {
       last_error = response.error();
@@ -149,6 +153,8 @@ tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRe
     if (compare(release->version, *current) <= 0) return std::optional<Release>{};
     return std::optional<Release>(std::move(*release));
   }
+  // Only placeholders: there is no update to be had.
+  if (!asked && !request.endpoints.empty()) return std::optional<Release>{};
   return tv::unexpected(last_error);
 }
 

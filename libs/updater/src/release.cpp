@@ -73,6 +73,20 @@ std::string fill_endpoint(std::string_view url_template, const Platform& platfor
   return url;
 }
 
+bool host_never_resolves(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  auto authority = url.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) return false;  // an IPv6 address
+  auto host = authority.substr(0, authority.find(':'));
+  if (host.ends_with('.')) host.remove_suffix(1);
+  constexpr std::string_view tld = "invalid";
+  if (host.size() < tld.size() || !equal_icase(host.substr(host.size() - tld.size()), tld)) return false;
+  return host.size() == tld.size() || host[host.size() - tld.size() - 1] == '.';
+}
+
 tv::Expected<Release, std::string> parse_release(std::string_view body,
                                                  const std::vector<std::string>& keys) {
   auto json = nlohmann::json::parse(body, nullptr, false);

@@ -105,6 +105,24 @@ TEST_F(Https, FirstEndpointThatAnswersDecides) {
   EXPECT_EQ((*r)->version_text, "1.3.0");
 }
 
+const std::string kPlaceholder = "https://updates.telvane.invalid/update/{{target}}/{{arch}}/{{current_version}}";
+
+// No look-up and no request: the answer is there at once.
+TEST(Check, PlaceholderAloneAnswersNoUpdate) {
+  auto r = updater::check_for_update({{kPlaceholder}, "1.1.0"});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(*r);
+}
+
+TEST_F(Https, PlaceholderBeforeARealEndpointLeavesItToDecide) {
+  server_->set("/check", {200, R"({"version":"1.3.0","url":"https://h/a","signature":"s"})"});
+  auto req = request("/check");
+  req.endpoints.insert(req.endpoints.begin(), kPlaceholder);
+  auto r = updater::check_for_update(req, trusted());
+  ASSERT_TRUE(r && *r) << (r ? "no update" : r.error());
+  EXPECT_EQ((*r)->version_text, "1.3.0");
+}
+
 struct Recorded {
   std::vector<std::string> events;
   updater::DownloadEvents sink() {

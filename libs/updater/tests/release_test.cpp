@@ -15,6 +15,26 @@ TEST(Endpoint, FillsPlainAndPercentEncodedPlaceholders) {
             "https://h/u/linux/x86_64?v=1.1.0&x=%2F");
 }
 
+TEST(Endpoint, HostsUnderInvalidNeverResolve) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://updates.telvane.invalid/update/linux/x86_64/1.1.0", true},
+      {"https://UPDATES.Telvane.INVALID./update", true},
+      {"https://invalid/update", true},
+      {"https://user:pw@host.invalid:8443/update", true},
+      {"https://host.invalid?v=1", true},
+      {"https://invalid.example.com/update", false},
+      {"https://example.notinvalid/update", false},
+      {"https://example.invalidx/update", false},
+      {"https://example.com/update/host.invalid", false},
+      {"https://example.com/?next=https://x.invalid", false},
+      {"https://a.invalid@example.com/update", false},
+      {"https://127.0.0.1:8443/update", false},
+      {"https://[::1]:8443/update", false},
+      {"updates.telvane.invalid", false},
+  };
+  for (auto [url, never] : cases) EXPECT_EQ(updater::host_never_resolves(url), never) << url;
+}
+
 TEST(Platform, KeysPreferTheBundleKind) {
   EXPECT_EQ(kKeys, (std::vector<std::string>{"linux-x86_64-dir", "linux-x86_64"}));
   EXPECT_EQ(updater::build_platform().target, "linux");

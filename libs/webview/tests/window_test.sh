@@ -11,6 +11,7 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 for tool in xwininfo xprop import; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+sandbox_or_skip
 
 mkdir -p "$out"
 rm -f "$out"/host.log "$out"/host.err "$out"/screenshot.png

@@ -16,8 +16,7 @@ class HistoryPeer : public DispatcherFixture {
   static constexpr std::uint32_t kDevice = 1234;
 
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
-      GTEST_SKIP() << "tests/peer is not installed (npm install there)";
+    if (auto missing = pq_bacnet::testing::peer_missing(TV_PEER_DIR)) GTEST_SKIP() << *missing;
     port_ = pq_bacnet::testing::free_loopback_port();
     peer_.emplace(std::string(TV_PEER_DIR) + "/history_device.js",
                   std::vector<std::string>{"--port", std::to_string(port_), "--device", std::to_string(kDevice)});

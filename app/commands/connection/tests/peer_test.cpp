@@ -16,8 +16,7 @@ using Json = nlohmann::json;
 class PeerDevice : public telvane::testing::DispatcherFixture {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
-      GTEST_SKIP() << "tests/peer is not installed (npm install there)";
+    if (auto missing = pq_bacnet::testing::peer_missing(TV_PEER_DIR)) GTEST_SKIP() << *missing;
     port_ = pq_bacnet::testing::free_loopback_port();
     peer_.emplace(std::string(TV_PEER_DIR) + "/device.js", std::vector<std::string>{std::to_string(port_), "1234"});
     if (!peer_->wait_ready()) GTEST_SKIP() << "node or the peer did not start";

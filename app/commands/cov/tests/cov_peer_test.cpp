@@ -38,8 +38,7 @@ class CovPeer : public telvane::testing::DispatcherFixture {
   void SetUp() override {
     if (pq_bacnet::testing::netns::isolation_failure())
       GTEST_SKIP() << "no private network namespace: " << *pq_bacnet::testing::netns::isolation_failure();
-    if (!std::filesystem::exists(std::string(TV_PEER_DIR) + "/node_modules/@bacnet-js/client"))
-      GTEST_SKIP() << "tests/peer is not installed (npm install there)";
+    if (auto missing = pq_bacnet::testing::peer_missing(TV_PEER_DIR)) GTEST_SKIP() << *missing;
     auto ns = PeerNamespace::create(1);
     if (!ns) GTEST_SKIP() << "cannot create a peer namespace: " << ns.error();
     ns_.emplace(std::move(*ns));

@@ -37,8 +37,7 @@ std::vector<SimPointDef> points() {
 
 TEST(SimDevicePeer, AnIndependentClient) {
   const std::filesystem::path dir = TV_PEER_DIR;
-  if (!std::filesystem::exists(dir / "node_modules" / "@bacnet-js" / "client"))
-    GTEST_SKIP() << "@bacnet-js/client is not installed in " << dir << " (npm ci there)";
+  if (auto missing = pq_bacnet::testing::peer_missing(dir)) GTEST_SKIP() << *missing;
 
   std::mutex m;
   std::vector<std::pair<std::string, double>> writes;

@@ -99,4 +99,9 @@ std::uint16_t free_loopback_port() {
   return s ? s->local_port() : 0;
 }
 
+std::optional<std::string> peer_missing(const std::filesystem::path& dir) {
+  if (std::filesystem::exists(dir / "node_modules" / "@bacnet-js" / "client")) return std::nullopt;
+  return "@bacnet-js/client is not installed in " + dir.string() + " (npm ci there)";
+}
+
 }  // namespace pq_bacnet::testing

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class PeerProcess {
   int stdout_ = -1;
   std::string pending_;  // printed, not yet read as a line
 };
+
+// Why the peers in `dir` (tests/peer) cannot run, in the words every peer test skips with; none
+// when their npm packages are installed.
+std::optional<std::string> peer_missing(const std::filesystem::path& dir);
 
 // A loopback UDP port nobody holds right now.
 std::uint16_t free_loopback_port();

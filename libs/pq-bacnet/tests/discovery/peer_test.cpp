@@ -17,8 +17,7 @@ class PeerDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::filesystem::path dir = TV_PEER_DIR;
-    if (!std::filesystem::exists(dir / "node_modules" / "@bacnet-js" / "client"))
-      GTEST_SKIP() << "@bacnet-js/client is not installed in " << dir << " (npm ci there)";
+    if (auto missing = testing::peer_missing(dir)) GTEST_SKIP() << *missing;
     port_ = testing::free_loopback_port();
     peer_.emplace((dir / "browse_device.js").string(), std::vector<std::string>{std::to_string(port_), std::to_string(kPeerDevice)});
     ASSERT_TRUE(peer_->wait_ready()) << "the node peer did not start";

@@ -39,7 +39,8 @@ struct CheckRequest {
 
 // Nothing when there is no newer release: a 204 answer, or a version not above the current
 // one. An error for any other non-success answer, an unreadable description, a missing
-// url or signature. The first endpoint that answers decides.
+// url or signature. The first endpoint that answers decides. Endpoints whose host never
+// resolves (host_never_resolves) are not asked; when they are all there is, there is no update.
 tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRequest& request,
                                                                    const HttpOptions& options = {});
 

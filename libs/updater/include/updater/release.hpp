@@ -32,6 +32,10 @@ std::vector<std::string> platform_keys(const Platform& platform);
 std::string fill_endpoint(std::string_view url_template, const Platform& platform,
                           std::string_view current_version);
 
+// Whether the URL's host lies under "invalid", which never resolves (RFC 6761): the built-in
+// placeholder endpoint does, and is never asked.
+bool host_never_resolves(std::string_view url);
+
 // Size bounds, far above any real release: anything larger is refused unread.
 inline constexpr std::uint64_t kMaxDescriptionBytes = 1ull << 20;   // the check's answer
 inline constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;     // the release archive
