@@ -79,6 +79,10 @@ Endpoint Endpoint::ipv4(const std::array<std::uint8_t, 4>& address, std::uint16_
   return from(a);
 }
 
+Endpoint origin_of(const std::optional<BipAddress>& forwarded_from, const Endpoint& received_from) {
+  return forwarded_from ? Endpoint::ipv4(forwarded_from->ip, forwarded_from->port) : received_from;
+}
+
 std::string Endpoint::address_text() const {
   char buf[INET6_ADDRSTRLEN] = {};
   if (storage.ss_family == AF_INET) {

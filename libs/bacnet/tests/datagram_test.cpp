@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bacnet/datagram.hpp"
+#include "bacnet/endpoint.hpp"
 
 namespace bacnet {
 namespace {
@@ -40,6 +41,10 @@ TEST(UnwrapDatagram, FunctionsThatCarryAnApdu) {
     ASSERT_TRUE(d) << c.what << ": " << d.error().message;
     EXPECT_EQ(d->function, c.function) << c.what;
     EXPECT_EQ(d->forwarded_from, c.forwarded_from) << c.what;
+    // The peer is the node that sent the NPDU, not the BBMD that relayed it.
+    const auto relay = Endpoint::ipv4(std::array<std::uint8_t, 4>{127, 0, 0, 7}, 47808);
+    const auto peer = c.forwarded_from ? Endpoint::ipv4(origin.ip, origin.port) : relay;
+    EXPECT_EQ(origin_of(d->forwarded_from, relay), peer) << c.what;
     EXPECT_EQ(Bytes(d->apdu.begin(), d->apdu.end()), kApdu) << c.what;
     EXPECT_EQ(d->apdu.data() + d->apdu.size(), c.datagram.data() + c.datagram.size()) << c.what;
   }

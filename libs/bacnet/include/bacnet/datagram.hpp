@@ -3,8 +3,7 @@
 //
 //   auto d = bacnet::unwrap_datagram(ByteSpan(buffer.data(), got->size), bacnet::BvlcLength::exact);
 //   if (!d) continue;                                  // not a BACnet/IP datagram with an APDU
-//   const auto reply_to = d->forwarded_from ? Endpoint::ipv4(d->forwarded_from->ip, d->forwarded_from->port)
-//                                           : got->from;
+//   const auto reply_to = bacnet::origin_of(d->forwarded_from, got->from);  // endpoint.hpp, datalink
 //   auto apdu = bacnet::decode_apdu(d->apdu);
 #pragma once
 

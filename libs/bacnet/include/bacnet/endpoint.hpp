@@ -3,7 +3,7 @@
 //   auto device = bacnet::Endpoint::parse("192.0.2.7:47808");   // no host names
 //   if (!device) return fail(device.error());                  // "invalid socket address syntax"
 //   log(device->to_string());                                  // "192.0.2.7:47808", "[::1]:47808"
-//   auto origin = bacnet::Endpoint::ipv4(forwarded->ip, forwarded->port);  // a Forwarded-NPDU's source
+//   auto origin = bacnet::origin_of(datagram->forwarded_from, received_from);  // who sent the NPDU
 #pragma once
 
 #include <netinet/in.h>
@@ -14,7 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
 #include <tv/expected.hpp>
+
+#include "bacnet/bvlc.hpp"
 
 namespace bacnet {
 
@@ -36,5 +39,10 @@ struct Endpoint {
   // Same family, address and port (for IPv6 also flow information and scope id).
   friend bool operator==(const Endpoint& a, const Endpoint& b);
 };
+
+// Who sent a received NPDU: the original source that a Forwarded-NPDU names (the datagram itself
+// comes from the BBMD that relayed it), else the datagram's own sender. Every receiver that answers
+// or checks its peer takes the peer from here.
+Endpoint origin_of(const std::optional<BipAddress>& forwarded_from, const Endpoint& received_from);
 
 }  // namespace bacnet

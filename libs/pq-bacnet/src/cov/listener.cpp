@@ -111,9 +111,7 @@ class Listener {
     const auto& r = **got;
     auto received = read_notification_datagram(bacnet::ByteSpan(buffer_.data(), r.size));
     if (!received || !target_) return;
-    const auto sender = received->forwarded_from
-                            ? bacnet::Endpoint::ipv4(received->forwarded_from->ip, received->forwarded_from->port)
-                            : r.from;
+    const auto sender = bacnet::origin_of(received->forwarded_from, r.from);
     if (!(sender == *target_) || !hooks_.keep_running()) return;
     // Unanswered, the device would send it again and may end the subscription.
     if (received->confirmed_invoke_id) {

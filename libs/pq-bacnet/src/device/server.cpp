@@ -44,9 +44,7 @@ std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagr
   if (!request) return std::nullopt;
   auto apdu = bacnet::decode_apdu(request->apdu);
   if (!apdu) return std::nullopt;
-  const bacnet::Endpoint sender = request->forwarded_from
-                                      ? bacnet::Endpoint::ipv4(request->forwarded_from->ip, request->forwarded_from->port)
-                                      : source;
+  const bacnet::Endpoint sender = bacnet::origin_of(request->forwarded_from, source);
   auto out = answer(state, *apdu, sender, now, on_write);
   if (!out) return std::nullopt;
   auto frame = wrap_apdu_unicast(*out);

@@ -93,8 +93,7 @@ std::optional<types::BacnetDiscoveredDevice> parse_iam_response(bacnet::ByteSpan
   auto i_am = bacnet::decode_i_am(apdu.subspan(2));
   if (!i_am) return std::nullopt;
 
-  const auto& origin = unwrapped->forwarded_from;
-  const auto sender = origin ? bacnet::Endpoint::ipv4(origin->ip, origin->port) : from;
+  const auto sender = bacnet::origin_of(unwrapped->forwarded_from, from);
   types::BacnetDiscoveredDevice device;
   device.device_instance = i_am->device.instance;
   device.ip = sender.address_text();
