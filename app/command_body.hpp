@@ -38,9 +38,15 @@ struct CommandContext {
 // The arguments of one call, read in table order (dispatcher.cpp).
 class CommandArgs;
 
-// Moves argument `index`, of C++ type T, out of `args`; defined for the types of ArgTypes.
+// The value argument `index` holds, which is of the type `type` names (dispatcher.cpp); the
+// variant stays there, so that a body's file does not compile it.
+void* arg_at(CommandArgs& args, std::size_t index, ArgType type);
+
+// Moves argument `index`, of C++ type T (one of ArgTypes), out of `args`.
 template <class T>
-T take_arg(CommandArgs& args, std::size_t index);
+T take_arg(CommandArgs& args, std::size_t index) {
+  return std::move(*static_cast<T*>(arg_at(args, index, arg_type_of<T>())));
+}
 
 template <class... A>
 using BodyOf = asio::awaitable<Reply> (*)(CommandContext, A...);

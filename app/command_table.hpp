@@ -1,45 +1,20 @@
-// The 26 commands the page may call, with their arguments in reading order, as data.
+// The 26 commands the page may call, with their arguments in reading order, as data. The rows and
+// the argument types are generated from the contract, app/contract/*.tsv (its README).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
-#include <pq_bacnet/device_types.hpp>
-#include <pq_bacnet/types.hpp>
+#include "command_arg_types.hpp"  // ArgType and ArgTypes, generated from contract/types.tsv
 
 namespace telvane {
-
-enum class ArgType {
-  Text,
-  U16,
-  U32,
-  U64,
-  I32,
-  F64,
-  Bool,
-  BacnetConfig,
-  BacnetObject,
-  BacnetObjectList,
-  BacnetValue,
-  SimPointDefList,
-};
 
 template <class... T>
 struct TypeList {
   static constexpr std::size_t size = sizeof...(T);
 };
-
-// The C++ type of each ArgType, in the enumeration's order (the dispatcher's ArgValue holds one).
-using ArgTypes = TypeList<std::string, std::uint16_t, std::uint32_t, std::uint64_t, std::int32_t, double, bool,
-                          pq_bacnet::types::BacnetConfig, pq_bacnet::types::BacnetObject,
-                          std::vector<pq_bacnet::types::BacnetObject>, pq_bacnet::types::BacnetValue,
-                          std::vector<pq_bacnet::device::SimPointDef>>;
 
 template <class T>
 constexpr ArgType arg_type_of() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include <jsonread/jsonread.hpp>
 #include <rt/runtime.hpp>
@@ -12,33 +13,23 @@ namespace {
 
 using Json = nlohmann::json;
 
-template <class T, class Reader>
-tv::Expected<ArgValue, std::string> wrap(Reader reader, const Json& v) {
+using ArgReader = tv::Expected<ArgValue, std::string> (*)(const Json&);
+
+// Reads a value of the type `type` names with `reader`, the function types.tsv gives it.
+template <ArgType type, auto reader>
+tv::Expected<ArgValue, std::string> read_as(const Json& v) {
   auto r = reader(v);
   if (!r) return tv::unexpected(std::move(r.error()));
-  return ArgValue(std::in_place_type<T>, std::move(*r));
+  return ArgValue(std::in_place_index<static_cast<std::size_t>(type)>, std::move(*r));
 }
 
+#include "command_arg_readers.inc"  // kArgReaders, generated from contract/types.tsv
+static_assert(std::size(kArgReaders) == ArgTypes::size);
+
 tv::Expected<ArgValue, std::string> read_arg(ArgType type, const Json& v) {
-  namespace types = pq_bacnet::types;
-  namespace device = pq_bacnet::device;
-  switch (type) {
-    case ArgType::Text: return wrap<std::string>(jsonread::read_string, v);
-    case ArgType::U16: return wrap<std::uint16_t>(jsonread::read_u16, v);
-    case ArgType::U32: return wrap<std::uint32_t>(jsonread::read_u32, v);
-    case ArgType::U64: return wrap<std::uint64_t>(jsonread::read_u64, v);
-    case ArgType::I32: return wrap<std::int32_t>(jsonread::read_i32, v);
-    case ArgType::F64: return wrap<double>(jsonread::read_f64, v);
-    case ArgType::Bool: return wrap<bool>(jsonread::read_bool, v);
-    case ArgType::BacnetConfig: return wrap<types::BacnetConfig>(types::read_bacnet_config, v);
-    case ArgType::BacnetObject: return wrap<types::BacnetObject>(types::read_bacnet_object, v);
-    case ArgType::BacnetObjectList:
-      return wrap<std::vector<types::BacnetObject>>(types::read_bacnet_objects, v);
-    case ArgType::BacnetValue: return wrap<types::BacnetValue>(types::read_bacnet_value, v);
-    case ArgType::SimPointDefList:
-      return wrap<std::vector<device::SimPointDef>>(device::read_sim_point_defs, v);
-  }
-  return tv::unexpected(std::string("unknown argument type"));
+  const auto index = static_cast<std::size_t>(type);
+  if (index >= std::size(kArgReaders)) return tv::unexpected(std::string("unknown argument type"));
+  return kArgReaders[index](v);
 }
 
 asio::awaitable<wv::Answer> run_call(const CommandSpec* spec, const ErasedBody* body,
@@ -100,6 +91,14 @@ std::vector<std::string> BodyRegistry::errors() const {
   return errors_;
 }
 
+tv::Expected<void, std::string> BodyRegistry::all_fit() const {
+  std::lock_guard lk(m_);
+  if (errors_.empty()) return {};
+  std::string line = "command bodies that do not fit the command table: ";
+  for (std::size_t i = 0; i < errors_.size(); ++i) line += (i ? "; " : "") + errors_[i];
+  return tv::unexpected(std::move(line));
+}
+
 BodyRegistry& body_registry() {
   static BodyRegistry registry;
   return registry;
@@ -115,25 +114,11 @@ bool register_body(std::string_view name, std::vector<ArgType> types, ErasedCall
       .has_value();
 }
 
-template <class T>
-T take_arg(CommandArgs& args, std::size_t index) {
-  return std::get<T>(std::move(args.values[index]));
+void* arg_at(CommandArgs& args, std::size_t index, ArgType type) {
+  ArgValue& value = args.values[index];
+  if (value.index() != static_cast<std::size_t>(type)) throw std::bad_variant_access();
+  return std::visit([](auto& held) -> void* { return &held; }, value);
 }
-
-// One line per type of ArgTypes: the bodies' files only see the declaration.
-static_assert(ArgTypes::size == 12);
-template std::string take_arg<std::string>(CommandArgs&, std::size_t);
-template std::uint16_t take_arg<std::uint16_t>(CommandArgs&, std::size_t);
-template std::uint32_t take_arg<std::uint32_t>(CommandArgs&, std::size_t);
-template std::uint64_t take_arg<std::uint64_t>(CommandArgs&, std::size_t);
-template std::int32_t take_arg<std::int32_t>(CommandArgs&, std::size_t);
-template double take_arg<double>(CommandArgs&, std::size_t);
-template bool take_arg<bool>(CommandArgs&, std::size_t);
-template pq_bacnet::types::BacnetConfig take_arg<pq_bacnet::types::BacnetConfig>(CommandArgs&, std::size_t);
-template pq_bacnet::types::BacnetObject take_arg<pq_bacnet::types::BacnetObject>(CommandArgs&, std::size_t);
-template std::vector<pq_bacnet::types::BacnetObject> take_arg<std::vector<pq_bacnet::types::BacnetObject>>(CommandArgs&, std::size_t);
-template pq_bacnet::types::BacnetValue take_arg<pq_bacnet::types::BacnetValue>(CommandArgs&, std::size_t);
-template std::vector<pq_bacnet::device::SimPointDef> take_arg<std::vector<pq_bacnet::device::SimPointDef>>(CommandArgs&, std::size_t);
 
 Dispatcher::Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies)
     : runtime_(&runtime), state_(std::move(state)), bodies_(&bodies) {}

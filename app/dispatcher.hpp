@@ -64,6 +64,9 @@ class BodyRegistry {
   const ErasedBody* find(std::string_view name) const;
   // Registrations that were refused, one text each.
   std::vector<std::string> errors() const;
+  // Whether every registration was taken; else the refusals in one line, for a program that
+  // must not start with a body missing or misread.
+  tv::Expected<void, std::string> all_fit() const;
 
  private:
   mutable std::mutex m_;

@@ -27,6 +27,8 @@ namespace {
 }  // namespace
 
 int main() {
+  if (auto fit = body_registry().all_fit(); !fit) fail(fit.error());  // 0: bodies fit their rows
+
   wv::Builder builder;                                          // 1
   builder.setup([](wv::App& app) { return register_components(app); });  // 2
 

@@ -1,7 +1,7 @@
 // What a command body answers: a JSON value for the page, or the error text the page shows.
 //
 // The value is held behind a pointer and built by the functions below, which are compiled once
-// with the JSON library (reply.cpp), so that a body's own file compiles without that library:
+// with the JSON library (reply.cpp, reply_answers.cpp), so that a body's own file compiles without that library:
 //
 //   co_return reply::null();                // JSON null
 //   co_return reply::of(*inspection);       // a library record in its JSON form
@@ -38,8 +38,9 @@ namespace reply {
 ReplyValue null();
 
 // The page's JSON form of `value`: a library record's to_json, a list of them as an array, a
-// number or a boolean as it is. Instantiated in reply.cpp for the types the bodies answer with
-// (a missing one is a link error naming the type).
+// number or a boolean as it is. Instantiated for the answer types of the contract
+// (contract/types.tsv, in the generated reply_answers.cpp); a missing one is a link error naming
+// the type.
 template <class T>
 ReplyValue of(const T& value);
 

@@ -1,5 +1,5 @@
-// The definition of reply::of, for the files that instantiate it (reply.cpp, and beside the JSON
-// form of a type of the app's own). Brings the JSON library.
+// The definition of reply::of, for the file that instantiates it (reply_answers.cpp, generated
+// from the contract). Brings the JSON library.
 #pragma once
 
 #include <type_traits>

@@ -5,6 +5,8 @@
 //   telvane-traced          TELVANE_TRACE_CALLS: page calls are traced (call_trace.hpp)
 //   telvane-context-fails   TELVANE_CONTEXT_FAILS: the context builder fails, as a broken
 //                           generated configuration would, for the start-up test
+// (telvane-misfit-body, for the other start-up test, is telvane with one body that does not fit
+// its row instead of the program's bodies.)
 #pragma once
 
 #include <wv/context.hpp>

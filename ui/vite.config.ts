@@ -21,8 +21,6 @@ export default defineConfig({
       },
     },
   },
-  // A unit test reads the native command table as text.
-  server: { fs: { allow: [".", "../app"] } },
   test: {
     environment: "jsdom",
     include: ["**/*.test.{ts,tsx}"],

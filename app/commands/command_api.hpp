@@ -1,4 +1,4 @@
-// What a command file includes to add the body of one command of the table (command_table.cpp).
+// What a command file includes to add the body of one command of the contract (commands.tsv).
 // Declarations only: the dispatcher, the argument variant and the readers are compiled elsewhere.
 //
 //   // app/commands/browse/read_object_properties.cpp
@@ -16,7 +16,7 @@
 // - The parameters after the context are the command's arguments in table order, by value, of
 //   the C++ types of ArgTypes (std::string, std::uint16_t/32/64, std::int32_t, double, bool, the
 //   pq_bacnet records); they are already read, so a body only runs with valid arguments. A
-//   registration whose types differ from the table is refused (and fails the app tests).
+//   registration whose types differ from the table is refused, and the program does not start.
 // - The body runs on the runtime's workers; blocking work goes through
 //   rt::spawn_blocking(*ctx.runtime, fn) (<rt/spawn_blocking.hpp>), whose JoinError gives
 //   rt::join_text ("Task join: {}"). A body includes what it uses beyond this header itself:

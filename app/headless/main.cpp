@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const unsigned long port = std::strtoul(argv[2], &end, 10);
   if (*argv[2] == '\0' || *end != '\0' || port > 65535) return usage();
+  if (auto fit = telvane::body_registry().all_fit(); !fit) {
+    std::fprintf(stderr, "telvane-headless: %s\n", fit.error().c_str());
+    return 1;
+  }
 
   sigset_t stop_signals;
   sigemptyset(&stop_signals);

@@ -216,6 +216,20 @@ TEST(BodyRegistry, RefusesBodiesThatDoNotFitTheTable) {
   EXPECT_EQ(r.errors().size(), 3u);
 }
 
+TEST(BodyRegistry, AllFitGivesEveryRefusalInOneLine) {
+  telvane::BodyRegistry r;
+  EXPECT_TRUE(r.all_fit().has_value());  // no bodies: nothing was refused
+  telvane::testing::add_echo_bodies(r);
+  EXPECT_TRUE(r.all_fit().has_value());
+  EXPECT_FALSE(r.add("read_trend_log_count", &takes_u16));
+  EXPECT_FALSE(r.add("no_such_command", &takes_u16));
+  auto fit = r.all_fit();
+  ASSERT_FALSE(fit.has_value());
+  EXPECT_EQ(fit.error(),
+            "command bodies that do not fit the command table: body of read_trend_log_count does not "
+            "take the table's arguments; body for unknown command no_such_command");
+}
+
 TEST(CommandTable, TwentySixDistinctNames) {
   std::set<std::string_view> names;
   for (const auto& c : telvane::command_table()) {

@@ -1,5 +1,6 @@
-// Runs telvane and its test build whose context builder fails, where start-up must end with one
-// line on standard error and a status of its own.
+// Runs telvane and its test builds that must not start (one whose context builder fails, one with
+// a body that does not fit its row), where start-up must end with one line on standard error and
+// a status of its own.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -65,3 +66,14 @@ TEST(Startup, WithoutADisplayExitsWith101AndNamesTheDisplay) {
     expect_one_line_and_101(run(k.env, TELVANE_EXE), k.says);
   }
 }
+
+#ifdef TELVANE_MISFIT_BODY_EXE
+TEST(Startup, MisfitBodyExitsWith101AndOneStderrLineNamingIt) {
+  const auto ended = run("-u DISPLAY -u WAYLAND_DISPLAY", TELVANE_MISFIT_BODY_EXE);
+  ASSERT_TRUE(WIFEXITED(ended.status)) << "ended by signal " << WTERMSIG(ended.status) << ": " << ended.err;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 101);
+  EXPECT_EQ(ended.err,
+            "command bodies that do not fit the command table: body of disconnect does not take the "
+            "table's arguments\n");
+}
+#endif

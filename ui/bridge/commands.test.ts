@@ -1,24 +1,8 @@
 import { describe, expect, it } from "vitest";
-// The native command table, read as text at test time: a name or key that drifts on either side fails here.
-import nativeTable from "../../app/command_table.cpp?raw";
 import { bindCommands, type Commands, type Invoke } from "./commands";
-
-/** Command name to its argument keys, from the C++ table's rows {"name", kSpec} and specs kSpec{{{"key", Type}, ...}}. */
-function nativeCommands(source: string): Map<string, string[]> {
-  const specs = new Map<string, string[]>();
-  for (const [, name, body] of source.matchAll(/std::array<ArgSpec, \d+> (k\w+)\{([^;]*)\};/g)) {
-    specs.set(name, [...body.matchAll(/\{"(\w+)", \w+\}/g)].map((m) => m[1]));
-  }
-  const table = /std::array<CommandSpec, \d+> kCommands\{\{([^;]*)\}\};/.exec(source);
-  if (!table) throw new Error("no kCommands table");
-  const commands = new Map<string, string[]>();
-  for (const [, name, spec] of table[1].matchAll(/\{"(\w+)", (k\w+)\}/g)) {
-    const keys = specs.get(spec);
-    if (!keys) throw new Error(`no spec ${spec} for ${name}`);
-    commands.set(name, keys);
-  }
-  return commands;
-}
+// The keys the native side reads, generated from the contract it is built from: a name or key
+// that drifts on either side fails here.
+import { nativeArgKeys } from "./contract";
 
 /** What each page function sends: the command name and the argument keys. */
 function pageCommands(): Map<string, string[]> {
@@ -39,10 +23,10 @@ function pageCommands(): Map<string, string[]> {
 const ignoredByNative: Record<string, string[]> = { get_event_information: ["objectType", "objectInstance"] };
 
 describe("commands", () => {
-  const native = nativeCommands(nativeTable);
+  const native = new Map<string, readonly string[]>(Object.entries(nativeArgKeys));
   const page = pageCommands();
 
-  it("reads all 26 rows of the native table", () => {
+  it("has all 26 rows of the native table", () => {
     expect(native.size).toBe(26);
     expect(native.get("read_trend_log")).toEqual(["objectInstance", "startIndex", "count"]);
   });

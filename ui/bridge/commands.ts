@@ -1,27 +1,19 @@
 // One typed function per native command, and a typed listener per native event. Views take
 // these from useNative() (native.tsx), never invoke() with a command name; each call resolves
-// with the answer or rejects with the error text.
+// with the answer or rejects with the error text. Names, argument keys and types, and answers are
+// the contract's (contract.ts, generated from app/contract/*.tsv), so tsc refuses a call that does
+// not fit it.
+import type { CommandContract } from "./contract";
 import { invoke, listen } from "./index";
 import type {
-  AlarmSummaryEntry,
   BacnetConfig,
-  BacnetDiscoveredDevice,
   BacnetObject,
-  BacnetObjectDetail,
-  BacnetObjectInfo,
   BacnetValue,
   CovNotification,
-  CovSubscriptionInfo,
-  DeviceInspection,
-  EventInformationResponse,
   I32,
-  ScheduleData,
   SimPointDef,
   SimSnapshot,
-  SimStartResult,
   SimWritten,
-  TagValue,
-  TrendLogData,
   U16,
   U32,
   U64,
@@ -29,58 +21,66 @@ import type {
 
 export type Invoke = typeof invoke;
 
+type CommandName = keyof CommandContract;
+type ArgsOf<N extends CommandName> = CommandContract[N]["args"];
+/** A command without arguments is called without them. */
+type ArgList<N extends CommandName> = keyof ArgsOf<N> extends never ? [] : [args: ArgsOf<N>];
+type AnswerOf<N extends CommandName> = CommandContract[N]["answer"];
+
 /** The commands over a transport; tests hand in their own. */
 export function bindCommands(call: Invoke) {
+  const send = <N extends CommandName>(name: N, ...args: ArgList<N>) =>
+    call<AnswerOf<N>>(name, ...(args as [Record<string, unknown>?]));
   return {
     // connection
-    connect: (config: BacnetConfig) => call<null>("connect", { config }),
+    connect: (config: BacnetConfig) => send("connect", { config }),
     /** Never fails. */
-    disconnect: () => call<null>("disconnect"),
+    disconnect: () => send("disconnect"),
     /** One value per tag, in the tags' order. */
-    readTags: (tags: BacnetObject[]) => call<TagValue[]>("read_tags", { tags }),
-    writeTag: (tag: BacnetObject, value: BacnetValue) => call<null>("write_tag", { tag, value }),
-    registerBbmd: (bbmdIp: string, bbmdPort: U16, ttl: U16) => call<null>("register_bbmd", { bbmdIp, bbmdPort, ttl }),
+    readTags: (tags: BacnetObject[]) => send("read_tags", { tags }),
+    writeTag: (tag: BacnetObject, value: BacnetValue) => send("write_tag", { tag, value }),
+    registerBbmd: (bbmdIp: string, bbmdPort: U16, ttl: U16) => send("register_bbmd", { bbmdIp, bbmdPort, ttl }),
 
     // discovery and browsing
-    discover: (timeoutSecs: U64) => call<BacnetDiscoveredDevice[]>("discover", { timeoutSecs }),
-    browseObjects: () => call<BacnetObjectInfo[]>("browse_objects"),
+    discover: (timeoutSecs: U64) => send("discover", { timeoutSecs }),
+    browseObjects: () => send("browse_objects"),
     readObjectProperties: (objectType: string, objectInstance: U32) =>
-      call<BacnetObjectDetail | null>("read_object_properties", { objectType, objectInstance }),
-    inspectDevice: () => call<DeviceInspection>("inspect_device_cmd"),
+      send("read_object_properties", { objectType, objectInstance }),
+    inspectDevice: () => send("inspect_device_cmd"),
 
     // change of value
     subscribeCov: (objectType: string, objectInstance: U32, lifetime: U32, confirmed: boolean) =>
-      call<null>("subscribe_cov_cmd", { objectType, objectInstance, lifetime, confirmed }),
+      send("subscribe_cov_cmd", { objectType, objectInstance, lifetime, confirmed }),
     unsubscribeCov: (objectType: string, objectInstance: U32) =>
-      call<null>("unsubscribe_cov_cmd", { objectType, objectInstance }),
-    getCovSubscriptions: () => call<CovSubscriptionInfo[]>("get_cov_subscriptions"),
-    startCovListener: () => call<null>("start_cov_listener"),
-    stopCovListener: () => call<null>("stop_cov_listener"),
+      send("unsubscribe_cov_cmd", { objectType, objectInstance }),
+    getCovSubscriptions: () => send("get_cov_subscriptions"),
+    startCovListener: () => send("start_cov_listener"),
+    stopCovListener: () => send("stop_cov_listener"),
 
     // alarms and events
-    getAlarmSummary: () => call<AlarmSummaryEntry[]>("get_alarm_summary"),
+    getAlarmSummary: () => send("get_alarm_summary"),
     /** The alarm panel asks per row; the native side ignores the object and answers for the whole device. */
     getEventInformation: (objectType: string, objectInstance: U32) =>
-      call<EventInformationResponse>("get_event_information", { objectType, objectInstance }),
+      send("get_event_information", { objectType, objectInstance }),
     acknowledgeAlarm: (objectType: string, objectInstance: U32, eventState: U32, ackText: string) =>
-      call<null>("acknowledge_alarm_cmd", { objectType, objectInstance, eventState, ackText }),
+      send("acknowledge_alarm_cmd", { objectType, objectInstance, eventState, ackText }),
 
     // trend logs and schedules
     /** A negative count asks for the records before startIndex. */
     readTrendLog: (objectInstance: U32, startIndex: U32, count: I32) =>
-      call<TrendLogData>("read_trend_log", { objectInstance, startIndex, count }),
-    readTrendLogCount: (objectInstance: U32) => call<U32>("read_trend_log_count", { objectInstance }),
-    readSchedule: (objectInstance: U32) => call<ScheduleData>("read_schedule", { objectInstance }),
+      send("read_trend_log", { objectInstance, startIndex, count }),
+    readTrendLogCount: (objectInstance: U32) => send("read_trend_log_count", { objectInstance }),
+    readSchedule: (objectInstance: U32) => send("read_schedule", { objectInstance }),
 
     // simulated device
-    simStart: (points: SimPointDef[], deviceId: U32, port: U16) => call<SimStartResult>("sim_start", { points, deviceId, port }),
+    simStart: (points: SimPointDef[], deviceId: U32, port: U16) => send("sim_start", { points, deviceId, port }),
     /** Also closes the control-panel window. */
-    simStop: () => call<null>("sim_stop"),
-    simSetValue: (key: string, value: number) => call<null>("sim_set_value", { key, value }),
-    simSetBool: (key: string, active: boolean) => call<null>("sim_set_bool", { key, active }),
-    simStatus: () => call<boolean>("sim_status"),
+    simStop: () => send("sim_stop"),
+    simSetValue: (key: string, value: number) => send("sim_set_value", { key, value }),
+    simSetBool: (key: string, active: boolean) => send("sim_set_bool", { key, active }),
+    simStatus: () => send("sim_status"),
     /** Opens the control-panel window, or brings it to the front. */
-    openDevicePanel: () => call<null>("open_device_panel"),
+    openDevicePanel: () => send("open_device_panel"),
   };
 }
 

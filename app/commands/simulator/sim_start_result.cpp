@@ -2,8 +2,6 @@
 
 #include <wv/json.hpp>
 
-#include "reply_of.hpp"
-
 namespace telvane::simulator {
 
 wv::Value to_json(const SimStartResult& result) {
@@ -14,5 +12,3 @@ wv::Value to_json(const SimStartResult& result) {
 }
 
 }  // namespace telvane::simulator
-
-template telvane::ReplyValue telvane::reply::of(const telvane::simulator::SimStartResult&);

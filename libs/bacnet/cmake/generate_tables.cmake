@@ -4,16 +4,7 @@
 # Usage: cmake -DDATA_DIR=<dir> -DOUTPUT=<file> -DPROPERTY_OUTPUT=<file> -P generate_tables.cmake
 cmake_minimum_required(VERSION 3.20)
 
-# Write only on change so dependants are not rebuilt needlessly.
-function(write_if_changed path content)
-  if(EXISTS "${path}")
-    file(READ "${path}" old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${content}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/write_if_changed.cmake)
 
 set(tables
   kObjectTypes bacnet-object-types.tsv
