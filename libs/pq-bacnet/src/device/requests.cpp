@@ -77,11 +77,12 @@ Bytes read_property(const DeviceState& s, std::uint8_t id, ByteSpan data) {
   return encoded_or_abort(id, cs::read_property, bacnet::encode_read_property_ack(ack));
 }
 
-// Unknown objects and properties read as one Null, never as an access error.
-std::vector<bacnet::Value> values_or_null(const DeviceState& s, bacnet::ObjectId object, std::uint32_t property,
-                                          std::optional<std::uint32_t> index) {
+// What the device does not have answers the access error ReadProperty gives for it, in place
+// of the value.
+decltype(bacnet::PropertyResult::result) property_result(const DeviceState& s, bacnet::ObjectId object,
+                                                         std::uint32_t property, std::optional<std::uint32_t> index) {
   auto values = property_values(s.identity, object, property, index, s.points);
-  if (!values) return {bacnet::Null{}};
+  if (!values) return values.error();
   return std::move(*values);
 }
 
@@ -95,10 +96,10 @@ Bytes read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan dat
     for (const auto& ref : spec.properties) {
       if (auto group = property_group(s.identity, spec.object, ref.property, s.points)) {
         for (const auto property : *group)
-          result.results.push_back({property, std::nullopt, values_or_null(s, spec.object, property, std::nullopt)});
+          result.results.push_back({property, std::nullopt, property_result(s, spec.object, property, std::nullopt)});
       } else {
         result.results.push_back(
-            {ref.property, ref.array_index, values_or_null(s, spec.object, ref.property, ref.array_index)});
+            {ref.property, ref.array_index, property_result(s, spec.object, ref.property, ref.array_index)});
       }
     }
   }

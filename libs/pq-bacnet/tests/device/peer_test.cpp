@@ -78,6 +78,11 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"readPropertyMultiple",
        R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":77,"value":[{"type":7,"value":"SupplyTemp"}]},)"
        R"({"id":85,"value":[{"type":4,"value":22.5}]}]},{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]}])"},
+      {"rpmAccessErrors",  // 105: the client's kind for a property access error
+       R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":70,"value":[{"type":105,"value":)"
+       R"({"errorClass":2,"errorCode":32}}]},{"id":85,"value":[{"type":4,"value":22.5}]}]},)"
+       R"({"objectId":{"type":0,"instance":99},"values":[{"id":8,"value":[{"type":105,"value":)"
+       R"({"errorClass":1,"errorCode":31}}]}]}])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
       {"writeProperty", R"(RESULT "ok")"},
       {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},

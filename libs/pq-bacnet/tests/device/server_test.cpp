@@ -112,10 +112,30 @@ TEST_F(Server, ReadPropertyMultipleGoldenAnswer) {
             "1F");
 }
 
-TEST_F(Server, ReadPropertyMultipleGivesNullForWhatTheDeviceDoesNotHave) {
-  EXPECT_EQ(ex_.apdu(rpm_datagram(9, {{kSat, {{70, {}}, {85, {}}}}, {{0, 9}, {{85, {}}}}})),
-            "30 09 0E 0C 00 00 00 01 1E 29 46 4E 00 4F 29 55 4E 44 41 B4 00 00 4F 1F "
-            "0C 00 00 00 09 1E 29 55 4E 00 4F 1F");
+// Each result as ReadProperty answers it: the value, or (class, code) in [5].
+TEST_F(Server, ReadPropertyMultipleAnswersAccessErrorsForWhatTheDeviceDoesNotHave) {
+  const std::string sat = "0C 00 00 00 01 1E ", nine = "0C 00 00 00 09 1E ";
+  const std::string unknown_object = "5E 91 01 91 1F 5F", unknown_property = "5E 91 02 91 20 5F";
+  const struct {
+    std::string name;
+    std::vector<bacnet::ReadAccessSpecification> specs;
+    std::string data;
+  } cases[] = {
+      {"an unknown property next to a known one",
+       {{kSat, {{70, {}}, {85, {}}}}},
+       sat + "29 46 " + unknown_property + " 29 55 4E 44 41 B4 00 00 4F 1F"},
+      {"an unknown object", {{{0, 9}, {{85, {}}, {77, {}}}}}, nine + "29 55 " + unknown_object + " 29 4D " + unknown_object + " 1F"},
+      {"an Object_List index beyond the list",
+       {{kDevice, {{76, 4}, {76, 3}}}},
+       "0C 02 00 00 64 1E 29 4C 39 04 5E 91 02 91 2A 5F 29 4C 39 03 4E C4 01 40 00 02 4F 1F"},
+      {"ALL of an unknown object", {{{0, 9}, {{8, {}}}}}, nine + "29 08 " + unknown_object + " 1F"},
+      {"REQUIRED of an unknown object", {{{0, 9}, {{105, {}}}}}, nine + "29 69 " + unknown_object + " 1F"},
+      {"OPTIONAL of an unknown object", {{{0, 9}, {{80, {}}}}}, nine + "29 50 " + unknown_object + " 1F"},
+      {"a known object after an unknown one",
+       {{{0, 9}, {{8, {}}}}, {kSat, {{79, {}}}}},
+       nine + "29 08 " + unknown_object + " 1F " + sat + "29 4F 4E 91 00 4F 1F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ex_.apdu(rpm_datagram(9, c.specs)), "30 09 0E " + c.data) << c.name;
 }
 
 std::vector<std::uint32_t> properties_in(const std::optional<Reply>& reply) {
@@ -144,7 +164,7 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
       {kFan, 80, {28, 117}},
       {kDevice, 8, {28, 44, 70, 75, 76, 77, 79, 98, 112, 120, 121}},
       {kDevice, 80, {28}},
-      {{0, 9}, 8, {8}},  // nothing to expand: one Null
+      {{0, 9}, 8, {8}},  // nothing to expand: one unknown-object
   };
   for (const auto& c : cases) {
     ex_.apdu(rpm_datagram(1, {{c.object, {{c.group, {}}}}}));
