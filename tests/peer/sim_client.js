@@ -76,6 +76,10 @@ async function main() {
   await run('unknownObject', () => read({ type: 0, instance: 99 }, 85));
   await run('unknownProperty', () => read(SAT, 70));
   await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 3 }));
+  await run('readIndexOnPresentValue', () => read(SAT, 85, { arrayIndex: 1 }));
+  await run('rpmIndexOnPresentValue', () => rpm([{ objectId: SAT, properties: [{ id: 85, index: 1 }] }]));
+  await run('writeIndexOnPresentValue', () => client.writeProperty(target, SAT, 85, [{ type: T.REAL, value: 7 }],
+                                                                   { arrayIndex: 3, priority: 8 }).then(() => 'ok'));
   await run('writeNotWritable', () => write(SAT, 77, [{ type: T.CHARACTER_STRING, value: 'x' }]));
   await run('writeWrongType', () => write(SAT, 85, [{ type: T.CHARACTER_STRING, value: 'x' }]));
   await run('writeOutOfService', () => write(SAT, 81, [{ type: T.BOOLEAN, value: true }]));

@@ -48,6 +48,7 @@ TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
       {error_code::value_out_of_range, "value-out-of-range"},
       {error_code::write_access_denied, "write-access-denied"},
       {error_code::invalid_array_index, "invalid-array-index"},
+      {error_code::property_is_not_an_array, "property-is-not-an-array"},
   };
   for (const auto& [n, id] : codes) EXPECT_EQ(error_code_identifier(n), id) << n;
   EXPECT_EQ(reject_reason_identifier(reject_reason::invalid_tag), "invalid-tag");

@@ -40,7 +40,7 @@ inline constexpr std::uint32_t device = 0, object = 1, property = 2, resources =
 namespace error_code {
 inline constexpr std::uint32_t other = 0, invalid_data_type = 9, no_space_to_add_list_element = 19,
                                unknown_object = 31, unknown_property = 32, value_out_of_range = 37,
-                               write_access_denied = 40, invalid_array_index = 42;
+                               write_access_denied = 40, invalid_array_index = 42, property_is_not_an_array = 50;
 }
 namespace reject_reason {
 inline constexpr std::uint8_t other = 0, buffer_overflow = 1, inconsistent_parameters = 2,

@@ -65,6 +65,14 @@ bool is_required(const PropertyRow& row, ObjectRef object, std::span<const SimOb
 constexpr bacnet::ErrorInfo kUnknownObject{bacnet::error_class::object, bacnet::error_code::unknown_object};
 constexpr bacnet::ErrorInfo kUnknownProperty{bacnet::error_class::property, bacnet::error_code::unknown_property};
 constexpr bacnet::ErrorInfo kInvalidArrayIndex{bacnet::error_class::property, bacnet::error_code::invalid_array_index};
+constexpr bacnet::ErrorInfo kNotAnArray{bacnet::error_class::property, bacnet::error_code::property_is_not_an_array};
+
+bool has_property(ObjectRef object, std::uint32_t property) {
+  for (const auto& row : rows_of(object)) {
+    if (row.property == property) return true;
+  }
+  return false;
+}
 
 using Values = std::vector<bacnet::Value>;
 
@@ -138,22 +146,21 @@ ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::sp
   return {};
 }
 
-bool has_property(ObjectRef object, std::uint32_t property) {
-  for (const auto& row : rows_of(object)) {
-    if (row.property == property) return true;
-  }
-  return false;
+std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
+                                              std::optional<std::uint32_t> array_index) {
+  if (!object) return kUnknownObject;
+  if (!has_property(object, property)) return kUnknownProperty;
+  const bool is_array = object.kind == ObjectRef::Kind::Device && property == prop::object_list;
+  if (array_index && !is_array) return kNotAnArray;
+  return std::nullopt;
 }
 
 PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
                              std::optional<std::uint32_t> array_index, std::span<const SimObj> points) {
   const ObjectRef ref = find_object(device, object, points);
-  switch (ref.kind) {
-    case ObjectRef::Kind::Device: return device_value(device, property, array_index, points);
-    case ObjectRef::Kind::Point: return point_value(points[ref.point], property);
-    case ObjectRef::Kind::None: break;
-  }
-  return tv::unexpected(kUnknownObject);
+  if (auto error = access_error(ref, property, array_index)) return tv::unexpected(*error);
+  if (ref.kind == ObjectRef::Kind::Device) return device_value(device, property, array_index, points);
+  return point_value(points[ref.point], property);
 }
 
 std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& device, bacnet::ObjectId object,

@@ -89,6 +89,11 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"unknownObject", "FAIL BacnetError - Class:1 - Code:31"},
       {"unknownProperty", "FAIL BacnetError - Class:2 - Code:32"},
       {"invalidArrayIndex", "FAIL BacnetError - Class:2 - Code:42"},
+      {"readIndexOnPresentValue", "FAIL BacnetError - Class:2 - Code:50"},
+      {"rpmIndexOnPresentValue",
+       R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":85,"value":[{"type":105,"value":)"
+       R"({"errorClass":2,"errorCode":50}}]}]}])"},
+      {"writeIndexOnPresentValue", "FAIL BacnetError - Class:2 - Code:50"},
       {"writeNotWritable", "FAIL BacnetError - Class:2 - Code:40"},
       {"writeWrongType", "FAIL BacnetError - Class:2 - Code:9"},
       {"writeOutOfService", "FAIL BacnetError - Class:2 - Code:40"},

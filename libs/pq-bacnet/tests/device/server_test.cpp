@@ -93,6 +93,12 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 76, 2, "30 07 0C 0C 02 00 00 64 19 4C 29 02 3E C4 00 00 00 01 3F"},
       {kDevice, 76, 3, "30 07 0C 0C 02 00 00 64 19 4C 29 03 3E C4 01 40 00 02 3F"},
       {kDevice, 76, 4, "50 07 0C 91 02 91 2A"},                        // (property, invalid-array-index)
+      {kSat, 85, 1, "50 07 0C 91 02 91 32"},                           // (property, property-is-not-an-array)
+      {kSat, 85, 0, "50 07 0C 91 02 91 32"},
+      {kFan, 77, 1, "50 07 0C 91 02 91 32"},
+      {kDevice, 77, 0, "50 07 0C 91 02 91 32"},
+      {kSat, 70, 1, "50 07 0C 91 02 91 20"},                           // no such property, index or not
+      {{0, 9}, 85, 1, "50 07 0C 91 01 91 1F"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ex_.apdu(read_property_datagram(7, c.object, c.property, c.index)), c.apdu)
@@ -131,6 +137,9 @@ TEST_F(Server, ReadPropertyMultipleAnswersAccessErrorsForWhatTheDeviceDoesNotHav
       {"ALL of an unknown object", {{{0, 9}, {{8, {}}}}}, nine + "29 08 " + unknown_object + " 1F"},
       {"REQUIRED of an unknown object", {{{0, 9}, {{105, {}}}}}, nine + "29 69 " + unknown_object + " 1F"},
       {"OPTIONAL of an unknown object", {{{0, 9}, {{80, {}}}}}, nine + "29 50 " + unknown_object + " 1F"},
+      {"an array index on a property that is no array",
+       {{kSat, {{85, 1}, {77, 0}}}},
+       sat + "29 55 39 01 5E 91 02 91 32 5F 29 4D 39 00 5E 91 02 91 32 5F 1F"},
       {"a known object after an unknown one",
        {{{0, 9}, {{8, {}}}}, {kSat, {{79, {}}}}},
        nine + "29 08 " + unknown_object + " 1F " + sat + "29 4F 4E 91 00 4F 1F"},
@@ -196,6 +205,9 @@ TEST_F(Server, WriteProperty) {
       {"no value", sat, "55", "", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Object_Name", sat, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"Out_Of_Service", sat, "51", "11", "50 03 0F 91 02 91 28", 22.5, 1.0},
+      {"Present_Value[3]", sat, "55 29 03", "44 3F 80 00 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
+      {"Present_Value[0]", fan, "55 29 00", "91 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
+      {"Object_List[1]", device, "4C 29 01", "C4 00 00 00 01", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"COV_Increment", sat, "16", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
       {"an unknown object", "00 00 00 09", "55", "44 3F 80 00 00", "50 03 0F 91 01 91 1F", 22.5, 1.0},
       {"the Device object's name", device, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
