@@ -70,6 +70,8 @@ async function main() {
                                                { objectId: FAN, properties: [{ id: 85 }] }]));
   await run('rpmAccessErrors', () => rpm([{ objectId: SAT, properties: [{ id: 70 }, { id: 85 }] },
                                           { objectId: { type: 0, instance: 99 }, properties: [{ id: 8 }] }]));
+  await run('unitsOfABinaryPoint', () => read(FAN, 117));
+  await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));

@@ -31,14 +31,29 @@ constexpr std::array<UnitRow, 12> kUnits{{
     {"m³/s", 85},
 }};
 
+constexpr std::uint32_t kNoUnits = 95;
+
 }  // namespace
 
+PointKind kind_of_type(std::uint32_t object_type) {
+  namespace ot = bacnet::object_type;
+  switch (object_type) {
+    case ot::binary_input:
+    case ot::binary_output:
+    case ot::binary_value: return PointKind::Binary;
+    case ot::multi_state_input:
+    case ot::multi_state_output:
+    case ot::multi_state_value: return PointKind::MultiState;
+    default: return PointKind::Analog;
+  }
+}
+
 std::uint32_t unit_enum(const std::optional<std::string>& unit) {
-  if (!unit) return 0;
+  if (!unit) return kNoUnits;
   for (const auto& row : kUnits) {
     if (row.text == *unit) return row.units;
   }
-  return 0;
+  return kNoUnits;
 }
 
 std::optional<std::string> refuse_point(const SimPointDef& def) {
@@ -65,7 +80,8 @@ SimObj make_point(const SimPointDef& def) {
   p.max = def.max;
   p.decimals = def.decimals;
   p.unit = def.unit;
-  p.units = unit_enum(def.unit);
+  p.kind = kind_of_type(p.object_type);
+  if (p.kind == PointKind::Analog) p.units = unit_enum(def.unit);
   p.is_bool = def.is_bool;
   p.writable = def.writable;
   p.value = def.base;

@@ -14,11 +14,12 @@ namespace {
 
 namespace prop = bacnet::property;
 
-enum class Group { Required, Optional, RequiredOfAnalog };
+enum class Group { Required, Optional };
 
 struct PropertyRow {
   std::uint32_t property;
   Group group;
+  bool with_units = false;  // only points that have Units (analog ones) have it
 };
 
 constexpr std::array<PropertyRow, 11> kDeviceProperties{{
@@ -35,7 +36,6 @@ constexpr std::array<PropertyRow, 11> kDeviceProperties{{
     {prop::vendor_name, Group::Required},
 }};
 
-// Binary objects have no Units in the standard; the device answers one all the same.
 constexpr std::array<PropertyRow, 9> kPointProperties{{
     {prop::description, Group::Optional},
     {prop::event_state, Group::Required},
@@ -45,7 +45,7 @@ constexpr std::array<PropertyRow, 9> kPointProperties{{
     {prop::out_of_service, Group::Required},
     {prop::present_value, Group::Required},
     {prop::status_flags, Group::Required},
-    {prop::units, Group::RequiredOfAnalog},
+    {prop::units, Group::Required, true},
 }};
 
 std::span<const PropertyRow> rows_of(ObjectRef object) {
@@ -57,9 +57,8 @@ std::span<const PropertyRow> rows_of(ObjectRef object) {
   return {};
 }
 
-bool is_required(const PropertyRow& row, ObjectRef object, std::span<const SimObj> points) {
-  if (row.group == Group::RequiredOfAnalog) return object.kind == ObjectRef::Kind::Point && !points[object.point].is_bool;
-  return row.group == Group::Required;
+bool object_has(const PropertyRow& row, ObjectRef object, std::span<const SimObj> points) {
+  return !row.with_units || (object.kind == ObjectRef::Kind::Point && points[object.point].units);
 }
 
 constexpr bacnet::ErrorInfo kUnknownObject{bacnet::error_class::object, bacnet::error_code::unknown_object};
@@ -67,9 +66,9 @@ constexpr bacnet::ErrorInfo kUnknownProperty{bacnet::error_class::property, bacn
 constexpr bacnet::ErrorInfo kInvalidArrayIndex{bacnet::error_class::property, bacnet::error_code::invalid_array_index};
 constexpr bacnet::ErrorInfo kNotAnArray{bacnet::error_class::property, bacnet::error_code::property_is_not_an_array};
 
-bool has_property(ObjectRef object, std::uint32_t property) {
+bool has_property(ObjectRef object, std::uint32_t property, std::span<const SimObj> points) {
   for (const auto& row : rows_of(object)) {
-    if (row.property == property) return true;
+    if (row.property == property) return object_has(row, object, points);
   }
   return false;
 }
@@ -130,7 +129,9 @@ PropertyRead point_value(const SimObj& p, std::uint32_t property) {
       return one(numeric::f64_to_f32(p.value));
     case prop::status_flags:  // in-alarm, fault, overridden, out-of-service: all clear
       return one(bacnet::BitString{{false, false, false, false}});
-    case prop::units: return enumerated(p.is_bool ? 0 : p.units);
+    case prop::units:
+      if (!p.units) return tv::unexpected(kUnknownProperty);
+      return enumerated(*p.units);
     default: return tv::unexpected(kUnknownProperty);
   }
 }
@@ -147,9 +148,10 @@ ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::sp
 }
 
 std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
-                                              std::optional<std::uint32_t> array_index) {
+                                              std::optional<std::uint32_t> array_index,
+                                              std::span<const SimObj> points) {
   if (!object) return kUnknownObject;
-  if (!has_property(object, property)) return kUnknownProperty;
+  if (!has_property(object, property, points)) return kUnknownProperty;
   const bool is_array = object.kind == ObjectRef::Kind::Device && property == prop::object_list;
   if (array_index && !is_array) return kNotAnArray;
   return std::nullopt;
@@ -158,7 +160,7 @@ std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t pr
 PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
                              std::optional<std::uint32_t> array_index, std::span<const SimObj> points) {
   const ObjectRef ref = find_object(device, object, points);
-  if (auto error = access_error(ref, property, array_index)) return tv::unexpected(*error);
+  if (auto error = access_error(ref, property, array_index, points)) return tv::unexpected(*error);
   if (ref.kind == ObjectRef::Kind::Device) return device_value(device, property, array_index, points);
   return point_value(points[ref.point], property);
 }
@@ -170,7 +172,8 @@ std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& d
   if (!ref) return std::nullopt;
   std::vector<std::uint32_t> group;
   for (const auto& row : rows_of(ref)) {
-    if (property == prop::all || is_required(row, ref, points) == (property == prop::required))
+    if (!object_has(row, ref, points)) continue;
+    if (property == prop::all || (row.group == Group::Required) == (property == prop::required))
       group.push_back(row.property);
   }
   return group;

@@ -36,7 +36,8 @@ ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::sp
 // unknown-object), (property, unknown-property), or (property, property-is-not-an-array) for an
 // array index on any property but the Device's Object_List; none when the access may go on.
 std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
-                                              std::optional<std::uint32_t> array_index);
+                                              std::optional<std::uint32_t> array_index,
+                                              std::span<const SimObj> points);
 
 // The property's values, or the error a ReadProperty answers: that of access_error, or
 // (property, invalid-array-index) for an Object_List index beyond the list.

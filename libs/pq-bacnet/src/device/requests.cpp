@@ -124,7 +124,7 @@ Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const Write
   auto q = bacnet::decode_write_property_request(data);
   if (!q) return reject_unreadable(id, data);
   const ObjectRef object = find_object(s.identity, q->object, s.points);
-  if (auto error = access_error(object, q->property, q->array_index)) return error_pdu(id, cs::write_property, *error);
+  if (auto error = access_error(object, q->property, q->array_index, s.points)) return error_pdu(id, cs::write_property, *error);
   if (object.kind != ObjectRef::Kind::Point || q->property != bacnet::property::present_value)
     return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::write_access_denied});
   SimObj& point = s.points[object.point];

@@ -83,6 +83,8 @@ TEST(SimDevicePeer, AnIndependentClient) {
        R"({"errorClass":2,"errorCode":32}}]},{"id":85,"value":[{"type":4,"value":22.5}]}]},)"
        R"({"objectId":{"type":0,"instance":99},"values":[{"id":8,"value":[{"type":105,"value":)"
        R"({"errorClass":1,"errorCode":31}}]}]}])"},
+      {"unitsOfABinaryPoint", "FAIL BacnetError - Class:2 - Code:32"},
+      {"unitsWithoutAUnit", R"(RESULT [{"type":9,"value":95}])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
       {"writeProperty", R"(RESULT "ok")"},
       {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},

@@ -25,8 +25,8 @@ SimPointDef def(std::string key, std::string type = "av") {
 TEST(Points, UnitTable) {
   const std::pair<std::optional<std::string>, std::uint32_t> cases[] = {
       {"%", 98},   {"W", 47},    {"kW", 48},   {"Pa", 53},  {"kPa", 54},  {"bar", 55},    {"Hz", 27},
-      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 0},      {"rpm", 0},
-      {"kw", 0},   {" %", 0},    {"", 0},      {"m3/s", 0}, {"K", 0},     {std::nullopt, 0},
+      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 95},     {"rpm", 95},
+      {"kw", 95},  {" %", 95},   {"", 95},     {"m3/s", 95}, {"K", 95},   {std::nullopt, 95},  // no-units
   };
   for (const auto& [unit, units] : cases) EXPECT_EQ(unit_enum(unit), units) << unit.value_or("(none)");
 }
@@ -43,6 +43,30 @@ TEST(Points, FromDefinitions) {
   EXPECT_EQ(p.units, 54u);
   EXPECT_FALSE(p.manual);
   EXPECT_EQ(make_point(def("y", "BinaryInput")).object_type, 3u);
+}
+
+// Only analog objects have Units; a unit text without a number gives no-units.
+TEST(Points, KindAndUnitsFollowTheObjectType) {
+  const struct {
+    std::string type;
+    std::optional<std::string> unit;
+    PointKind kind;
+    std::optional<std::uint32_t> units;
+  } cases[] = {
+      {"analogInput", "°C", PointKind::Analog, 62},     {"analogOutput", {}, PointKind::Analog, 95},
+      {"analogValue", "COP", PointKind::Analog, 95},    {"bogus", "kW", PointKind::Analog, 48},
+      {"loop", "%", PointKind::Analog, 98},             {"binaryInput", "%", PointKind::Binary, {}},
+      {"binaryOutput", {}, PointKind::Binary, {}},      {"binaryValue", {}, PointKind::Binary, {}},
+      {"multiStateInput", "%", PointKind::MultiState, {}}, {"multiStateOutput", {}, PointKind::MultiState, {}},
+      {"multiStateValue", {}, PointKind::MultiState, {}},
+  };
+  for (const auto& c : cases) {
+    auto d = def("p", c.type);
+    d.unit = c.unit;
+    const SimObj p = make_point(d);
+    EXPECT_EQ(p.kind, c.kind) << c.type;
+    EXPECT_EQ(p.units, c.units) << c.type;
+  }
 }
 
 TEST(Points, DefinitionsTheDeviceCannotServe) {

@@ -1,6 +1,8 @@
 // The simulated device's answers, driven through its request handling without a socket.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <bacnet/bvlc.hpp>
 #include <bacnet/npdu.hpp>
 #include <bacnet/services/cov.hpp>
@@ -75,7 +77,7 @@ TEST_F(Server, ReadProperty) {
       {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},     // Event_State: normal
       {kSat, 111, {}, "30 07 0C 0C 00 00 00 01 19 6F 3E 82 04 00 3F"},
       {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},    // degrees-Celsius
-      {kFan, 117, {}, "30 07 0C 0C 01 40 00 02 19 75 3E 91 00 3F"},
+      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                         // a binary point has no Units
       {kSat, 70, {}, "50 07 0C 91 02 91 20"},                          // (property, unknown-property)
       {kSat, 22, {}, "50 07 0C 91 02 91 20"},
       {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},                        // (object, unknown-object)
@@ -104,6 +106,31 @@ TEST_F(Server, ReadProperty) {
     EXPECT_EQ(ex_.apdu(read_property_datagram(7, c.object, c.property, c.index)), c.apdu)
         << c.object.type << ":" << c.object.instance << " property " << c.property;
   }
+}
+
+// Analog Value 1 "cop" without a unit, Binary Input 1 "bi", Multi-state Value 1 "msv" at 2.4.
+DeviceState mixed_device() {
+  std::vector<SimPointDef> defs(3);
+  const std::tuple<const char*, const char*, bool, double> points[] = {
+      {"cop", "analogValue", false, 4.2}, {"bi", "binaryInput", true, 1.0}, {"msv", "multiStateValue", false, 2.4}};
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const auto& [key, type, is_bool, base] = points[i];
+    defs[i].key = defs[i].label = key;
+    defs[i].object_type = type;
+    defs[i].object_instance = 1;
+    defs[i].is_bool = is_bool;
+    defs[i].base = base;
+  }
+  return DeviceState{{100, 0}, make_points(defs), {}};
+}
+constexpr bacnet::ObjectId kCop{2, 1}, kBi{3, 1}, kMsv{19, 1};
+
+TEST(ServerKinds, OnlyAnalogPointsHaveUnits) {
+  DeviceState state = mixed_device();
+  Exchange ex{state};
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kCop, 117)), "30 01 0C 0C 00 80 00 01 19 75 3E 91 5F 3F");  // no-units
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kBi, 117)), "50 01 0C 91 02 91 20");
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kMsv, 117)), "50 01 0C 91 02 91 20");
 }
 
 bacnet::Bytes rpm_datagram(std::uint8_t id, const std::vector<bacnet::ReadAccessSpecification>& specs,
@@ -170,7 +197,7 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
       {kSat, 105, {36, 75, 77, 79, 81, 85, 111, 117}},
       {kSat, 80, {28}},
       {kFan, 105, {36, 75, 77, 79, 81, 85, 111}},
-      {kFan, 80, {28, 117}},
+      {kFan, 80, {28}},
       {kDevice, 8, {28, 44, 70, 75, 76, 77, 79, 98, 112, 120, 121}},
       {kDevice, 80, {28}},
       {{0, 9}, 8, {8}},  // nothing to expand: one unknown-object
