@@ -1,7 +1,8 @@
 // A client of the simulated device for its interoperability test, on loopback only.
 //   node sim_client.js <own-port> <device-port> <device-instance> <subscription-capacity>
-// The device holds "sat" (Analog Input 1), "fan" (Binary Value 2) and Analog Values 1000 and up,
-// one point more than its subscription table holds. Prints one line "RESULT <name> <json>" or
+// The device holds "sat" (Analog Input 1), "fan" (Binary Value 2), Analog Values 1000 and up
+// (with those two, one point more than its subscription table holds) and "mode" (Multi-state
+// Value 7 at 2.6). Prints one line "RESULT <name> <json>" or
 // "FAIL <name> <text>" per step, then "DONE". Prints "READY" once bound; exits when stdin closes
 // or after 50 s at the latest.
 'use strict';
@@ -72,12 +73,13 @@ async function main() {
                                           { objectId: { type: 0, instance: 99 }, properties: [{ id: 8 }] }]));
   await run('unitsOfABinaryPoint', () => read(FAN, 117));
   await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
+  await run('multiStatePresentValue', () => read({ type: 19, instance: 7 }, 85));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));
   await run('unknownObject', () => read({ type: 0, instance: 99 }, 85));
   await run('unknownProperty', () => read(SAT, 70));
-  await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 3 }));
+  await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 4 }));
   await run('readIndexOnPresentValue', () => read(SAT, 85, { arrayIndex: 1 }));
   await run('rpmIndexOnPresentValue', () => rpm([{ objectId: SAT, properties: [{ id: 85, index: 1 }] }]));
   await run('writeIndexOnPresentValue', () => client.writeProperty(target, SAT, 85, [{ type: T.REAL, value: 7 }],

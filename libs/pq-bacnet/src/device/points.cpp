@@ -1,6 +1,8 @@
 #include "points.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <bacnet/object_id.hpp>
@@ -56,6 +58,12 @@ std::uint32_t unit_enum(const std::optional<std::string>& unit) {
   return kNoUnits;
 }
 
+double state_number(double value) {
+  constexpr double kLargest = 4294967295.0;
+  if (!(value >= 1.0)) return 1.0;  // NaN too
+  return std::min(std::round(value), kLargest);
+}
+
 std::optional<std::string> refuse_point(const SimPointDef& def) {
   if (def.object_instance > bacnet::kMaxInstance)
     return "Point " + def.key + ": object instance " + std::to_string(def.object_instance) + " is above " +
@@ -63,6 +71,13 @@ std::optional<std::string> refuse_point(const SimPointDef& def) {
   if (def.decimals > kMaxDecimals)
     return "Point " + def.key + ": " + std::to_string(def.decimals) + " decimals are more than the " +
            std::to_string(kMaxDecimals) + " a display text can show";
+  const bool binary =
+      kind_of_type(helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value)) ==
+      PointKind::Binary;
+  if (def.is_bool && !binary)
+    return "Point " + def.key + ": " + def.object_type + " is not a binary object type, but is_bool is set";
+  if (!def.is_bool && binary)
+    return "Point " + def.key + ": " + def.object_type + " is a binary object type, but is_bool is not set";
   return std::nullopt;
 }
 
@@ -84,7 +99,7 @@ SimObj make_point(const SimPointDef& def) {
   if (p.kind == PointKind::Analog) p.units = unit_enum(def.unit);
   p.is_bool = def.is_bool;
   p.writable = def.writable;
-  p.value = def.base;
+  p.value = p.kind == PointKind::MultiState ? state_number(def.base) : def.base;
   return p;
 }
 

@@ -39,6 +39,10 @@ struct SimObj {
   bool manual = false;  // set by the first write; the generator leaves the point alone from then on
 };
 
+// The state a multi-state point's value stands for: the nearest whole number, at least 1 (also
+// for NaN) and at most 4294967295.
+double state_number(double value);
+
 // Largest `decimals` a display text is formatted with.
 inline constexpr std::uint32_t kMaxDecimals = 65535;
 
@@ -46,7 +50,8 @@ inline constexpr std::uint32_t kMaxDecimals = 65535;
 // none.
 std::uint32_t unit_enum(const std::optional<std::string>& unit);
 
-// Why the device cannot serve this definition; none when it can.
+// Why the device cannot serve this definition; none when it can. `is_bool` must be set exactly
+// for the binary object types.
 std::optional<std::string> refuse_point(const SimPointDef& def);
 
 SimObj make_point(const SimPointDef& def);

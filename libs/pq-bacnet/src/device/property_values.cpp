@@ -125,7 +125,11 @@ PropertyRead point_value(const SimObj& p, std::uint32_t property) {
     case prop::object_type: return enumerated(p.object_type);
     case prop::out_of_service: return one(false);
     case prop::present_value:
-      if (p.is_bool) return enumerated(p.value >= 0.5 ? 1u : 0u);
+      switch (p.kind) {
+        case PointKind::Binary: return enumerated(p.value >= 0.5 ? 1u : 0u);
+        case PointKind::MultiState: return unsigned_value(static_cast<std::uint64_t>(state_number(p.value)));
+        case PointKind::Analog: break;
+      }
       return one(numeric::f64_to_f32(p.value));
     case prop::status_flags:  // in-alarm, fault, overridden, out-of-service: all clear
       return one(bacnet::BitString{{false, false, false, false}});

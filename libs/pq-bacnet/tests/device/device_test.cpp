@@ -178,6 +178,11 @@ TEST(SimDevice, RefusesWhatItCannotServe) {
   device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "Point fan: object instance 5000000 is above 4194303, the largest BACnet object instance");
+  points = sample_points();
+  points[1].is_bool = false;
+  device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error(), "Point fan: binaryValue is a binary object type, but is_bool is not set");
   EXPECT_FALSE(r.wait_snapshots(1, 300ms));
 }
 

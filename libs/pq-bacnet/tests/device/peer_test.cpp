@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kDeviceId = 4321;
 
-// The sample points and Analog Values 1000 and up: one point more than the table holds.
+// The sample points, Analog Values 1000 and up to one point more than the table holds, and
+// Multi-state Value 7 at 2.6.
 std::vector<SimPointDef> points() {
   auto defs = testing::sample_points();
   defs[0].variance = 0.0;
@@ -32,6 +33,12 @@ std::vector<SimPointDef> points() {
     d.object_instance = 1000 + i;
     defs.push_back(d);
   }
+  SimPointDef mode;
+  mode.key = mode.label = "mode";
+  mode.object_type = "multiStateValue";
+  mode.object_instance = 7;
+  mode.base = 2.6;
+  defs.push_back(mode);
   return defs;
 }
 
@@ -74,7 +81,7 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"whoIsInRange", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
       {"whoIsOutOfRange", R"(RESULT "none")"},
       {"readProperty", R"(RESULT [{"type":4,"value":22.5}])"},
-      {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 2) + "}]"},
+      {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 3) + "}]"},
       {"readPropertyMultiple",
        R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":77,"value":[{"type":7,"value":"SupplyTemp"}]},)"
        R"({"id":85,"value":[{"type":4,"value":22.5}]}]},{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]}])"},
@@ -85,6 +92,7 @@ TEST(SimDevicePeer, AnIndependentClient) {
        R"({"errorClass":1,"errorCode":31}}]}]}])"},
       {"unitsOfABinaryPoint", "FAIL BacnetError - Class:2 - Code:32"},
       {"unitsWithoutAUnit", R"(RESULT [{"type":9,"value":95}])"},
+      {"multiStatePresentValue", R"(RESULT [{"type":2,"value":3}])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
       {"writeProperty", R"(RESULT "ok")"},
       {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},

@@ -133,6 +133,25 @@ TEST(ServerKinds, OnlyAnalogPointsHaveUnits) {
   EXPECT_EQ(ex.apdu(read_property_datagram(1, kMsv, 117)), "50 01 0C 91 02 91 20");
 }
 
+TEST(ServerKinds, PresentValueFollowsTheObjectType) {
+  DeviceState state = mixed_device();
+  Exchange ex{state};
+  const auto present_value = [&](bacnet::ObjectId object) {
+    const std::string apdu = ex.apdu(read_property_datagram(1, object, 85));
+    return apdu.size() > 33 ? apdu.substr(33, apdu.size() - 36) : apdu;  // the value between 3E and 3F
+  };
+  EXPECT_EQ(present_value(kCop), "44 40 86 66 66");  // Real 4.2
+  EXPECT_EQ(present_value(kBi), "91 01");            // Enumerated active
+  const std::pair<double, std::string> states[] = {
+      {2.4, "21 02"}, {2.5, "21 03"}, {0.2, "21 01"}, {-7.0, "21 01"}, {std::nan(""), "21 01"},
+      {300.0, "22 01 2C"}, {1e12, "24 FF FF FF FF"},
+  };
+  for (const auto& [value, unsigned_value] : states) {
+    state.points[2].value = value;
+    EXPECT_EQ(present_value(kMsv), unsigned_value) << value;
+  }
+}
+
 bacnet::Bytes rpm_datagram(std::uint8_t id, const std::vector<bacnet::ReadAccessSpecification>& specs,
                            std::uint8_t max_apdu_code = 5) {
   return confirmed_datagram(id, cs::read_property_multiple, *bacnet::encode_read_property_multiple_request(specs),
