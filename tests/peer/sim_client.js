@@ -22,6 +22,7 @@ const target = { address: `127.0.0.1:${devicePort}` };
 const SAT = { type: 0, instance: 1 };
 const FAN = { type: 5, instance: 2 };
 const DEVICE = { type: 8, instance: deviceId };
+const MODE = { type: 19, instance: 7 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const strip = (vs) => vs.map((v) => ({ type: v.type, value: v.value }));
 
@@ -73,7 +74,7 @@ async function main() {
                                           { objectId: { type: 0, instance: 99 }, properties: [{ id: 8 }] }]));
   await run('unitsOfABinaryPoint', () => read(FAN, 117));
   await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
-  await run('multiStatePresentValue', () => read({ type: 19, instance: 7 }, 85));
+  await run('multiStatePresentValue', () => read(MODE, 85));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));
@@ -88,6 +89,14 @@ async function main() {
   await run('writeWrongType', () => write(SAT, 85, [{ type: T.CHARACTER_STRING, value: 'x' }]));
   await run('writeOutOfService', () => write(SAT, 81, [{ type: T.BOOLEAN, value: true }]));
   await run('writeUnknownObject', () => write({ type: 0, instance: 99 }, 85, [{ type: T.REAL, value: 1 }]));
+  await run('writeRealToABinaryPoint', () => write(FAN, 85, [{ type: T.REAL, value: 12.5 }]));
+  await run('writeEnumerated2ToABinaryPoint', () => write(FAN, 85, [{ type: T.ENUMERATED, value: 2 }]));
+  await run('writeState0', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 0 }]));
+  await run('writeRealToAMultiStatePoint', () => write(MODE, 85, [{ type: T.REAL, value: 2 }]));
+  await run('readAfterRefusedStates', () => rpm([{ objectId: FAN, properties: [{ id: 85 }] },
+                                                 { objectId: MODE, properties: [{ id: 85 }] }]));
+  await run('writeState5', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 5 }]));
+  await run('readAfterState5', () => read(MODE, 85));
   await run('readAfterRefusedWrites', () => read(SAT, 85));
   await run('tooLargeForTheAsker', () => rpm([{ objectId: DEVICE, properties: [{ id: 8 }] }], { maxApdu: 1 }));  // 128 octets
   await run('readRange', () => client.readRange(target, { type: 20, instance: 1 }, 1, 10));

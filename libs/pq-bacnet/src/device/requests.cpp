@@ -106,18 +106,42 @@ Bytes read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan dat
   return encoded_or_abort(id, cs::read_property_multiple, bacnet::encode_read_property_multiple_ack(results));
 }
 
-// The number a write sets the point to, from the first value of the field; none for a value
-// of another datatype.
-std::optional<double> written_number(const SimObj& point, ByteSpan value_field) {
+constexpr bacnet::ErrorInfo kInvalidDataType{bacnet::error_class::property, bacnet::error_code::invalid_data_type};
+constexpr bacnet::ErrorInfo kValueOutOfRange{bacnet::error_class::property, bacnet::error_code::value_out_of_range};
+
+std::optional<std::uint64_t> whole_number(const bacnet::Value& v) {
+  if (const auto* u = std::get_if<std::uint64_t>(&v)) return *u;
+  if (const auto* e = std::get_if<bacnet::Enumerated>(&v)) return e->value;
+  return std::nullopt;
+}
+
+// The number a write sets the point to, from the first value of the field, or why the point
+// cannot hold it: binary points take inactive/active (Boolean, or 0 and 1 as Enumerated or
+// Unsigned), multi-state points a state number from 1, analog points a Real or any of those.
+tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, ByteSpan value_field) {
+  constexpr std::uint64_t kLargestState = 4294967295;
   bacnet::TagReader r(value_field);
   auto v = r.value();
-  if (!v) return std::nullopt;
-  const auto whole = [&](std::uint64_t n) { return point.is_bool ? (n != 0 ? 1.0 : 0.0) : static_cast<double>(n); };
-  if (const bool* b = std::get_if<bool>(&*v)) return *b ? 1.0 : 0.0;
-  if (const auto* u = std::get_if<std::uint64_t>(&*v)) return whole(*u);
-  if (const auto* e = std::get_if<bacnet::Enumerated>(&*v)) return whole(e->value);
-  if (const float* f = std::get_if<float>(&*v)) return static_cast<double>(*f);
-  return std::nullopt;
+  if (!v) return tv::unexpected(kInvalidDataType);
+  const bool* b = std::get_if<bool>(&*v);
+  const auto whole = whole_number(*v);
+  switch (point.kind) {
+    case PointKind::Binary:
+      if (b) return *b ? 1.0 : 0.0;
+      if (!whole) break;
+      if (*whole > 1) return tv::unexpected(kValueOutOfRange);
+      return static_cast<double>(*whole);
+    case PointKind::MultiState:
+      if (!whole) break;
+      if (*whole < 1 || *whole > kLargestState) return tv::unexpected(kValueOutOfRange);
+      return static_cast<double>(*whole);
+    case PointKind::Analog:
+      if (b) return *b ? 1.0 : 0.0;
+      if (whole) return static_cast<double>(*whole);
+      if (const float* f = std::get_if<float>(&*v)) return static_cast<double>(*f);
+      break;
+  }
+  return tv::unexpected(kInvalidDataType);
 }
 
 Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const WriteCallback& on_write) {
@@ -129,8 +153,7 @@ Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const Write
     return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::write_access_denied});
   SimObj& point = s.points[object.point];
   const auto value = written_number(point, q->value_data);
-  if (!value)
-    return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::invalid_data_type});
+  if (!value) return error_pdu(id, cs::write_property, value.error());
   point.value = *value;
   point.manual = true;
   if (on_write) on_write(point.key, *value);

@@ -108,6 +108,15 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"writeWrongType", "FAIL BacnetError - Class:2 - Code:9"},
       {"writeOutOfService", "FAIL BacnetError - Class:2 - Code:40"},
       {"writeUnknownObject", "FAIL BacnetError - Class:1 - Code:31"},
+      {"writeRealToABinaryPoint", "FAIL BacnetError - Class:2 - Code:9"},
+      {"writeEnumerated2ToABinaryPoint", "FAIL BacnetError - Class:2 - Code:37"},
+      {"writeState0", "FAIL BacnetError - Class:2 - Code:37"},
+      {"writeRealToAMultiStatePoint", "FAIL BacnetError - Class:2 - Code:9"},
+      {"readAfterRefusedStates",
+       R"(RESULT [{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]},)"
+       R"({"objectId":{"type":19,"instance":7},"values":[{"id":85,"value":[{"type":2,"value":3}]}]}])"},
+      {"writeState5", R"(RESULT "ok")"},
+      {"readAfterState5", R"(RESULT [{"type":2,"value":5}])"},
       {"readAfterRefusedWrites", R"(RESULT [{"type":4,"value":42.5}])"},
       {"tooLargeForTheAsker", "FAIL BacnetAbort - Reason:4"},
       {"readRange", "FAIL BacnetAbort - Reason:9"},  // the client reports a Reject as an abort
@@ -121,7 +130,7 @@ TEST(SimDevicePeer, AnIndependentClient) {
     EXPECT_EQ(results[name], want) << name;
   }
   std::lock_guard lock(m);
-  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}}));
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}, {"mode", 5.0}}));
 }
 
 }  // namespace

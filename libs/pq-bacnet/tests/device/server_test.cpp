@@ -108,6 +108,12 @@ TEST_F(Server, ReadProperty) {
   }
 }
 
+bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
+  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
+                             std::string(value) + " 3F");
+  return confirmed_datagram(3, cs::write_property, data);
+}
+
 // Analog Value 1 "cop" without a unit, Binary Input 1 "bi", Multi-state Value 1 "msv" at 2.4.
 DeviceState mixed_device() {
   std::vector<SimPointDef> defs(3);
@@ -149,6 +155,40 @@ TEST(ServerKinds, PresentValueFollowsTheObjectType) {
   for (const auto& [value, unsigned_value] : states) {
     state.points[2].value = value;
     EXPECT_EQ(present_value(kMsv), unsigned_value) << value;
+  }
+}
+
+// A point takes only what its object type holds; a refused write changes nothing.
+TEST(ServerKinds, WritesStoreOnlyWhatThePointCanHold) {
+  const std::string ack = "20 03 0F", invalid_data_type = "50 03 0F 91 02 91 09",
+                    out_of_range = "50 03 0F 91 02 91 25";
+  const std::string cop = "00 80 00 01", bi = "00 C0 00 01", msv = "04 C0 00 01";
+  const struct {
+    std::string name, object, value, apdu;
+    double after;
+  } cases[] = {
+      {"Real to an analog point", cop, "44 41 48 00 00", ack, 12.5},
+      {"Real 12.5 to a Binary Input", bi, "44 41 48 00 00", invalid_data_type, 1.0},
+      {"Enumerated 0 to a Binary Input", bi, "91 00", ack, 0.0},
+      {"Unsigned 2 to a Binary Input", bi, "21 02", out_of_range, 1.0},
+      {"Unsigned 3 to a multi-state point", msv, "21 03", ack, 3.0},
+      {"Enumerated 4 to a multi-state point", msv, "91 04", ack, 4.0},
+      {"Unsigned 4294967295 to a multi-state point", msv, "24 FF FF FF FF", ack, 4294967295.0},
+      {"Unsigned 0 to a multi-state point", msv, "21 00", out_of_range, 2.0},
+      {"Unsigned 4294967296 to a multi-state point", msv, "25 05 01 00 00 00 00", out_of_range, 2.0},
+      {"Real 2.0 to a multi-state point", msv, "44 40 00 00 00", invalid_data_type, 2.0},
+      {"Boolean to a multi-state point", msv, "11", invalid_data_type, 2.0},
+      {"CharacterString to a multi-state point", msv, "73 00 68 69", invalid_data_type, 2.0},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = mixed_device();
+    Exchange ex{state};
+    EXPECT_EQ(ex.apdu(write_datagram(c.object, "55", c.value)), c.apdu) << c.name;
+    const auto& point = c.object == cop ? state.points[0] : c.object == bi ? state.points[1] : state.points[2];
+    const double before = c.object == cop ? 4.2 : c.object == bi ? 1.0 : 2.0;
+    EXPECT_EQ(point.value, c.apdu == ack ? c.after : before) << c.name;
+    EXPECT_EQ(point.manual, c.apdu == ack) << c.name;
+    EXPECT_EQ(ex.written.size(), c.apdu == ack ? 1u : 0u) << c.name;
   }
 }
 
@@ -227,12 +267,6 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
   }
 }
 
-bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
-  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
-                             std::string(value) + " 3F");
-  return confirmed_datagram(3, cs::write_property, data);
-}
-
 TEST_F(Server, WriteProperty) {
   const std::string sat = "00 00 00 01", fan = "01 40 00 02", device = "02 00 00 64";
   const std::string ack = "20 03 0F";
@@ -244,7 +278,12 @@ TEST_F(Server, WriteProperty) {
       {"Enumerated to a binary point", fan, "55", "91 00", ack, 22.5, 0.0},
       {"Unsigned to an analog point", sat, "55", "21 07", ack, 7.0, 1.0},
       {"Boolean to an analog point", sat, "55", "11", ack, 1.0, 1.0},
-      {"Real to a binary point, as it is", fan, "55", "44 3F 40 00 00", ack, 22.5, 0.75},
+      {"Real to a binary point", fan, "55", "44 3F 40 00 00", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"Enumerated 2 to a binary point", fan, "55", "91 02", "50 03 0F 91 02 91 25", 22.5, 1.0},  // out of range
+      {"Unsigned 1 to a binary point", fan, "55", "21 01", ack, 22.5, 1.0},
+      {"Unsigned 7 to a binary point", fan, "55", "21 07", "50 03 0F 91 02 91 25", 22.5, 1.0},
+      {"Boolean FALSE to a binary point", fan, "55", "10", ack, 22.5, 0.0},
+      {"Signed to a binary point", fan, "55", "31 01", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Null", sat, "55", "00", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"CharacterString", sat, "55", "73 00 68 69", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Double", sat, "55", "55 08 3F F0 00 00 00 00 00 00", "50 03 0F 91 02 91 09", 22.5, 1.0},
