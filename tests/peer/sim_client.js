@@ -75,6 +75,8 @@ async function main() {
   await run('unitsOfABinaryPoint', () => read(FAN, 117));
   await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
   await run('multiStatePresentValue', () => read(MODE, 85));
+  await run('deviceProtocol', async () => (await rpm([{ objectId: DEVICE, properties:
+    [11, 12, 30, 62, 73, 96, 97, 107, 139, 155].map((id) => ({ id })) }]))[0].values.map((p) => [p.id, p.value]));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));

@@ -56,6 +56,20 @@ TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
   EXPECT_EQ(abort_reason_identifier(abort_reason::segmentation_not_supported), "segmentation-not-supported");
 }
 
+TEST(Tables, ServicesSupportedBits) {
+  const std::vector<std::pair<std::uint32_t, std::string_view>> bits = {
+      {service_supported_bit::subscribe_cov, "subscribeCOV"},
+      {service_supported_bit::read_property, "readProperty"},
+      {service_supported_bit::read_property_multiple, "readPropertyMultiple"},
+      {service_supported_bit::write_property, "writeProperty"},
+      {service_supported_bit::who_is, "who-Is"},
+      {0, "acknowledgeAlarm"},
+      {48, "you-Are"},
+  };
+  for (const auto& [n, name] : bits) EXPECT_EQ(service_supported_name(n), name) << n;
+  EXPECT_FALSE(service_supported_name(49));
+}
+
 TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {
   static_assert(property::present_value == 85 && property::object_list == 76);
   EXPECT_EQ(property_identifier(property::object_identifier), "object-identifier");

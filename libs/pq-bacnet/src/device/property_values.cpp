@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include <bacnet/property.hpp>
+#include <bacnet/services/who_is.hpp>
 #include <bacnet/tables.hpp>
 
 #include "numeric.hpp"
@@ -22,19 +24,44 @@ struct PropertyRow {
   bool with_units = false;  // only points that have Units (analog ones) have it
 };
 
-constexpr std::array<PropertyRow, 11> kDeviceProperties{{
+constexpr std::array<PropertyRow, 21> kDeviceProperties{{
+    {prop::apdu_timeout, Group::Required},
+    {prop::application_software_version, Group::Required},
     {prop::description, Group::Optional},
+    {prop::device_address_binding, Group::Required},
     {prop::firmware_revision, Group::Required},
+    {prop::max_apdu_length_accepted, Group::Required},
     {prop::model_name, Group::Required},
+    {prop::number_of_apdu_retries, Group::Required},
     {prop::object_identifier, Group::Required},
     {prop::object_list, Group::Required},
     {prop::object_name, Group::Required},
     {prop::object_type, Group::Required},
+    {prop::protocol_object_types_supported, Group::Required},
+    {prop::protocol_services_supported, Group::Required},
     {prop::protocol_version, Group::Required},
+    {prop::segmentation_supported, Group::Required},
     {prop::system_status, Group::Required},
     {prop::vendor_identifier, Group::Required},
     {prop::vendor_name, Group::Required},
+    {prop::protocol_revision, Group::Required},
+    {prop::database_revision, Group::Required},
 }};
+
+constexpr std::string_view kFirmware = "1.0.0";
+// 135-2010: the last revision before Property_List, which the device does not have, became
+// required of every object. Its bit strings hold 40 services and 51 object types.
+constexpr std::uint32_t kProtocolRevision = 12;
+constexpr std::size_t kServiceBits = 40;
+constexpr std::size_t kObjectTypeBits = 51;
+// The services the device executes; it answers nothing else but with a Reject.
+constexpr std::array<std::uint32_t, 5> kServicesExecuted{
+    bacnet::service_supported_bit::who_is, bacnet::service_supported_bit::read_property,
+    bacnet::service_supported_bit::read_property_multiple, bacnet::service_supported_bit::write_property,
+    bacnet::service_supported_bit::subscribe_cov};
+// Objects are neither created, deleted nor renamed while the device runs.
+constexpr std::uint32_t kDatabaseRevision = 1;
+constexpr std::uint32_t kApduTimeoutMs = 6000;
 
 constexpr std::array<PropertyRow, 9> kPointProperties{{
     {prop::description, Group::Optional},
@@ -98,17 +125,45 @@ PropertyRead object_list(const DeviceIdentity& device, std::optional<std::uint32
   return one(entry(*index - 1));
 }
 
+bacnet::BitString services_supported() {
+  bacnet::BitString bits{std::vector<bool>(kServiceBits)};
+  for (const auto bit : kServicesExecuted) bits.bits[bit] = true;
+  return bits;
+}
+
+// The Device and the type of every point; a type beyond the revision's lengthens the string.
+bacnet::BitString object_types_supported(std::span<const SimObj> points) {
+  bacnet::BitString types{std::vector<bool>(kObjectTypeBits)};
+  const auto set = [&](std::uint32_t type) {
+    if (type >= types.bits.size()) types.bits.resize(type + 1);
+    types.bits[type] = true;
+  };
+  set(bacnet::object_type::device);
+  for (const auto& p : points) set(p.object_type);
+  return types;
+}
+
 PropertyRead device_value(const DeviceIdentity& device, std::uint32_t property, std::optional<std::uint32_t> index,
                           std::span<const SimObj> points) {
   switch (property) {
+    case prop::apdu_timeout: return unsigned_value(kApduTimeoutMs);
+    case prop::application_software_version: return text(std::string(kFirmware));
+    case prop::database_revision: return unsigned_value(kDatabaseRevision);
     case prop::description: return text("Pavoquin BACnet Simulator");
-    case prop::firmware_revision: return text("1.0.0");
+    case prop::device_address_binding: return Values{};  // it binds no addresses: it only answers
+    case prop::firmware_revision: return text(std::string(kFirmware));
+    case prop::max_apdu_length_accepted: return unsigned_value(kMaxApduAccepted);
+    case prop::number_of_apdu_retries: return unsigned_value(0);  // it never sends a request
     case prop::model_name: return text("Sim");
     case prop::object_identifier: return one(bacnet::ObjectId{bacnet::object_type::device, device.device_id});
     case prop::object_list: return object_list(device, index, points);
     case prop::object_name: return text("SimDevice-" + std::to_string(device.device_id));
     case prop::object_type: return enumerated(bacnet::object_type::device);
+    case prop::protocol_object_types_supported: return one(object_types_supported(points));
+    case prop::protocol_revision: return unsigned_value(kProtocolRevision);
+    case prop::protocol_services_supported: return one(services_supported());
     case prop::protocol_version: return unsigned_value(1);
+    case prop::segmentation_supported: return enumerated(static_cast<std::uint32_t>(bacnet::Segmentation::None));
     case prop::system_status: return enumerated(0);  // operational
     case prop::vendor_identifier: return unsigned_value(device.vendor_id);
     case prop::vendor_name: return text("Quorrelight");

@@ -23,6 +23,9 @@ struct DeviceIdentity {
   std::uint16_t vendor_id = 0;
 };
 
+// The largest APDU the device takes, as its I-Am and Device object give it; it never segments.
+inline constexpr std::uint32_t kMaxApduAccepted = 480;
+
 // The object an identifier names: the Device object when type and instance are the device's,
 // otherwise the first point of that type and instance.
 struct ObjectRef {

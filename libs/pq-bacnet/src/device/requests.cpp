@@ -19,8 +19,6 @@ namespace cs = bacnet::confirmed_service;
 using bacnet::Bytes;
 using bacnet::ByteSpan;
 
-constexpr std::uint32_t kMaxApduAccepted = 480;
-
 Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service) {
   Bytes out;
   bacnet::encode_simple_ack(out, invoke_id, service);

@@ -89,6 +89,19 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 112, {}, "30 07 0C 0C 02 00 00 64 19 70 3E 91 00 3F"},
       {kDevice, 120, {}, "30 07 0C 0C 02 00 00 64 19 78 3E 21 00 3F"},
       {kDevice, 85, {}, "50 07 0C 91 02 91 20"},
+      {kDevice, 11, {}, "30 07 0C 0C 02 00 00 64 19 0B 3E 22 17 70 3F"},  // APDU_Timeout 6000
+      {kDevice, 12, {}, "30 07 0C 0C 02 00 00 64 19 0C 3E 75 06 00 31 2E 30 2E 30 3F"},  // "1.0.0"
+      {kDevice, 30, {}, "30 07 0C 0C 02 00 00 64 19 1E 3E 3F"},  // Device_Address_Binding: empty
+      {kDevice, 62, {}, "30 07 0C 0C 02 00 00 64 19 3E 3E 22 01 E0 3F"},
+      {kDevice, 73, {}, "30 07 0C 0C 02 00 00 64 19 49 3E 21 00 3F"},
+      // Analog Input, Binary Value and Device of 51 types; Who-Is, ReadProperty,
+      // ReadPropertyMultiple, WriteProperty and SubscribeCOV of 40 services.
+      {kDevice, 96, {}, "30 07 0C 0C 02 00 00 64 19 60 3E 85 08 05 84 80 00 00 00 00 00 3F"},
+      {kDevice, 97, {}, "30 07 0C 0C 02 00 00 64 19 61 3E 85 06 00 04 0B 00 00 20 3F"},
+      {kDevice, 107, {}, "30 07 0C 0C 02 00 00 64 19 6B 3E 91 03 3F"},  // no-segmentation
+      {kDevice, 139, {}, "30 07 0C 0C 02 00 00 64 19 8B 3E 21 0C 3F"},
+      {kDevice, 155, {}, "30 07 0C 0C 02 00 00 64 19 9B 3E 21 01 3F"},
+      {kDevice, 96, 1, "50 07 0C 91 02 91 32"},
       {kDevice, 76, {}, "30 07 0C 0C 02 00 00 64 19 4C 3E C4 02 00 00 64 C4 00 00 00 01 C4 01 40 00 02 3F"},
       {kDevice, 76, 0, "30 07 0C 0C 02 00 00 64 19 4C 29 00 3E 21 03 3F"},
       {kDevice, 76, 1, "30 07 0C 0C 02 00 00 64 19 4C 29 01 3E C4 02 00 00 64 3F"},
@@ -130,6 +143,18 @@ DeviceState mixed_device() {
   return DeviceState{{100, 0}, make_points(defs), {}};
 }
 constexpr bacnet::ObjectId kCop{2, 1}, kBi{3, 1}, kMsv{19, 1};
+
+TEST(ServerKinds, ObjectTypesSupportedAreThoseServed) {
+  DeviceState state = mixed_device();
+  std::vector<SimPointDef> extra(1);
+  extra[0].key = "np";
+  extra[0].object_type = "networkPort";  // 56: beyond the 51 types of the revision
+  state.points.push_back(make_point(extra[0]));
+  Exchange ex{state};
+  // Analog Value (2), Binary Input (3), Device (8), Multi-state Value (19), Network Port (56).
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kDevice, 96)),
+            "30 01 0C 0C 02 00 00 64 19 60 3E 85 09 07 30 80 10 00 00 00 00 80 3F");
+}
 
 TEST(ServerKinds, OnlyAnalogPointsHaveUnits) {
   DeviceState state = mixed_device();
@@ -257,7 +282,8 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
       {kSat, 80, {28}},
       {kFan, 105, {36, 75, 77, 79, 81, 85, 111}},
       {kFan, 80, {28}},
-      {kDevice, 8, {28, 44, 70, 75, 76, 77, 79, 98, 112, 120, 121}},
+      {kDevice, 8, {11, 12, 28, 30, 44, 62, 70, 73, 75, 76, 77, 79, 96, 97, 98, 107, 112, 120, 121, 139, 155}},
+      {kDevice, 105, {11, 12, 30, 44, 62, 70, 73, 75, 76, 77, 79, 96, 97, 98, 107, 112, 120, 121, 139, 155}},
       {kDevice, 80, {28}},
       {{0, 9}, 8, {8}},  // nothing to expand: one unknown-object
   };
