@@ -78,6 +78,10 @@ async function main() {
   await run('deviceProtocol', async () => (await rpm([{ objectId: DEVICE, properties:
     [11, 12, 30, 62, 73, 96, 97, 107, 139, 155].map((id) => ({ id })) }]))[0].values.map((p) => [p.id, p.value]));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
+  // Through a router: for another network, or for every network.
+  await run('readForNetwork7', async () => strip((await client.readProperty({ ...target, net: 7, adr: [10] }, SAT, 85)).values));
+  await run('readForEveryNetwork', async () =>
+    strip((await client.readProperty({ ...target, net: 0xffff }, SAT, 85)).values));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));
   await run('unknownObject', () => read({ type: 0, instance: 99 }, 85));

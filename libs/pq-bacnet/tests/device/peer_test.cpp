@@ -101,6 +101,8 @@ TEST(SimDevicePeer, AnIndependentClient) {
        R"([97,[{"type":8,"value":{"value":[32,208,0,0,4],"bitsUsed":40}}]],)"
        R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]],[155,[{"type":2,"value":1}]]])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
+      {"readForNetwork7", "FAIL ERR_TIMEOUT"},
+      {"readForEveryNetwork", R"(RESULT [{"type":4,"value":22.5}])"},
       {"writeProperty", R"(RESULT "ok")"},
       {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},
       {"unknownObject", "FAIL BacnetError - Class:1 - Code:31"},

@@ -377,6 +377,40 @@ TEST_F(Server, ForwardedRequestsAreAnsweredToTheirOrigin) {
   EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
 }
 
+// A request through a router is answered through it; one for another network is not answered.
+TEST_F(Server, RoutedRequests) {
+  const std::string read_sat = "00 05 05 0C 0C 00 00 00 01 19 55";  // ReadProperty of sat's Present_Value
+  const std::string answer = "30 05 0C 0C 00 00 00 01 19 55 3E 44 41 B4 00 00 3F";
+  const std::string i_am = "10 00 C4 02 00 00 64 22 01 E0 91 03 21 00";
+  const struct {
+    std::string name, npdu_and_apdu, answer;  // the whole answer datagram after 81 0A and its length
+  } cases[] = {
+      {"from network 5, MAC 0A", "01 0C 00 05 01 0A " + read_sat, "01 20 00 05 01 0A FF " + answer},
+      {"a Who-Is from network 9, a 6-octet MAC", "01 08 00 09 06 7F 00 00 02 BA C0 10 08",
+       "01 20 00 09 06 7F 00 00 02 BA C0 FF " + i_am},
+      {"to the global broadcast", "01 20 FF FF 00 FF 10 08", "01 00 " + i_am},
+      {"to the global broadcast from network 5", "01 28 FF FF 00 00 05 01 0A FE 10 08",
+       "01 20 00 05 01 0A FF " + i_am},
+      {"to network 7", "01 24 00 07 01 0A FF " + read_sat, ""},
+      {"to network 7, all of it", "01 20 00 07 00 FF 10 08", ""},
+      {"from network 5 without a MAC", "01 0C 00 05 00 " + read_sat, ""},
+      {"from the global broadcast network", "01 0C FF FF 01 0A " + read_sat, ""},
+  };
+  for (const auto& c : cases) {
+    const auto npdu = bytes_of(c.npdu_and_apdu);
+    bacnet::Bytes datagram{0x81, 0x0A, 0x00, static_cast<std::uint8_t>(4 + npdu.size())};
+    datagram.insert(datagram.end(), npdu.begin(), npdu.end());
+    ex_.apdu(datagram);
+    if (c.answer.empty()) {
+      EXPECT_FALSE(ex_.last) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(ex_.last) << c.name;
+    EXPECT_EQ(ex_.last->to, kClient) << c.name;  // the router's own address
+    EXPECT_EQ(hex_of(bacnet::ByteSpan(ex_.last->datagram).subspan(4)), c.answer) << c.name;
+  }
+}
+
 TEST_F(Server, AnswersLargerThanTheRequesterTakesAreAborted) {
   // ALL of the Device object is more than 50 octets.
   EXPECT_EQ(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 0)), "71 06 04");
