@@ -416,6 +416,17 @@ TEST_F(Server, AnswersLargerThanTheRequesterTakesAreAborted) {
   EXPECT_EQ(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 0)), "71 06 04");
   EXPECT_EQ(properties_in(ex_.last), std::vector<std::uint32_t>{});
   EXPECT_NE(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 5)), "71 06 04");
+  // ALL of the Device of a nine-point template fits the 480 octets explorers take.
+  std::vector<SimPointDef> nine(9);
+  for (std::size_t i = 0; i < nine.size(); ++i) {
+    nine[i].key = nine[i].label = "DischargeAirTemp" + std::to_string(i);
+    nine[i].object_type = "analogInput";
+    nine[i].object_instance = static_cast<std::uint32_t>(i);
+  }
+  DeviceState template_sized{{4194303, 65535}, make_points(nine), {}};
+  Exchange template_ex{template_sized};
+  const auto all = template_ex.apdu(rpm_datagram(6, {{{8, 4194303}, {{8, {}}}}}, 3));
+  EXPECT_EQ(properties_in(template_ex.last).size(), 21u) << all;
 
   // An Object_List beyond what one BACnet/IP frame carries.
   std::vector<SimPointDef> defs(400);
