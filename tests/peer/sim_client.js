@@ -1,7 +1,8 @@
 // A client of the simulated device for its interoperability test, on loopback only.
 //   node sim_client.js <own-port> <device-port> <device-instance> <subscription-capacity>
-// The device holds "sat" (Analog Input 1), "fan" (Binary Value 2) and Analog Values 1000 and up,
-// one point more than its subscription table holds. Prints one line "RESULT <name> <json>" or
+// The device holds "sat" (Analog Input 1), "fan" (Binary Value 2), Analog Values 1000 and up
+// (with those two, one point more than its subscription table holds) and "mode" (Multi-state
+// Value 7 at 2.6). Prints one line "RESULT <name> <json>" or
 // "FAIL <name> <text>" per step, then "DONE". Prints "READY" once bound; exits when stdin closes
 // or after 50 s at the latest.
 'use strict';
@@ -21,6 +22,7 @@ const target = { address: `127.0.0.1:${devicePort}` };
 const SAT = { type: 0, instance: 1 };
 const FAN = { type: 5, instance: 2 };
 const DEVICE = { type: 8, instance: deviceId };
+const MODE = { type: 19, instance: 7 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const strip = (vs) => vs.map((v) => ({ type: v.type, value: v.value }));
 
@@ -68,16 +70,39 @@ async function main() {
   await run('objectListLength', () => read(DEVICE, 76, { arrayIndex: 0 }));
   await run('readPropertyMultiple', () => rpm([{ objectId: SAT, properties: [{ id: 77 }, { id: 85 }] },
                                                { objectId: FAN, properties: [{ id: 85 }] }]));
+  await run('rpmAccessErrors', () => rpm([{ objectId: SAT, properties: [{ id: 70 }, { id: 85 }] },
+                                          { objectId: { type: 0, instance: 99 }, properties: [{ id: 8 }] }]));
+  await run('unitsOfABinaryPoint', () => read(FAN, 117));
+  await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
+  await run('multiStatePresentValue', () => read(MODE, 85));
+  await run('deviceProtocol', async () => (await rpm([{ objectId: DEVICE, properties:
+    [11, 12, 30, 62, 73, 96, 97, 107, 139, 155].map((id) => ({ id })) }]))[0].values.map((p) => [p.id, p.value]));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
+  // Through a router: for another network, or for every network.
+  await run('readForNetwork7', async () => strip((await client.readProperty({ ...target, net: 7, adr: [10] }, SAT, 85)).values));
+  await run('readForEveryNetwork', async () =>
+    strip((await client.readProperty({ ...target, net: 0xffff }, SAT, 85)).values));
   await run('writeProperty', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }]));
   await run('readAfterWrite', () => read(SAT, 85));
   await run('unknownObject', () => read({ type: 0, instance: 99 }, 85));
   await run('unknownProperty', () => read(SAT, 70));
-  await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 3 }));
+  await run('invalidArrayIndex', () => read(DEVICE, 76, { arrayIndex: capacity + 4 }));
+  await run('readIndexOnPresentValue', () => read(SAT, 85, { arrayIndex: 1 }));
+  await run('rpmIndexOnPresentValue', () => rpm([{ objectId: SAT, properties: [{ id: 85, index: 1 }] }]));
+  await run('writeIndexOnPresentValue', () => client.writeProperty(target, SAT, 85, [{ type: T.REAL, value: 7 }],
+                                                                   { arrayIndex: 3, priority: 8 }).then(() => 'ok'));
   await run('writeNotWritable', () => write(SAT, 77, [{ type: T.CHARACTER_STRING, value: 'x' }]));
   await run('writeWrongType', () => write(SAT, 85, [{ type: T.CHARACTER_STRING, value: 'x' }]));
   await run('writeOutOfService', () => write(SAT, 81, [{ type: T.BOOLEAN, value: true }]));
   await run('writeUnknownObject', () => write({ type: 0, instance: 99 }, 85, [{ type: T.REAL, value: 1 }]));
+  await run('writeRealToABinaryPoint', () => write(FAN, 85, [{ type: T.REAL, value: 12.5 }]));
+  await run('writeEnumerated2ToABinaryPoint', () => write(FAN, 85, [{ type: T.ENUMERATED, value: 2 }]));
+  await run('writeState0', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 0 }]));
+  await run('writeRealToAMultiStatePoint', () => write(MODE, 85, [{ type: T.REAL, value: 2 }]));
+  await run('readAfterRefusedStates', () => rpm([{ objectId: FAN, properties: [{ id: 85 }] },
+                                                 { objectId: MODE, properties: [{ id: 85 }] }]));
+  await run('writeState5', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 5 }]));
+  await run('readAfterState5', () => read(MODE, 85));
   await run('readAfterRefusedWrites', () => read(SAT, 85));
   await run('tooLargeForTheAsker', () => rpm([{ objectId: DEVICE, properties: [{ id: 8 }] }], { maxApdu: 1 }));  // 128 octets
   await run('readRange', () => client.readRange(target, { type: 20, instance: 1 }, 1, 10));

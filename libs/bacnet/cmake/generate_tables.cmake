@@ -16,7 +16,8 @@ set(tables
   kErrorClasses bacnet-error-classes.tsv
   kErrorCodes bacnet-error-codes.tsv
   kRejectReasons bacnet-reject-reasons.tsv
-  kAbortReasons bacnet-abort-reasons.tsv)
+  kAbortReasons bacnet-abort-reasons.tsv
+  kServicesSupported bacnet-services-supported.tsv)
 
 set(out "// Generated from the data/*.tsv files by generate_tables.cmake. Do not edit.\n")
 list(LENGTH tables n)

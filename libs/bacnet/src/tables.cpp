@@ -22,7 +22,7 @@ constexpr bool sorted_unique(std::span<const TableEntry> t) {
 static_assert(sorted_unique(kObjectTypes) && sorted_unique(kObjectTypeNames) && sorted_unique(kProperties) &&
                   sorted_unique(kUnits) && sorted_unique(kUnitSymbols) && sorted_unique(kVendors) &&
                   sorted_unique(kErrorClasses) && sorted_unique(kErrorCodes) && sorted_unique(kRejectReasons) &&
-                  sorted_unique(kAbortReasons),
+                  sorted_unique(kAbortReasons) && sorted_unique(kServicesSupported),
               "reference tables must be sorted by number without repeats");
 
 std::optional<std::string_view> find(std::span<const TableEntry> t, std::uint32_t n) {
@@ -68,6 +68,7 @@ std::optional<std::string_view> error_class_identifier(std::uint32_t c) { return
 std::optional<std::string_view> error_code_identifier(std::uint32_t c) { return find(kErrorCodes, c); }
 std::optional<std::string_view> reject_reason_identifier(std::uint32_t r) { return find(kRejectReasons, r); }
 std::optional<std::string_view> abort_reason_identifier(std::uint32_t r) { return find(kAbortReasons, r); }
+std::optional<std::string_view> service_supported_name(std::uint32_t bit) { return find(kServicesSupported, bit); }
 std::optional<std::string_view> segmentation_identifier(std::uint32_t s) {
   if (s >= kSegmentation.size()) return std::nullopt;
   return kSegmentation[s];

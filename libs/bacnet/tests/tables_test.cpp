@@ -48,11 +48,26 @@ TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
       {error_code::value_out_of_range, "value-out-of-range"},
       {error_code::write_access_denied, "write-access-denied"},
       {error_code::invalid_array_index, "invalid-array-index"},
+      {error_code::property_is_not_an_array, "property-is-not-an-array"},
   };
   for (const auto& [n, id] : codes) EXPECT_EQ(error_code_identifier(n), id) << n;
   EXPECT_EQ(reject_reason_identifier(reject_reason::invalid_tag), "invalid-tag");
   EXPECT_EQ(reject_reason_identifier(reject_reason::missing_required_parameter), "missing-required-parameter");
   EXPECT_EQ(abort_reason_identifier(abort_reason::segmentation_not_supported), "segmentation-not-supported");
+}
+
+TEST(Tables, ServicesSupportedBits) {
+  const std::vector<std::pair<std::uint32_t, std::string_view>> bits = {
+      {service_supported_bit::subscribe_cov, "subscribeCOV"},
+      {service_supported_bit::read_property, "readProperty"},
+      {service_supported_bit::read_property_multiple, "readPropertyMultiple"},
+      {service_supported_bit::write_property, "writeProperty"},
+      {service_supported_bit::who_is, "who-Is"},
+      {0, "acknowledgeAlarm"},
+      {48, "you-Are"},
+  };
+  for (const auto& [n, name] : bits) EXPECT_EQ(service_supported_name(n), name) << n;
+  EXPECT_FALSE(service_supported_name(49));
 }
 
 TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {

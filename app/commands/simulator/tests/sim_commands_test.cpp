@@ -243,7 +243,7 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
   EXPECT_EQ(detail["units_symbol"], "°C");
   EXPECT_EQ(detail["status_flags"], "Bits(0000)");
   EXPECT_EQ(detail["out_of_service"], false);
-  EXPECT_EQ(detail["reliability"], "Null");
+  EXPECT_EQ(detail["reliability"], "Error(2, 32)");  // the device has no Reliability
 
   const auto device = Json::parse(call("inspect_device_cmd"));
   EXPECT_EQ(device["device_instance"], 100);
@@ -255,6 +255,10 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
   EXPECT_EQ(device["description"], "Pavoquin BACnet Simulator");
   EXPECT_EQ(device["protocol_version"], 1);
   EXPECT_EQ(device["system_status"], "Enum(0)");
+  EXPECT_EQ(device["application_software_version"], "1.0.0");
+  EXPECT_EQ(device["protocol_revision"], 12);
+  EXPECT_EQ(device["services_supported"], "Bits(0000010000001011000000000000000000100000)");
+  EXPECT_EQ(device["location"], "Error(2, 32)");
   EXPECT_EQ(call("disconnect"), "null");
 }
 

@@ -53,7 +53,11 @@ void generate(std::span<SimObj> points, std::chrono::milliseconds since_start) {
   const std::uint64_t seed = tick_seed(t);
   for (auto& p : points) {
     if (p.manual) continue;
-    p.value = p.is_bool ? p.base : analog_value(p, t, seed);
+    switch (p.kind) {
+      case PointKind::Binary: p.value = p.base; break;
+      case PointKind::MultiState: p.value = state_number(analog_value(p, t, seed)); break;
+      case PointKind::Analog: p.value = analog_value(p, t, seed); break;
+    }
   }
 }
 

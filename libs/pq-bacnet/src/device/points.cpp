@@ -1,6 +1,8 @@
 #include "points.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <bacnet/object_id.hpp>
@@ -31,14 +33,35 @@ constexpr std::array<UnitRow, 12> kUnits{{
     {"m³/s", 85},
 }};
 
+constexpr std::uint32_t kNoUnits = 95;
+
 }  // namespace
 
+PointKind kind_of_type(std::uint32_t object_type) {
+  namespace ot = bacnet::object_type;
+  switch (object_type) {
+    case ot::binary_input:
+    case ot::binary_output:
+    case ot::binary_value: return PointKind::Binary;
+    case ot::multi_state_input:
+    case ot::multi_state_output:
+    case ot::multi_state_value: return PointKind::MultiState;
+    default: return PointKind::Analog;
+  }
+}
+
 std::uint32_t unit_enum(const std::optional<std::string>& unit) {
-  if (!unit) return 0;
+  if (!unit) return kNoUnits;
   for (const auto& row : kUnits) {
     if (row.text == *unit) return row.units;
   }
-  return 0;
+  return kNoUnits;
+}
+
+double state_number(double value) {
+  constexpr double kLargest = 4294967295.0;
+  if (!(value >= 1.0)) return 1.0;  // NaN too
+  return std::min(std::round(value), kLargest);
 }
 
 std::optional<std::string> refuse_point(const SimPointDef& def) {
@@ -48,6 +71,13 @@ std::optional<std::string> refuse_point(const SimPointDef& def) {
   if (def.decimals > kMaxDecimals)
     return "Point " + def.key + ": " + std::to_string(def.decimals) + " decimals are more than the " +
            std::to_string(kMaxDecimals) + " a display text can show";
+  const bool binary =
+      kind_of_type(helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value)) ==
+      PointKind::Binary;
+  if (def.is_bool && !binary)
+    return "Point " + def.key + ": " + def.object_type + " is not a binary object type, but is_bool is set";
+  if (!def.is_bool && binary)
+    return "Point " + def.key + ": " + def.object_type + " is a binary object type, but is_bool is not set";
   return std::nullopt;
 }
 
@@ -65,10 +95,11 @@ SimObj make_point(const SimPointDef& def) {
   p.max = def.max;
   p.decimals = def.decimals;
   p.unit = def.unit;
-  p.units = unit_enum(def.unit);
+  p.kind = kind_of_type(p.object_type);
+  if (p.kind == PointKind::Analog) p.units = unit_enum(def.unit);
   p.is_bool = def.is_bool;
   p.writable = def.writable;
-  p.value = def.base;
+  p.value = p.kind == PointKind::MultiState ? state_number(def.base) : def.base;
   return p;
 }
 

@@ -13,6 +13,11 @@
 
 namespace pq_bacnet::device {
 
+// What the object type makes of a point: analog objects hold a Real and have Units; binary ones
+// hold inactive/active, multi-state ones a state number from 1, and neither has Units.
+enum class PointKind { Analog, Binary, MultiState };
+PointKind kind_of_type(std::uint32_t object_type);
+
 struct SimObj {
   std::string key;
   std::string label;
@@ -26,20 +31,27 @@ struct SimObj {
   std::optional<double> max;
   std::uint32_t decimals = 0;
   std::optional<std::string> unit;
-  std::uint32_t units = 0;  // engineering unit of `unit`, for the Units property
+  PointKind kind = PointKind::Analog;  // from object_type
+  std::optional<std::uint32_t> units;  // the Units property: analog points only, from `unit`
   bool is_bool = false;
   bool writable = false;  // for the page only; the device never consults it
   double value = 0.0;
   bool manual = false;  // set by the first write; the generator leaves the point alone from then on
 };
 
+// The state a multi-state point's value stands for: the nearest whole number, at least 1 (also
+// for NaN) and at most 4294967295.
+double state_number(double value);
+
 // Largest `decimals` a display text is formatted with.
 inline constexpr std::uint32_t kMaxDecimals = 65535;
 
-// Engineering-unit number of a unit text (exact, case-sensitive); 0 for any other text or none.
+// Engineering-unit number of a unit text (exact, case-sensitive); no-units for any other text or
+// none.
 std::uint32_t unit_enum(const std::optional<std::string>& unit);
 
-// Why the device cannot serve this definition; none when it can.
+// Why the device cannot serve this definition; none when it can. `is_bool` must be set exactly
+// for the binary object types.
 std::optional<std::string> refuse_point(const SimPointDef& def);
 
 SimObj make_point(const SimPointDef& def);

@@ -23,6 +23,9 @@ struct DeviceIdentity {
   std::uint16_t vendor_id = 0;
 };
 
+// The largest APDU the device takes, as its I-Am and Device object give it; it never segments.
+inline constexpr std::uint32_t kMaxApduAccepted = 480;
+
 // The object an identifier names: the Device object when type and instance are the device's,
 // otherwise the first point of that type and instance.
 struct ObjectRef {
@@ -32,12 +35,15 @@ struct ObjectRef {
 };
 ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::span<const SimObj> points);
 
-// Whether the object has the property at all.
-bool has_property(ObjectRef object, std::uint32_t property);
+// The error every access to the property answers before its value is looked at: (object,
+// unknown-object), (property, unknown-property), or (property, property-is-not-an-array) for an
+// array index on any property but the Device's Object_List; none when the access may go on.
+std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
+                                              std::optional<std::uint32_t> array_index,
+                                              std::span<const SimObj> points);
 
-// The property's values, or the error a ReadProperty answers: (object, unknown-object),
-// (property, unknown-property), or (property, invalid-array-index) for an Object_List index
-// beyond the list. The array index is used by Object_List only.
+// The property's values, or the error a ReadProperty answers: that of access_error, or
+// (property, invalid-array-index) for an Object_List index beyond the list.
 using PropertyRead = tv::Expected<std::vector<bacnet::Value>, bacnet::ErrorInfo>;
 PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
                              std::optional<std::uint32_t> array_index, std::span<const SimObj> points);

@@ -19,8 +19,6 @@ namespace cs = bacnet::confirmed_service;
 using bacnet::Bytes;
 using bacnet::ByteSpan;
 
-constexpr std::uint32_t kMaxApduAccepted = 480;
-
 Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service) {
   Bytes out;
   bacnet::encode_simple_ack(out, invoke_id, service);
@@ -77,11 +75,12 @@ Bytes read_property(const DeviceState& s, std::uint8_t id, ByteSpan data) {
   return encoded_or_abort(id, cs::read_property, bacnet::encode_read_property_ack(ack));
 }
 
-// Unknown objects and properties read as one Null, never as an access error.
-std::vector<bacnet::Value> values_or_null(const DeviceState& s, bacnet::ObjectId object, std::uint32_t property,
-                                          std::optional<std::uint32_t> index) {
+// What the device does not have answers the access error ReadProperty gives for it, in place
+// of the value.
+decltype(bacnet::PropertyResult::result) property_result(const DeviceState& s, bacnet::ObjectId object,
+                                                         std::uint32_t property, std::optional<std::uint32_t> index) {
   auto values = property_values(s.identity, object, property, index, s.points);
-  if (!values) return {bacnet::Null{}};
+  if (!values) return values.error();
   return std::move(*values);
 }
 
@@ -95,44 +94,64 @@ Bytes read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan dat
     for (const auto& ref : spec.properties) {
       if (auto group = property_group(s.identity, spec.object, ref.property, s.points)) {
         for (const auto property : *group)
-          result.results.push_back({property, std::nullopt, values_or_null(s, spec.object, property, std::nullopt)});
+          result.results.push_back({property, std::nullopt, property_result(s, spec.object, property, std::nullopt)});
       } else {
         result.results.push_back(
-            {ref.property, ref.array_index, values_or_null(s, spec.object, ref.property, ref.array_index)});
+            {ref.property, ref.array_index, property_result(s, spec.object, ref.property, ref.array_index)});
       }
     }
   }
   return encoded_or_abort(id, cs::read_property_multiple, bacnet::encode_read_property_multiple_ack(results));
 }
 
-// The number a write sets the point to, from the first value of the field; none for a value
-// of another datatype.
-std::optional<double> written_number(const SimObj& point, ByteSpan value_field) {
+constexpr bacnet::ErrorInfo kInvalidDataType{bacnet::error_class::property, bacnet::error_code::invalid_data_type};
+constexpr bacnet::ErrorInfo kValueOutOfRange{bacnet::error_class::property, bacnet::error_code::value_out_of_range};
+
+std::optional<std::uint64_t> whole_number(const bacnet::Value& v) {
+  if (const auto* u = std::get_if<std::uint64_t>(&v)) return *u;
+  if (const auto* e = std::get_if<bacnet::Enumerated>(&v)) return e->value;
+  return std::nullopt;
+}
+
+// The number a write sets the point to, from the first value of the field, or why the point
+// cannot hold it: binary points take inactive/active (Boolean, or 0 and 1 as Enumerated or
+// Unsigned), multi-state points a state number from 1, analog points a Real or any of those.
+tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, ByteSpan value_field) {
+  constexpr std::uint64_t kLargestState = 4294967295;
   bacnet::TagReader r(value_field);
   auto v = r.value();
-  if (!v) return std::nullopt;
-  const auto whole = [&](std::uint64_t n) { return point.is_bool ? (n != 0 ? 1.0 : 0.0) : static_cast<double>(n); };
-  if (const bool* b = std::get_if<bool>(&*v)) return *b ? 1.0 : 0.0;
-  if (const auto* u = std::get_if<std::uint64_t>(&*v)) return whole(*u);
-  if (const auto* e = std::get_if<bacnet::Enumerated>(&*v)) return whole(e->value);
-  if (const float* f = std::get_if<float>(&*v)) return static_cast<double>(*f);
-  return std::nullopt;
+  if (!v) return tv::unexpected(kInvalidDataType);
+  const bool* b = std::get_if<bool>(&*v);
+  const auto whole = whole_number(*v);
+  switch (point.kind) {
+    case PointKind::Binary:
+      if (b) return *b ? 1.0 : 0.0;
+      if (!whole) break;
+      if (*whole > 1) return tv::unexpected(kValueOutOfRange);
+      return static_cast<double>(*whole);
+    case PointKind::MultiState:
+      if (!whole) break;
+      if (*whole < 1 || *whole > kLargestState) return tv::unexpected(kValueOutOfRange);
+      return static_cast<double>(*whole);
+    case PointKind::Analog:
+      if (b) return *b ? 1.0 : 0.0;
+      if (whole) return static_cast<double>(*whole);
+      if (const float* f = std::get_if<float>(&*v)) return static_cast<double>(*f);
+      break;
+  }
+  return tv::unexpected(kInvalidDataType);
 }
 
 Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const WriteCallback& on_write) {
   auto q = bacnet::decode_write_property_request(data);
   if (!q) return reject_unreadable(id, data);
   const ObjectRef object = find_object(s.identity, q->object, s.points);
-  if (!object)
-    return error_pdu(id, cs::write_property, {bacnet::error_class::object, bacnet::error_code::unknown_object});
-  if (!has_property(object, q->property))
-    return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::unknown_property});
+  if (auto error = access_error(object, q->property, q->array_index, s.points)) return error_pdu(id, cs::write_property, *error);
   if (object.kind != ObjectRef::Kind::Point || q->property != bacnet::property::present_value)
     return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::write_access_denied});
   SimObj& point = s.points[object.point];
   const auto value = written_number(point, q->value_data);
-  if (!value)
-    return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::invalid_data_type});
+  if (!value) return error_pdu(id, cs::write_property, value.error());
   point.value = *value;
   point.manual = true;
   if (on_write) on_write(point.key, *value);

@@ -39,15 +39,16 @@ std::optional<bacnet::Bytes> answer(DeviceState& state, const bacnet::Apdu& apdu
 
 std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::Endpoint& source,
                                      Clock::time_point now, const WriteCallback& on_write) {
-  // Routing fields, the reply-expected bit and the priority of the network header are not used.
+  // Of the network header only the routing fields are used: the reply-expected bit and the
+  // priority are not.
   auto request = bacnet::unwrap_datagram(datagram, bacnet::BvlcLength::at_most);
-  if (!request) return std::nullopt;
+  if (!request || !for_this_device(request->npdu)) return std::nullopt;
   auto apdu = bacnet::decode_apdu(request->apdu);
   if (!apdu) return std::nullopt;
   const bacnet::Endpoint sender = bacnet::origin_of(request->forwarded_from, source);
   auto out = answer(state, *apdu, sender, now, on_write);
   if (!out) return std::nullopt;
-  auto frame = wrap_apdu_unicast(*out);
+  auto frame = wrap_apdu_unicast(*out, request->npdu.source);
   if (!frame) return std::nullopt;
   return Reply{std::move(*frame), sender};
 }

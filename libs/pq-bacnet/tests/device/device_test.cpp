@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "pq_bacnet/device.hpp"
+#include "pq_bacnet/discovery.hpp"
 #include "sim_frames.hpp"
 
 namespace pq_bacnet::device {
@@ -192,7 +193,41 @@ TEST(SimDevice, RefusesWhatItCannotServe) {
   device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "Point fan: object instance 5000000 is above 4194303, the largest BACnet object instance");
+  points = sample_points();
+  points[1].is_bool = false;
+  device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error(), "Point fan: binaryValue is a binary object type, but is_bool is not set");
   EXPECT_FALSE(r.wait_snapshots(1, 300ms));
+}
+
+// This program's own inspector against the device: what the device does not have is absent or
+// the inspector's error text, never a Null.
+TEST(SimDevice, TheInspectorReadsIt) {
+  auto device = start(100, 0, 0, sample_points(), nullptr, nullptr);
+  ASSERT_TRUE(device) << device.error();
+  const auto at = bacnet::Endpoint::ipv4(INADDR_LOOPBACK, device->port());
+  const auto inspection = discovery::inspect_device_blocking(at, 100);
+  ASSERT_TRUE(inspection);
+  const auto& d = *inspection;
+  EXPECT_EQ(d.object_name, "SimDevice-100");
+  EXPECT_EQ(d.application_software_version, "1.0.0");
+  EXPECT_EQ(d.location, "Error(2, 32)");
+  EXPECT_EQ(d.protocol_revision, 12u);
+  EXPECT_EQ(d.max_apdu_length, 480u);
+  EXPECT_EQ(d.segmentation_supported, "Enum(3)");
+  EXPECT_EQ(d.apdu_timeout, 6000u);
+  EXPECT_EQ(d.number_of_apdu_retries, 0u);
+  EXPECT_EQ(d.database_revision, 1u);
+  EXPECT_EQ(d.services_supported, "Bits(0000010000001011000000000000000000100000)");
+  EXPECT_EQ(d.object_types_supported, "Bits(100001001000000000000000000000000000000000000000000)");
+  EXPECT_FALSE(d.local_time && *d.local_time == "Null");
+
+  const auto fan = discovery::read_object_properties_blocking(at, 5, 2);
+  ASSERT_TRUE(fan && *fan);
+  EXPECT_EQ((*fan)->present_value, "Enum(1)");
+  EXPECT_EQ((*fan)->units, "Error(2, 32)");  // a binary point has no Units
+  for (const auto& p : (*fan)->properties) EXPECT_NE(p.raw_value, "Null") << p.property_name;
 }
 
 TEST(SimDevice, StopEndsTheThreadAndFreesThePort) {

@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kDeviceId = 4321;
 
-// The sample points and Analog Values 1000 and up: one point more than the table holds.
+// The sample points, Analog Values 1000 and up to one point more than the table holds, and
+// Multi-state Value 7 at 2.6.
 std::vector<SimPointDef> points() {
   auto defs = testing::sample_points();
   defs[0].variance = 0.0;
@@ -32,6 +33,12 @@ std::vector<SimPointDef> points() {
     d.object_instance = 1000 + i;
     defs.push_back(d);
   }
+  SimPointDef mode;
+  mode.key = mode.label = "mode";
+  mode.object_type = "multiStateValue";
+  mode.object_instance = 7;
+  mode.base = 2.6;
+  defs.push_back(mode);
   return defs;
 }
 
@@ -73,20 +80,51 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"whoIsInRange", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
       {"whoIsOutOfRange", R"(RESULT "none")"},
       {"readProperty", R"(RESULT [{"type":4,"value":22.5}])"},
-      {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 2) + "}]"},
+      {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 3) + "}]"},
       {"readPropertyMultiple",
        R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":77,"value":[{"type":7,"value":"SupplyTemp"}]},)"
        R"({"id":85,"value":[{"type":4,"value":22.5}]}]},{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]}])"},
+      {"rpmAccessErrors",  // 105: the client's kind for a property access error
+       R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":70,"value":[{"type":105,"value":)"
+       R"({"errorClass":2,"errorCode":32}}]},{"id":85,"value":[{"type":4,"value":22.5}]}]},)"
+       R"({"objectId":{"type":0,"instance":99},"values":[{"id":8,"value":[{"type":105,"value":)"
+       R"({"errorClass":1,"errorCode":31}}]}]}])"},
+      {"unitsOfABinaryPoint", "FAIL BacnetError - Class:2 - Code:32"},
+      {"unitsWithoutAUnit", R"(RESULT [{"type":9,"value":95}])"},
+      {"multiStatePresentValue", R"(RESULT [{"type":2,"value":3}])"},
+      // The client shows bit strings least significant bit first in each octet.
+      {"deviceProtocol",
+       R"(RESULT [[11,[{"type":2,"value":6000}]],[12,[{"type":7,"value":"1.0.0"}]],[30,[]],)"
+       R"([62,[{"type":2,"value":480}]],[73,[{"type":2,"value":0}]],)"
+       R"([96,[{"type":8,"value":{"value":[37,1,8,0,0,0,0],"bitsUsed":51}}]],)"
+       R"([97,[{"type":8,"value":{"value":[32,208,0,0,4],"bitsUsed":40}}]],)"
+       R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]],[155,[{"type":2,"value":1}]]])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
+      {"readForNetwork7", "FAIL ERR_TIMEOUT"},
+      {"readForEveryNetwork", R"(RESULT [{"type":4,"value":22.5}])"},
       {"writeProperty", R"(RESULT "ok")"},
       {"readAfterWrite", R"(RESULT [{"type":4,"value":42.5}])"},
       {"unknownObject", "FAIL BacnetError - Class:1 - Code:31"},
       {"unknownProperty", "FAIL BacnetError - Class:2 - Code:32"},
       {"invalidArrayIndex", "FAIL BacnetError - Class:2 - Code:42"},
+      {"readIndexOnPresentValue", "FAIL BacnetError - Class:2 - Code:50"},
+      {"rpmIndexOnPresentValue",
+       R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":85,"value":[{"type":105,"value":)"
+       R"({"errorClass":2,"errorCode":50}}]}]}])"},
+      {"writeIndexOnPresentValue", "FAIL BacnetError - Class:2 - Code:50"},
       {"writeNotWritable", "FAIL BacnetError - Class:2 - Code:40"},
       {"writeWrongType", "FAIL BacnetError - Class:2 - Code:9"},
       {"writeOutOfService", "FAIL BacnetError - Class:2 - Code:40"},
       {"writeUnknownObject", "FAIL BacnetError - Class:1 - Code:31"},
+      {"writeRealToABinaryPoint", "FAIL BacnetError - Class:2 - Code:9"},
+      {"writeEnumerated2ToABinaryPoint", "FAIL BacnetError - Class:2 - Code:37"},
+      {"writeState0", "FAIL BacnetError - Class:2 - Code:37"},
+      {"writeRealToAMultiStatePoint", "FAIL BacnetError - Class:2 - Code:9"},
+      {"readAfterRefusedStates",
+       R"(RESULT [{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]},)"
+       R"({"objectId":{"type":19,"instance":7},"values":[{"id":85,"value":[{"type":2,"value":3}]}]}])"},
+      {"writeState5", R"(RESULT "ok")"},
+      {"readAfterState5", R"(RESULT [{"type":2,"value":5}])"},
       {"readAfterRefusedWrites", R"(RESULT [{"type":4,"value":42.5}])"},
       {"tooLargeForTheAsker", "FAIL BacnetAbort - Reason:4"},
       {"readRange", "FAIL BacnetAbort - Reason:9"},  // the client reports a Reject as an abort
@@ -100,7 +138,7 @@ TEST(SimDevicePeer, AnIndependentClient) {
     EXPECT_EQ(results[name], want) << name;
   }
   std::lock_guard lock(m);
-  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}}));
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}, {"mode", 5.0}}));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ SimPointDef def(std::string key, std::string type = "av") {
 TEST(Points, UnitTable) {
   const std::pair<std::optional<std::string>, std::uint32_t> cases[] = {
       {"%", 98},   {"W", 47},    {"kW", 48},   {"Pa", 53},  {"kPa", 54},  {"bar", 55},    {"Hz", 27},
-      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 0},      {"rpm", 0},
-      {"kw", 0},   {" %", 0},    {"", 0},      {"m3/s", 0}, {"K", 0},     {std::nullopt, 0},
+      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 95},     {"rpm", 95},
+      {"kw", 95},  {" %", 95},   {"", 95},     {"m3/s", 95}, {"K", 95},   {std::nullopt, 95},  // no-units
   };
   for (const auto& [unit, units] : cases) EXPECT_EQ(unit_enum(unit), units) << unit.value_or("(none)");
 }
@@ -45,6 +45,30 @@ TEST(Points, FromDefinitions) {
   EXPECT_EQ(make_point(def("y", "BinaryInput")).object_type, 3u);
 }
 
+// Only analog objects have Units; a unit text without a number gives no-units.
+TEST(Points, KindAndUnitsFollowTheObjectType) {
+  const struct {
+    std::string type;
+    std::optional<std::string> unit;
+    PointKind kind;
+    std::optional<std::uint32_t> units;
+  } cases[] = {
+      {"analogInput", "°C", PointKind::Analog, 62},     {"analogOutput", {}, PointKind::Analog, 95},
+      {"analogValue", "COP", PointKind::Analog, 95},    {"bogus", "kW", PointKind::Analog, 48},
+      {"loop", "%", PointKind::Analog, 98},             {"binaryInput", "%", PointKind::Binary, {}},
+      {"binaryOutput", {}, PointKind::Binary, {}},      {"binaryValue", {}, PointKind::Binary, {}},
+      {"multiStateInput", "%", PointKind::MultiState, {}}, {"multiStateOutput", {}, PointKind::MultiState, {}},
+      {"multiStateValue", {}, PointKind::MultiState, {}},
+  };
+  for (const auto& c : cases) {
+    auto d = def("p", c.type);
+    d.unit = c.unit;
+    const SimObj p = make_point(d);
+    EXPECT_EQ(p.kind, c.kind) << c.type;
+    EXPECT_EQ(p.units, c.units) << c.type;
+  }
+}
+
 TEST(Points, DefinitionsTheDeviceCannotServe) {
   auto d = def("big");
   d.object_instance = 4194303;
@@ -55,6 +79,41 @@ TEST(Points, DefinitionsTheDeviceCannotServe) {
   d.object_instance = 1;
   d.decimals = 65536;
   EXPECT_EQ(refuse_point(d), "Point big: 65536 decimals are more than the 65535 a display text can show");
+}
+
+// is_bool is set exactly for Binary Input, Output and Value.
+TEST(Points, IsBoolMustMatchTheObjectType) {
+  const struct {
+    std::string type;
+    bool is_bool;
+    std::optional<std::string> why;
+  } cases[] = {
+      {"binaryInput", true, {}},
+      {"bo", true, {}},
+      {"binaryValue", false, "Point p: binaryValue is a binary object type, but is_bool is not set"},
+      {"analogInput", false, {}},
+      {"analogValue", true, "Point p: analogValue is not a binary object type, but is_bool is set"},
+      {"multiStateValue", true, "Point p: multiStateValue is not a binary object type, but is_bool is set"},
+      {"multiStateInput", false, {}},
+      {"bogus", true, "Point p: bogus is not a binary object type, but is_bool is set"},  // Analog Value
+  };
+  for (const auto& c : cases) {
+    auto d = def("p", c.type);
+    d.is_bool = c.is_bool;
+    EXPECT_EQ(refuse_point(d), c.why) << c.type;
+  }
+}
+
+TEST(Points, StateNumbers) {
+  const std::pair<double, double> cases[] = {
+      {2.0, 2.0},  {2.4, 2.0},  {2.5, 3.0}, {2.6, 3.0}, {1.0, 1.0},        {0.6, 1.0},
+      {0.0, 1.0},  {-3.0, 1.0}, {std::nan(""), 1.0},    {4294967295.4, 4294967295.0},
+      {1e12, 4294967295.0},     {std::numeric_limits<double>::infinity(), 4294967295.0},
+  };
+  for (const auto& [value, state] : cases) EXPECT_EQ(state_number(value), state) << value;
+  auto d = def("m", "multiStateValue");
+  d.base = 2.7;
+  EXPECT_EQ(make_point(d).value, 3.0);
 }
 
 TEST(Points, FirstPointWithTheKeyWins) {
@@ -122,6 +181,24 @@ TEST(Generator, ValuesAtFixedTimes) {
     EXPECT_NEAR(points[3].value, c.fast, 1e-9) << c.t.count();
     EXPECT_EQ(points[4].value, 0.7) << c.t.count();  // a binary point keeps its base
   }
+}
+
+TEST(Generator, MultiStateValuesAreStateNumbers) {
+  auto d = def("m", "multiStateInput");
+  d.base = 2.0;
+  d.variance = 3.0;
+  d.noise = 0.7;
+  d.period = 7000;
+  std::vector<SimObj> points{make_point(d)};
+  bool below_one = false;
+  for (std::int64_t t = 0; t < 7000; t += 250) {
+    const double plain = 2.0 + std::sin((static_cast<double>(t) / 7000.0) * 6.283185307179586) * 3.0 +
+                         noise_fraction(tick_seed(static_cast<double>(t)), "m") * 0.7;
+    below_one = below_one || plain < 0.5;
+    generate(points, std::chrono::milliseconds(t));
+    EXPECT_EQ(points[0].value, state_number(plain)) << t;
+  }
+  EXPECT_TRUE(below_one);  // the wave reaches below 1, which reads as state 1
 }
 
 TEST(Generator, ManualPointsKeepTheirValue) {

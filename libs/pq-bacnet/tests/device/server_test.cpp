@@ -1,6 +1,8 @@
 // The simulated device's answers, driven through its request handling without a socket.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <bacnet/bvlc.hpp>
 #include <bacnet/npdu.hpp>
 #include <bacnet/services/cov.hpp>
@@ -75,7 +77,7 @@ TEST_F(Server, ReadProperty) {
       {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},     // Event_State: normal
       {kSat, 111, {}, "30 07 0C 0C 00 00 00 01 19 6F 3E 82 04 00 3F"},
       {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},    // degrees-Celsius
-      {kFan, 117, {}, "30 07 0C 0C 01 40 00 02 19 75 3E 91 00 3F"},
+      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                         // a binary point has no Units
       {kSat, 70, {}, "50 07 0C 91 02 91 20"},                          // (property, unknown-property)
       {kSat, 22, {}, "50 07 0C 91 02 91 20"},
       {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},                        // (object, unknown-object)
@@ -87,16 +89,131 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 112, {}, "30 07 0C 0C 02 00 00 64 19 70 3E 91 00 3F"},
       {kDevice, 120, {}, "30 07 0C 0C 02 00 00 64 19 78 3E 21 00 3F"},
       {kDevice, 85, {}, "50 07 0C 91 02 91 20"},
+      {kDevice, 11, {}, "30 07 0C 0C 02 00 00 64 19 0B 3E 22 17 70 3F"},  // APDU_Timeout 6000
+      {kDevice, 12, {}, "30 07 0C 0C 02 00 00 64 19 0C 3E 75 06 00 31 2E 30 2E 30 3F"},  // "1.0.0"
+      {kDevice, 30, {}, "30 07 0C 0C 02 00 00 64 19 1E 3E 3F"},  // Device_Address_Binding: empty
+      {kDevice, 62, {}, "30 07 0C 0C 02 00 00 64 19 3E 3E 22 01 E0 3F"},
+      {kDevice, 73, {}, "30 07 0C 0C 02 00 00 64 19 49 3E 21 00 3F"},
+      // Analog Input, Binary Value and Device of 51 types; Who-Is, ReadProperty,
+      // ReadPropertyMultiple, WriteProperty and SubscribeCOV of 40 services.
+      {kDevice, 96, {}, "30 07 0C 0C 02 00 00 64 19 60 3E 85 08 05 84 80 00 00 00 00 00 3F"},
+      {kDevice, 97, {}, "30 07 0C 0C 02 00 00 64 19 61 3E 85 06 00 04 0B 00 00 20 3F"},
+      {kDevice, 107, {}, "30 07 0C 0C 02 00 00 64 19 6B 3E 91 03 3F"},  // no-segmentation
+      {kDevice, 139, {}, "30 07 0C 0C 02 00 00 64 19 8B 3E 21 0C 3F"},
+      {kDevice, 155, {}, "30 07 0C 0C 02 00 00 64 19 9B 3E 21 01 3F"},
+      {kDevice, 96, 1, "50 07 0C 91 02 91 32"},
       {kDevice, 76, {}, "30 07 0C 0C 02 00 00 64 19 4C 3E C4 02 00 00 64 C4 00 00 00 01 C4 01 40 00 02 3F"},
       {kDevice, 76, 0, "30 07 0C 0C 02 00 00 64 19 4C 29 00 3E 21 03 3F"},
       {kDevice, 76, 1, "30 07 0C 0C 02 00 00 64 19 4C 29 01 3E C4 02 00 00 64 3F"},
       {kDevice, 76, 2, "30 07 0C 0C 02 00 00 64 19 4C 29 02 3E C4 00 00 00 01 3F"},
       {kDevice, 76, 3, "30 07 0C 0C 02 00 00 64 19 4C 29 03 3E C4 01 40 00 02 3F"},
       {kDevice, 76, 4, "50 07 0C 91 02 91 2A"},                        // (property, invalid-array-index)
+      {kSat, 85, 1, "50 07 0C 91 02 91 32"},                           // (property, property-is-not-an-array)
+      {kSat, 85, 0, "50 07 0C 91 02 91 32"},
+      {kFan, 77, 1, "50 07 0C 91 02 91 32"},
+      {kDevice, 77, 0, "50 07 0C 91 02 91 32"},
+      {kSat, 70, 1, "50 07 0C 91 02 91 20"},                           // no such property, index or not
+      {{0, 9}, 85, 1, "50 07 0C 91 01 91 1F"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ex_.apdu(read_property_datagram(7, c.object, c.property, c.index)), c.apdu)
         << c.object.type << ":" << c.object.instance << " property " << c.property;
+  }
+}
+
+bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
+  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
+                             std::string(value) + " 3F");
+  return confirmed_datagram(3, cs::write_property, data);
+}
+
+// Analog Value 1 "cop" without a unit, Binary Input 1 "bi", Multi-state Value 1 "msv" at 2.4.
+DeviceState mixed_device() {
+  std::vector<SimPointDef> defs(3);
+  const std::tuple<const char*, const char*, bool, double> points[] = {
+      {"cop", "analogValue", false, 4.2}, {"bi", "binaryInput", true, 1.0}, {"msv", "multiStateValue", false, 2.4}};
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const auto& [key, type, is_bool, base] = points[i];
+    defs[i].key = defs[i].label = key;
+    defs[i].object_type = type;
+    defs[i].object_instance = 1;
+    defs[i].is_bool = is_bool;
+    defs[i].base = base;
+  }
+  return DeviceState{{100, 0}, make_points(defs), {}};
+}
+constexpr bacnet::ObjectId kCop{2, 1}, kBi{3, 1}, kMsv{19, 1};
+
+TEST(ServerKinds, ObjectTypesSupportedAreThoseServed) {
+  DeviceState state = mixed_device();
+  std::vector<SimPointDef> extra(1);
+  extra[0].key = "np";
+  extra[0].object_type = "networkPort";  // 56: beyond the 51 types of the revision
+  state.points.push_back(make_point(extra[0]));
+  Exchange ex{state};
+  // Analog Value (2), Binary Input (3), Device (8), Multi-state Value (19), Network Port (56).
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kDevice, 96)),
+            "30 01 0C 0C 02 00 00 64 19 60 3E 85 09 07 30 80 10 00 00 00 00 80 3F");
+}
+
+TEST(ServerKinds, OnlyAnalogPointsHaveUnits) {
+  DeviceState state = mixed_device();
+  Exchange ex{state};
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kCop, 117)), "30 01 0C 0C 00 80 00 01 19 75 3E 91 5F 3F");  // no-units
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kBi, 117)), "50 01 0C 91 02 91 20");
+  EXPECT_EQ(ex.apdu(read_property_datagram(1, kMsv, 117)), "50 01 0C 91 02 91 20");
+}
+
+TEST(ServerKinds, PresentValueFollowsTheObjectType) {
+  DeviceState state = mixed_device();
+  Exchange ex{state};
+  const auto present_value = [&](bacnet::ObjectId object) {
+    const std::string apdu = ex.apdu(read_property_datagram(1, object, 85));
+    return apdu.size() > 33 ? apdu.substr(33, apdu.size() - 36) : apdu;  // the value between 3E and 3F
+  };
+  EXPECT_EQ(present_value(kCop), "44 40 86 66 66");  // Real 4.2
+  EXPECT_EQ(present_value(kBi), "91 01");            // Enumerated active
+  const std::pair<double, std::string> states[] = {
+      {2.4, "21 02"}, {2.5, "21 03"}, {0.2, "21 01"}, {-7.0, "21 01"}, {std::nan(""), "21 01"},
+      {300.0, "22 01 2C"}, {1e12, "24 FF FF FF FF"},
+  };
+  for (const auto& [value, unsigned_value] : states) {
+    state.points[2].value = value;
+    EXPECT_EQ(present_value(kMsv), unsigned_value) << value;
+  }
+}
+
+// A point takes only what its object type holds; a refused write changes nothing.
+TEST(ServerKinds, WritesStoreOnlyWhatThePointCanHold) {
+  const std::string ack = "20 03 0F", invalid_data_type = "50 03 0F 91 02 91 09",
+                    out_of_range = "50 03 0F 91 02 91 25";
+  const std::string cop = "00 80 00 01", bi = "00 C0 00 01", msv = "04 C0 00 01";
+  const struct {
+    std::string name, object, value, apdu;
+    double after;
+  } cases[] = {
+      {"Real to an analog point", cop, "44 41 48 00 00", ack, 12.5},
+      {"Real 12.5 to a Binary Input", bi, "44 41 48 00 00", invalid_data_type, 1.0},
+      {"Enumerated 0 to a Binary Input", bi, "91 00", ack, 0.0},
+      {"Unsigned 2 to a Binary Input", bi, "21 02", out_of_range, 1.0},
+      {"Unsigned 3 to a multi-state point", msv, "21 03", ack, 3.0},
+      {"Enumerated 4 to a multi-state point", msv, "91 04", ack, 4.0},
+      {"Unsigned 4294967295 to a multi-state point", msv, "24 FF FF FF FF", ack, 4294967295.0},
+      {"Unsigned 0 to a multi-state point", msv, "21 00", out_of_range, 2.0},
+      {"Unsigned 4294967296 to a multi-state point", msv, "25 05 01 00 00 00 00", out_of_range, 2.0},
+      {"Real 2.0 to a multi-state point", msv, "44 40 00 00 00", invalid_data_type, 2.0},
+      {"Boolean to a multi-state point", msv, "11", invalid_data_type, 2.0},
+      {"CharacterString to a multi-state point", msv, "73 00 68 69", invalid_data_type, 2.0},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = mixed_device();
+    Exchange ex{state};
+    EXPECT_EQ(ex.apdu(write_datagram(c.object, "55", c.value)), c.apdu) << c.name;
+    const auto& point = c.object == cop ? state.points[0] : c.object == bi ? state.points[1] : state.points[2];
+    const double before = c.object == cop ? 4.2 : c.object == bi ? 1.0 : 2.0;
+    EXPECT_EQ(point.value, c.apdu == ack ? c.after : before) << c.name;
+    EXPECT_EQ(point.manual, c.apdu == ack) << c.name;
+    EXPECT_EQ(ex.written.size(), c.apdu == ack ? 1u : 0u) << c.name;
   }
 }
 
@@ -112,10 +229,33 @@ TEST_F(Server, ReadPropertyMultipleGoldenAnswer) {
             "1F");
 }
 
-TEST_F(Server, ReadPropertyMultipleGivesNullForWhatTheDeviceDoesNotHave) {
-  EXPECT_EQ(ex_.apdu(rpm_datagram(9, {{kSat, {{70, {}}, {85, {}}}}, {{0, 9}, {{85, {}}}}})),
-            "30 09 0E 0C 00 00 00 01 1E 29 46 4E 00 4F 29 55 4E 44 41 B4 00 00 4F 1F "
-            "0C 00 00 00 09 1E 29 55 4E 00 4F 1F");
+// Each result as ReadProperty answers it: the value, or (class, code) in [5].
+TEST_F(Server, ReadPropertyMultipleAnswersAccessErrorsForWhatTheDeviceDoesNotHave) {
+  const std::string sat = "0C 00 00 00 01 1E ", nine = "0C 00 00 00 09 1E ";
+  const std::string unknown_object = "5E 91 01 91 1F 5F", unknown_property = "5E 91 02 91 20 5F";
+  const struct {
+    std::string name;
+    std::vector<bacnet::ReadAccessSpecification> specs;
+    std::string data;
+  } cases[] = {
+      {"an unknown property next to a known one",
+       {{kSat, {{70, {}}, {85, {}}}}},
+       sat + "29 46 " + unknown_property + " 29 55 4E 44 41 B4 00 00 4F 1F"},
+      {"an unknown object", {{{0, 9}, {{85, {}}, {77, {}}}}}, nine + "29 55 " + unknown_object + " 29 4D " + unknown_object + " 1F"},
+      {"an Object_List index beyond the list",
+       {{kDevice, {{76, 4}, {76, 3}}}},
+       "0C 02 00 00 64 1E 29 4C 39 04 5E 91 02 91 2A 5F 29 4C 39 03 4E C4 01 40 00 02 4F 1F"},
+      {"ALL of an unknown object", {{{0, 9}, {{8, {}}}}}, nine + "29 08 " + unknown_object + " 1F"},
+      {"REQUIRED of an unknown object", {{{0, 9}, {{105, {}}}}}, nine + "29 69 " + unknown_object + " 1F"},
+      {"OPTIONAL of an unknown object", {{{0, 9}, {{80, {}}}}}, nine + "29 50 " + unknown_object + " 1F"},
+      {"an array index on a property that is no array",
+       {{kSat, {{85, 1}, {77, 0}}}},
+       sat + "29 55 39 01 5E 91 02 91 32 5F 29 4D 39 00 5E 91 02 91 32 5F 1F"},
+      {"a known object after an unknown one",
+       {{{0, 9}, {{8, {}}}}, {kSat, {{79, {}}}}},
+       nine + "29 08 " + unknown_object + " 1F " + sat + "29 4F 4E 91 00 4F 1F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ex_.apdu(rpm_datagram(9, c.specs)), "30 09 0E " + c.data) << c.name;
 }
 
 std::vector<std::uint32_t> properties_in(const std::optional<Reply>& reply) {
@@ -141,21 +281,16 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
       {kSat, 105, {36, 75, 77, 79, 81, 85, 111, 117}},
       {kSat, 80, {28}},
       {kFan, 105, {36, 75, 77, 79, 81, 85, 111}},
-      {kFan, 80, {28, 117}},
-      {kDevice, 8, {28, 44, 70, 75, 76, 77, 79, 98, 112, 120, 121}},
+      {kFan, 80, {28}},
+      {kDevice, 8, {11, 12, 28, 30, 44, 62, 70, 73, 75, 76, 77, 79, 96, 97, 98, 107, 112, 120, 121, 139, 155}},
+      {kDevice, 105, {11, 12, 30, 44, 62, 70, 73, 75, 76, 77, 79, 96, 97, 98, 107, 112, 120, 121, 139, 155}},
       {kDevice, 80, {28}},
-      {{0, 9}, 8, {8}},  // nothing to expand: one Null
+      {{0, 9}, 8, {8}},  // nothing to expand: one unknown-object
   };
   for (const auto& c : cases) {
     ex_.apdu(rpm_datagram(1, {{c.object, {{c.group, {}}}}}));
     EXPECT_EQ(properties_in(ex_.last), c.properties) << c.object.type << " group " << c.group;
   }
-}
-
-bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
-  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
-                             std::string(value) + " 3F");
-  return confirmed_datagram(3, cs::write_property, data);
 }
 
 TEST_F(Server, WriteProperty) {
@@ -169,13 +304,21 @@ TEST_F(Server, WriteProperty) {
       {"Enumerated to a binary point", fan, "55", "91 00", ack, 22.5, 0.0},
       {"Unsigned to an analog point", sat, "55", "21 07", ack, 7.0, 1.0},
       {"Boolean to an analog point", sat, "55", "11", ack, 1.0, 1.0},
-      {"Real to a binary point, as it is", fan, "55", "44 3F 40 00 00", ack, 22.5, 0.75},
+      {"Real to a binary point", fan, "55", "44 3F 40 00 00", "50 03 0F 91 02 91 09", 22.5, 1.0},
+      {"Enumerated 2 to a binary point", fan, "55", "91 02", "50 03 0F 91 02 91 25", 22.5, 1.0},  // out of range
+      {"Unsigned 1 to a binary point", fan, "55", "21 01", ack, 22.5, 1.0},
+      {"Unsigned 7 to a binary point", fan, "55", "21 07", "50 03 0F 91 02 91 25", 22.5, 1.0},
+      {"Boolean FALSE to a binary point", fan, "55", "10", ack, 22.5, 0.0},
+      {"Signed to a binary point", fan, "55", "31 01", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Null", sat, "55", "00", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"CharacterString", sat, "55", "73 00 68 69", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Double", sat, "55", "55 08 3F F0 00 00 00 00 00 00", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"no value", sat, "55", "", "50 03 0F 91 02 91 09", 22.5, 1.0},
       {"Object_Name", sat, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"Out_Of_Service", sat, "51", "11", "50 03 0F 91 02 91 28", 22.5, 1.0},
+      {"Present_Value[3]", sat, "55 29 03", "44 3F 80 00 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
+      {"Present_Value[0]", fan, "55 29 00", "91 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
+      {"Object_List[1]", device, "4C 29 01", "C4 00 00 00 01", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"COV_Increment", sat, "16", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
       {"an unknown object", "00 00 00 09", "55", "44 3F 80 00 00", "50 03 0F 91 01 91 1F", 22.5, 1.0},
       {"the Device object's name", device, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
@@ -234,11 +377,56 @@ TEST_F(Server, ForwardedRequestsAreAnsweredToTheirOrigin) {
   EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
 }
 
+// A request through a router is answered through it; one for another network is not answered.
+TEST_F(Server, RoutedRequests) {
+  const std::string read_sat = "00 05 05 0C 0C 00 00 00 01 19 55";  // ReadProperty of sat's Present_Value
+  const std::string answer = "30 05 0C 0C 00 00 00 01 19 55 3E 44 41 B4 00 00 3F";
+  const std::string i_am = "10 00 C4 02 00 00 64 22 01 E0 91 03 21 00";
+  const struct {
+    std::string name, npdu_and_apdu, answer;  // the whole answer datagram after 81 0A and its length
+  } cases[] = {
+      {"from network 5, MAC 0A", "01 0C 00 05 01 0A " + read_sat, "01 20 00 05 01 0A FF " + answer},
+      {"a Who-Is from network 9, a 6-octet MAC", "01 08 00 09 06 7F 00 00 02 BA C0 10 08",
+       "01 20 00 09 06 7F 00 00 02 BA C0 FF " + i_am},
+      {"to the global broadcast", "01 20 FF FF 00 FF 10 08", "01 00 " + i_am},
+      {"to the global broadcast from network 5", "01 28 FF FF 00 00 05 01 0A FE 10 08",
+       "01 20 00 05 01 0A FF " + i_am},
+      {"to network 7", "01 24 00 07 01 0A FF " + read_sat, ""},
+      {"to network 7, all of it", "01 20 00 07 00 FF 10 08", ""},
+      {"from network 5 without a MAC", "01 0C 00 05 00 " + read_sat, ""},
+      {"from the global broadcast network", "01 0C FF FF 01 0A " + read_sat, ""},
+  };
+  for (const auto& c : cases) {
+    const auto npdu = bytes_of(c.npdu_and_apdu);
+    bacnet::Bytes datagram{0x81, 0x0A, 0x00, static_cast<std::uint8_t>(4 + npdu.size())};
+    datagram.insert(datagram.end(), npdu.begin(), npdu.end());
+    ex_.apdu(datagram);
+    if (c.answer.empty()) {
+      EXPECT_FALSE(ex_.last) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(ex_.last) << c.name;
+    EXPECT_EQ(ex_.last->to, kClient) << c.name;  // the router's own address
+    EXPECT_EQ(hex_of(bacnet::ByteSpan(ex_.last->datagram).subspan(4)), c.answer) << c.name;
+  }
+}
+
 TEST_F(Server, AnswersLargerThanTheRequesterTakesAreAborted) {
   // ALL of the Device object is more than 50 octets.
   EXPECT_EQ(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 0)), "71 06 04");
   EXPECT_EQ(properties_in(ex_.last), std::vector<std::uint32_t>{});
   EXPECT_NE(ex_.apdu(rpm_datagram(6, {{kDevice, {{8, {}}}}}, 5)), "71 06 04");
+  // ALL of the Device of a nine-point template fits the 480 octets explorers take.
+  std::vector<SimPointDef> nine(9);
+  for (std::size_t i = 0; i < nine.size(); ++i) {
+    nine[i].key = nine[i].label = "DischargeAirTemp" + std::to_string(i);
+    nine[i].object_type = "analogInput";
+    nine[i].object_instance = static_cast<std::uint32_t>(i);
+  }
+  DeviceState template_sized{{4194303, 65535}, make_points(nine), {}};
+  Exchange template_ex{template_sized};
+  const auto all = template_ex.apdu(rpm_datagram(6, {{{8, 4194303}, {{8, {}}}}}, 3));
+  EXPECT_EQ(properties_in(template_ex.last).size(), 21u) << all;
 
   // An Object_List beyond what one BACnet/IP frame carries.
   std::vector<SimPointDef> defs(400);
