@@ -1,7 +1,7 @@
 // The main window's dialogs, each drawn while its state is set.
 import { DiscoveredDevicesDialog } from "../connection/DiscoveredDevicesDialog";
 import { writeFromTagsTable } from "../connection/tags";
-import { ScheduleDialog } from "../trend/ScheduleDialog";
+import { ScheduleDialog } from "../schedule/ScheduleDialog";
 import { TrendLogDialog } from "../trend/TrendLogDialog";
 import { WriteValueDialog } from "../widgets/WriteValueDialog";
 import { AboutDialog } from "./AboutDialog";

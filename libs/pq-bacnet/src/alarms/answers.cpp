@@ -2,7 +2,7 @@
 #include <bacnet/services/time_stamp.hpp>
 #include <bacnet/tags.hpp>
 
-#include "alarm/event_walk.hpp"
+#include "alarms/event_walk.hpp"
 #include "pq_bacnet/alarm.hpp"
 #include "pq_bacnet/helpers.hpp"
 #include "tag_walk.hpp"

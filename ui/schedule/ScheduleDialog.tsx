@@ -3,7 +3,8 @@ import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
 import { useNative } from "../bridge/native";
 import type { DaySchedule, ScheduleData } from "../bridge/types";
-import { DialogFrame } from "./DialogFrame";
+import { DialogFrame } from "../trend/DialogFrame";
+import "./schedule.css";
 import { sortDays } from "./schedule";
 
 export interface ScheduleDialogProps {

@@ -1,4 +1,4 @@
-#include "alarm/alarm_exchange.hpp"
+#include "alarms/alarm_exchange.hpp"
 
 namespace pq_bacnet::alarm {
 

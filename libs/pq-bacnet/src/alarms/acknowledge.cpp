@@ -8,8 +8,8 @@
 #include <bacnet/services/alarms.hpp>
 #include <bacnet/services/read_property.hpp>
 
-#include "alarm/event_walk.hpp"
-#include "alarm/alarm_exchange.hpp"
+#include "alarms/event_walk.hpp"
+#include "alarms/alarm_exchange.hpp"
 #include "object_instance.hpp"
 #include "pq_bacnet/alarm.hpp"
 #include "pq_bacnet/helpers.hpp"

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_device.hpp"
-#include "alarm/alarm_exchange.hpp"
+#include "alarms/alarm_exchange.hpp"
 
 namespace {
 
