@@ -3,7 +3,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -42,24 +41,21 @@ tv::TextResult<UdpSocket> UdpSocket::bind_any_ipv4_or_ephemeral(std::uint16_t po
 }
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), receive_timeout_(std::exchange(other.receive_timeout_, std::nullopt)) {}
+    : fd_(std::move(other.fd_)), receive_timeout_(std::exchange(other.receive_timeout_, std::nullopt)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     receive_timeout_ = std::exchange(other.receive_timeout_, std::nullopt);
   }
   return *this;
 }
 
-UdpSocket::~UdpSocket() {
-  if (fd_ >= 0) ::close(fd_);
-}
+UdpSocket::~UdpSocket() = default;
 
 tv::TextResult<void> UdpSocket::set_broadcast(bool enabled) {
   const int on = enabled ? 1 : 0;
-  if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return last_error();
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return last_error();
   return {};
 }
 
@@ -69,7 +65,7 @@ tv::TextResult<void> UdpSocket::set_receive_timeout(std::chrono::milliseconds ti
   tv.tv_sec = static_cast<time_t>(ms / 1000);
   tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
   if (ms == 0) tv.tv_usec = 1;  // zero would mean "block forever"
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
   receive_timeout_ = std::chrono::milliseconds(ms);
   return {};
 }
@@ -78,15 +74,15 @@ tv::TextResult<void> UdpSocket::set_receive_buffer(std::size_t bytes) {
   const int size = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
   // SO_RCVBUFFORCE passes net.core.rmem_max but needs CAP_NET_ADMIN; without it, SO_RCVBUF
   // grants what the limit allows.
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return {};
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) return last_error();
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return {};
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) return last_error();
   return {};
 }
 
 tv::TextResult<void> UdpSocket::send_to(const Endpoint& to, ByteSpan datagram) {
   while (true) {
-    const auto n = ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to.storage),
-                            to.length);
+    const auto n = ::sendto(fd_.get(), datagram.data(), datagram.size(), 0,
+                            reinterpret_cast<const sockaddr*>(&to.storage), to.length);
     if (n >= 0) return {};
     if (errno != EINTR) return last_error();
   }
@@ -97,7 +93,7 @@ tv::TextResult<std::optional<Received>> UdpSocket::receive(std::span<std::uint8_
     Received r;
     socklen_t len = sizeof r.from.storage;
     // MSG_TRUNC: the datagram's own length, so that one cut to the buffer is known as such.
-    const auto n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
+    const auto n = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), MSG_TRUNC,
                               reinterpret_cast<sockaddr*>(&r.from.storage), &len);
     if (n >= 0) {
       if (static_cast<std::size_t>(n) > buffer.size()) return std::optional<Received>();
@@ -113,7 +109,7 @@ tv::TextResult<std::optional<Received>> UdpSocket::receive(std::span<std::uint8_
 Endpoint UdpSocket::local_endpoint() const {
   Endpoint e;
   socklen_t len = sizeof e.storage;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&e.storage), &len) == 0) e.length = len;
+  if (::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&e.storage), &len) == 0) e.length = len;
   return e;
 }
 

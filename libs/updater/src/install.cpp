@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tv/unique_fd.hpp"
 #include "updater/extract.hpp"
 #include "updater/release.hpp"
 #include "updater/swap.hpp"
@@ -124,31 +125,17 @@ tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> ar
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Opens `p` for reading with the filesystem rights of uid/gid and no supplementary group, so
 // that root reads only what that user could.
-int open_as(const std::filesystem::path& p, uid_t uid, gid_t gid) {
+tv::UniqueFd open_as(const std::filesystem::path& p, uid_t uid, gid_t gid) {
   // Non-blocking, so a fifo given in its place cannot hold the step.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (::geteuid() != 0 || uid == 0) return ::open(p.c_str(), kFlags);
+  if (::geteuid() != 0 || uid == 0) return tv::UniqueFd(::open(p.c_str(), kFlags));
   std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-  if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0 || ::setgroups(1, &gid) != 0) return -1;
+  if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0 || ::setgroups(1, &gid) != 0) return {};
   const auto old_gid = static_cast<gid_t>(::setfsgid(gid));
   const auto old_uid = static_cast<uid_t>(::setfsuid(uid));
-  const int fd = ::open(p.c_str(), kFlags);
+  tv::UniqueFd fd(::open(p.c_str(), kFlags));
   ::setfsuid(old_uid);
   ::setfsgid(old_gid);
   ::setgroups(groups.size(), groups.data());
@@ -160,8 +147,8 @@ int open_as(const std::filesystem::path& p, uid_t uid, gid_t gid) {
 tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p,
                                                                   std::uint64_t max, const HelperTrust& trust) {
   const auto unreadable = [&p] { return tv::unexpected("cannot read " + p.string()); };
-  Fd fd(open_as(p, trust.reader_uid, trust.reader_gid));
-  if (fd.get() < 0) return unreadable();
+  const tv::UniqueFd fd(open_as(p, trust.reader_uid, trust.reader_gid));
+  if (!fd) return unreadable();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unreadable();
   if (!S_ISREG(st.st_mode)) return tv::unexpected(p.string() + " is not a regular file");

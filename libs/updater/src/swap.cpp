@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tv/unique_fd.hpp"
+
 namespace updater {
 namespace {
 
@@ -36,11 +38,9 @@ void remove_quietly(const fs::path& p) {
 
 // Flushes one regular file or directory; 0 or the errno.
 int flush(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
-  const int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return err;
+  const tv::UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return errno;
+  return ::fsync(fd.get()) == 0 ? 0 : errno;  // read before the close
 }
 
 // Every regular file and directory of the tree, then the tree's own folder. Links need no

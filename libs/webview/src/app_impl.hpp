@@ -16,7 +16,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "gobject_ptr.hpp"
+#include "glib_ptr.hpp"
 #include "wv/app.hpp"
 #include "wv/command.hpp"
 #include "wv/component.hpp"

@@ -10,6 +10,7 @@
 
 #include "app_impl.hpp"
 #include "main_thread.hpp"
+#include "tv/unique_fd.hpp"
 
 namespace wv::detail {
 
@@ -27,11 +28,10 @@ std::string read_link(const char* path) {
 
 std::vector<std::string> read_cmdline() {
   std::string all;
-  const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const tv::UniqueFd fd(open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
+  for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
   std::vector<std::string> args;
   std::size_t start = 0;
   while (start < all.size()) {

@@ -61,18 +61,15 @@ struct Item {
   const char* action;
 };
 
-GMenu* section(std::initializer_list<Item> items) {
-  GMenu* menu = g_menu_new();
-  for (const auto& item : items) g_menu_append(menu, item.label, item.action);
+GPtr<GMenu> section(std::initializer_list<Item> items) {
+  auto menu = adopt(g_menu_new());
+  for (const auto& item : items) g_menu_append(menu.get(), item.label, item.action);
   return menu;
 }
 
-void add_submenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> sections) {
+void add_submenu(GMenu* bar, const char* label, std::initializer_list<GPtr<GMenu>> sections) {
   auto menu = adopt(g_menu_new());
-  for (GMenu* s : sections) {
-    g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(s));
-    g_object_unref(s);
-  }
+  for (const auto& s : sections) g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(s.get()));
   g_menu_append_submenu(bar, label, G_MENU_MODEL(menu.get()));
 }
 

@@ -93,9 +93,8 @@ void AppImpl::on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* 
     return;
   }
 
-  char* text = jsc_value_to_json(message, 0);
-  auto call = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
-  g_free(text);
+  const auto text = adopt(jsc_value_to_json(message, 0));
+  auto call = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     respond(tv::unexpected(std::string("Malformed command call")));
     return;

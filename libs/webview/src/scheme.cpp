@@ -9,22 +9,20 @@ namespace wv::detail {
 namespace {
 
 void fail(WebKitURISchemeRequest* request, const std::string& text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const auto error = adopt(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& app = *static_cast<const AppImpl*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr);
-  if (parsed == nullptr) {
+  const auto parsed = adopt(g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr));
+  if (!parsed) {
     fail(request, "Not found");
     return;
   }
-  const std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
-  const std::string path = g_uri_get_path(parsed);
-  g_uri_unref(parsed);
+  const std::string host = g_uri_get_host(parsed.get()) != nullptr ? g_uri_get_host(parsed.get()) : "";
+  const std::string path = g_uri_get_path(parsed.get());
 
   const EmbeddedFile* file = host == "app" ? find_file(app.files(), path) : nullptr;
   if (file == nullptr) {
@@ -37,11 +35,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* owned = new std::string(std::move(*content));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
-  g_bytes_unref(bytes);
+  const auto bytes = adopt(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response =
+      adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   const std::string mime(file->mime);
   webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());

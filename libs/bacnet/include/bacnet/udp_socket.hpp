@@ -17,6 +17,7 @@
 #include <string>
 
 #include <tv/expected.hpp>
+#include <tv/unique_fd.hpp>
 
 #include "bacnet/endpoint.hpp"
 #include "bacnet/error.hpp"
@@ -67,11 +68,11 @@ class UdpSocket {
   // The bound address (0.0.0.0:47808); an empty Endpoint when the system cannot tell.
   Endpoint local_endpoint() const;
   std::uint16_t local_port() const;
-  int native_handle() const { return fd_; }
+  int native_handle() const { return fd_.get(); }
 
  private:
   explicit UdpSocket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  tv::UniqueFd fd_;
   std::optional<std::chrono::milliseconds> receive_timeout_;
 };
 
