@@ -10,7 +10,6 @@
 #include <string>
 
 #include <bacnet/udp_socket.hpp>
-#include <nlohmann/json.hpp>
 
 #include "codec_frames.hpp"
 #include "fake_device.hpp"
@@ -98,7 +97,7 @@ void BM_TrendPageJson(benchmark::State& state) {
   const auto data = pq_bacnet::trend::parse_read_range_answer(1, bacnet::bench::read_range_ack_60());
   if (data.records.size() != kPage) return state.SkipWithError("records missing");
   for (auto _ : state) {
-    auto text = pq_bacnet::trend::to_json(data).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    auto text = pq_bacnet::trend::json_text(data);
     benchmark::DoNotOptimize(text);
   }
 }

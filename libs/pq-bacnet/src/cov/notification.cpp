@@ -146,6 +146,7 @@ class Walker {
     n.monitored_object_instance = object->instance;
     n.time_remaining = *remaining;
 
+    n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
     while (left() >= 2) {
       auto h = header();
       if (!h) return std::nullopt;

@@ -94,38 +94,49 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
   }
 }
 
-struct Datum {
-  std::string text;
-  std::size_t next = 0;
-};
-
-// The log datum: one context-tagged item whose tag number names its kind.
-Datum read_datum(bacnet::ByteSpan d, const Item& item) {
-  if (item.closing()) return {"null", item.at};  // an empty datum
+// The log datum: one context-tagged item whose tag number names its kind. Its text goes into
+// `text`; returns the position after it.
+std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) {
+  if (item.closing()) {  // an empty datum
+    text = "null";
+    return item.at;
+  }
   if (item.opening()) {
-    std::string text = "[context:" + std::to_string(item.number) + "]";
+    text = "[context:" + std::to_string(item.number) + "]";
     if (item.number == 10) {  // any value: the application-tagged item inside
       if (auto inner = walk::item_at(d, item.end()); inner && !inner->context) text = application_text(d, *inner);
     }
-    return {std::move(text), walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size())};
+    return walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size());
   }
-  if (!item.context) return {application_text(d, item), std::min(item.end(), d.size())};
-  if (!walk::fits(d, item)) return {"null", d.size()};
+  if (!item.context) {
+    text = application_text(d, item);
+    return std::min(item.end(), d.size());
+  }
+  if (!walk::fits(d, item)) {
+    text = "null";
+    return d.size();
+  }
   const auto c = walk::content_of(d, item);
-  std::string text;
   switch (item.number) {
     case 0:
     case 6: text = bit_string_text(c); break;
     case 1: text = c.empty() ? "null" : c[0] != 0 ? "true" : "false"; break;
     case 2:
-    case 9: text = real_text(d, item); break;
+    case 9:  // the most common datum: written in place
+      if (auto f = fixed(d, item, 4)) {
+        text.clear();
+        text::append_fixed(text, static_cast<double>(std::bit_cast<float>(be32(*f, 0))), 2);
+      } else {
+        text = "null";
+      }
+      break;
     case 3:
     case 4: text = unsigned_text(c); break;
     case 5: text = signed_text(c); break;
     case 7: text = "null"; break;
     default: text = "[context:" + std::to_string(item.number) + "]"; break;
   }
-  return {std::move(text), item.end()};
+  return item.end();
 }
 
 // "inAlarm, overridden" from the status-flags bit string; none when no flag is set.
@@ -143,19 +154,21 @@ std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
   return out;
 }
 
-// One record after its opening tag 0; returns the position after it.
+// One record after its opening tag 0, read in place; returns the position after it.
 std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
-  LogRecord record;
-  record.value = "null";
+  LogRecord& record = records.emplace_back();
   if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
-    const auto c = walk::content_of(d, *date);
-    record.timestamp = walk::date_text(c[0], c[1], c[2]);
+    const auto c = d.subspan(date->content(), 4);
+    char stamp[StampText::kCapacity];
+    char* end = walk::put_date(stamp, c[0], c[1], c[2]);
     p = date->end();
     if (auto time = walk::whole_item_at(d, p); time && time->is_application(bacnet::app_tag::time) && time->length == 4) {
-      const auto t = walk::content_of(d, *time);
-      record.timestamp += "T" + walk::time_text(t[0], t[1], t[2]);
+      const auto t = d.subspan(time->content(), 4);
+      *end++ = 'T';
+      end = walk::put_time(end, t[0], t[1], t[2]);
       p = time->end();
     }
+    record.timestamp = std::string_view(stamp, static_cast<std::size_t>(end - stamp));
   }
   // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
   // comes first.
@@ -165,23 +178,23 @@ std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord
     if (item->closing()) break;
   }
 
+  bool datum = false;
   if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
     p = open->end();
     if (auto item = walk::item_at(d, p)) {
-      auto datum = read_datum(d, *item);
-      record.value = std::move(datum.text);
-      p = datum.next;
+      p = read_datum(d, *item, record.value);
+      datum = true;
     } else {
       p = d.size();
     }
     if (auto close = walk::item_at(d, p); close && close->is_closing(1)) p = close->end();
   }
+  if (!datum) record.value = "null";
 
   if (auto flags = walk::whole_item_at(d, p); flags && flags->is_context(2) && flags->length >= 1) {
     record.status_flags = status_flags_text(walk::content_of(d, *flags));
     p = flags->end();
   }
-  records.push_back(std::move(record));
   return p;
 }
 
@@ -199,6 +212,9 @@ std::size_t read_item_data(bacnet::ByteSpan d, std::size_t p, std::vector<LogRec
   }
   return d.size();
 }
+
+// The fewest octets a record is walked from: its opening tag and a closing tag.
+constexpr std::size_t kSmallestRecord = 2;
 
 }  // namespace
 
@@ -222,6 +238,8 @@ TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan an
       if (auto v = walk::unsigned_of(walk::content_of(answer, *item))) item_count = *v;
       p = item->end();
     } else if (item->is_opening(5)) {
+      // The item count says how many records follow; the answer's size caps what it may claim.
+      out.records.reserve(std::min<std::size_t>(item_count.value_or(0), answer.size() / kSmallestRecord));
       p = read_item_data(answer, item->end(), out.records);
     } else {
       p = item->end();
