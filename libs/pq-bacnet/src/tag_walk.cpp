@@ -48,22 +48,6 @@ std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open,
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> unsigned_of(ByteSpan content) {
-  if (content.empty() || content.size() > 4) return std::nullopt;
-  std::uint32_t v = 0;
-  for (std::uint8_t b : content) v = (v << 8) | b;
-  return v;
-}
-
-std::optional<std::int32_t> signed_of(ByteSpan content) {
-  auto u = unsigned_of(content);
-  if (!u) return std::nullopt;
-  const unsigned bits = static_cast<unsigned>(content.size()) * 8;
-  std::uint32_t v = *u;
-  if (bits < 32 && (v >> (bits - 1)) != 0) v |= ~std::uint32_t{0} << bits;  // extend the sign
-  return static_cast<std::int32_t>(v);
-}
-
 namespace {
 
 constexpr char kTwoDigits[] =

@@ -80,9 +80,28 @@ enum class Nesting : std::uint8_t { SameNumber, Every };
 // by its size so that content octets are never taken for tags; none when the data ends first.
 std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open, Nesting nesting);
 
+// The one big-endian reader of the walks: up to the first four octets (more give their first
+// four, none gives 0); leading_signed sign-extends from the first octet.
+inline std::uint32_t leading_unsigned(ByteSpan content) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return v;
+}
+inline std::int32_t leading_signed(ByteSpan content) {
+  if (content.empty()) return 0;
+  std::uint32_t v = (content[0] & 0x80) ? ~std::uint32_t{0} : 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return static_cast<std::int32_t>(v);
+}
 // A big-endian number of 1 to 4 octets; none for other lengths.
-std::optional<std::uint32_t> unsigned_of(ByteSpan content);
-std::optional<std::int32_t> signed_of(ByteSpan content);
+inline std::optional<std::uint32_t> unsigned_of(ByteSpan content) {
+  if (content.empty() || content.size() > 4) return std::nullopt;
+  return leading_unsigned(content);
+}
+inline std::optional<std::int32_t> signed_of(ByteSpan content) {
+  if (content.empty() || content.size() > 4) return std::nullopt;
+  return leading_signed(content);
+}
 
 // "2024-03-05" from the year-1900, month and day octets; "14:07:09". A field of 255
 // (unspecified) is "*": "*-01-01".

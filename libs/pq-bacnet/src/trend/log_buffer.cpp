@@ -19,10 +19,6 @@ using walk::Item;
 // "0x1A" for tag numbers in the texts of reserved types.
 std::string tag_hex(std::uint8_t number) { return "0x" + text::hex_upper(bacnet::ByteSpan(&number, 1)); }
 
-std::uint32_t be32(bacnet::ByteSpan d, std::size_t at) {
-  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
-}
-
 // Real, Double, Date, Time and Object Identifier read their fixed number of octets from the start
 // of the content; none when those run past the end of the answer.
 std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std::size_t n) {
@@ -33,7 +29,7 @@ std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std:
 std::string real_text(bacnet::ByteSpan d, const Item& item) {
   auto c = fixed(d, item, 4);
   if (!c) return "null";
-  return text::fixed(static_cast<double>(std::bit_cast<float>(be32(*c, 0))), 2);
+  return text::fixed(static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*c))), 2);
 }
 
 std::string bit_string_text(bacnet::ByteSpan c) {
@@ -67,7 +63,7 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
     case bacnet::app_tag::double_real: {
       auto f = fixed(d, item, 8);
       if (!f) return "null";
-      const std::uint64_t bits = (std::uint64_t{be32(*f, 0)} << 32) | be32(*f, 4);
+      const std::uint64_t bits = (std::uint64_t{walk::leading_unsigned(*f)} << 32) | walk::leading_unsigned(f->subspan(4));
       return text::fixed(std::bit_cast<double>(bits), 2);
     }
     case bacnet::app_tag::octet_string: return whole ? "0x" + text::hex_upper(c) : "null";
@@ -85,7 +81,7 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
     case bacnet::app_tag::object_id: {
       auto f = fixed(d, item, 4);
       if (!f) return "null";
-      const auto raw = be32(*f, 0);
+      const auto raw = walk::leading_unsigned(*f);
       return "obj:" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
     }
     default:
@@ -125,7 +121,7 @@ std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) 
     case 9:  // the most common datum: written in place
       if (auto f = fixed(d, item, 4)) {
         text.clear();
-        text::append_fixed(text, static_cast<double>(std::bit_cast<float>(be32(*f, 0))), 2);
+        text::append_fixed(text, static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*f))), 2);
       } else {
         text = "null";
       }
