@@ -258,19 +258,6 @@ Result<BitString> decode_bit_string(ByteSpan c) {
 
 // ---- reader ---------------------------------------------------------------------------------
 
-bool TagReader::peek_opening(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_opening(n);
-}
-bool TagReader::peek_closing(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_closing(n);
-}
-bool TagReader::peek_context(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_context(n);
-}
-
 Result<ByteSpan> TagReader::read(TagHeader& header) {
   auto h = peek();
   if (!h) return tv::unexpected(h.error());

@@ -301,6 +301,23 @@ TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
   }
 }
 
+// So do the readers' inline peeks, extended numbers (the octet after 0xF_ is tag 3) included.
+TEST(Tags, InlinePeeksAgreeWithTheGeneralDecoder) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (std::size_t size = 1; size <= 3; ++size) {
+      Bytes data(size, 0x03);
+      data[0] = static_cast<std::uint8_t>(first);
+      const TagReader r(data);
+      const auto h = detail::decode_other_tag_header(data, 0);
+      for (std::uint8_t n = 0; n < 16; ++n) {
+        ASSERT_EQ(r.peek_context(n), h && h->is_context(n)) << first << " " << size << " " << int{n};
+        ASSERT_EQ(r.peek_opening(n), h && h->is_opening(n)) << first << " " << size << " " << int{n};
+        ASSERT_EQ(r.peek_closing(n), h && h->is_closing(n)) << first << " " << size << " " << int{n};
+      }
+    }
+  }
+}
+
 // The readers take the one-octet form inline and every other encoding of the same tag through
 // the general path.
 TEST(Tags, ReadersTakeEveryEncodingOfTheirTag) {

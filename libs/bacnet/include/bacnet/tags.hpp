@@ -154,9 +154,17 @@ class TagReader {
   ByteSpan rest() const { return data_.subspan(pos_); }
 
   Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
-  bool peek_opening(std::uint8_t n) const;
-  bool peek_closing(std::uint8_t n) const;
-  bool peek_context(std::uint8_t n) const;  // primitive context tag n
+  bool peek_opening(std::uint8_t n) const { return peek_constructed(n, 0x0E); }
+  bool peek_closing(std::uint8_t n) const { return peek_constructed(n, 0x0F); }
+  bool peek_context(std::uint8_t n) const {  // primitive context tag n
+    // The one-octet form inline; an extended number (15) or length (5) takes the general path.
+    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15 && (data_[pos_] & 0x07) != 5) {
+      const std::uint8_t first = data_[pos_];
+      return (first & 0xF8) == ((n << 4) | 0x08) && (first & 0x07) < 5 && (first & 0x07) < data_.size() - pos_;
+    }
+    auto h = peek();
+    return h && h->is_context(n);
+  }
 
   // Reads a header and its content; returns the content.
   Result<ByteSpan> read(TagHeader& header);
@@ -200,6 +208,12 @@ class TagReader {
   Result<T> take(bool context, std::uint8_t n, F decode);
   // take's path for every form but the one-octet one, and for the wrong tag.
   Result<ByteSpan> other_primitive(bool context, std::uint8_t n, TagHeader& header) const;
+  // Whether opening (`low` 0x0E) or closing (0x0F) tag n is next.
+  bool peek_constructed(std::uint8_t n, std::uint8_t low) const {
+    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15) return data_[pos_] == ((n << 4) | low);
+    auto h = peek();
+    return h && (low == 0x0E ? h->is_opening(n) : h->is_closing(n));
+  }
   // Opening (`low` 0x0E) or closing (0x0F) tag n.
   Result<void> expect_constructed(std::uint8_t n, std::uint8_t low) {
     if (n < 15 && pos_ < data_.size() && data_[pos_] == ((n << 4) | low)) {
