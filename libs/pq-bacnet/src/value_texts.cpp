@@ -44,6 +44,12 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
   }
 }
 
-std::string unknown_tag_text(std::uint8_t tag) { return "unknown_tag_" + std::to_string(tag); }
+std::string unknown_tag_text(std::uint8_t tag) {
+  std::string out = "unknown_tag_";  // written in place: a notification's Status_Flags take this path
+  if (tag >= 100) out += static_cast<char>('0' + tag / 100);
+  if (tag >= 10) out += static_cast<char>('0' + tag / 10 % 10);
+  out += static_cast<char>('0' + tag % 10);
+  return out;
+}
 
 }  // namespace pq_bacnet::walk

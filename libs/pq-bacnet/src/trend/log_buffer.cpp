@@ -150,33 +150,57 @@ std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
   return out;
 }
 
+// "2024-03-05" from the content of a Date, and "T14:07:09" after it from that of a Time.
+StampText stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time) {
+  char stamp[StampText::kCapacity];
+  char* end = walk::put_date(stamp, date[0], date[1], date[2]);
+  if (time) {
+    *end++ = 'T';
+    end = walk::put_time(end, (*time)[0], (*time)[1], (*time)[2]);
+  }
+  return std::string_view(stamp, static_cast<std::size_t>(end - stamp));
+}
+
+// The time stamp and the opening tag of the datum as nearly every device writes them: a Date and
+// a Time of four octets, closing tag 0, opening tag 1. The general walk reads them the same way.
+constexpr std::size_t kPlainStamp = 12;
+bool plain_stamp(bacnet::ByteSpan d, std::size_t p) {
+  return d.size() - p >= kPlainStamp && d[p] == 0xA4 && d[p + 5] == 0xB4 && d[p + 10] == 0x0F && d[p + 11] == 0x1E;
+}
+
 // One record after its opening tag 0, read in place; returns the position after it.
 std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
   LogRecord& record = records.emplace_back();
-  if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
-    const auto c = d.subspan(date->content(), 4);
-    char stamp[StampText::kCapacity];
-    char* end = walk::put_date(stamp, c[0], c[1], c[2]);
-    p = date->end();
-    if (auto time = walk::whole_item_at(d, p); time && time->is_application(bacnet::app_tag::time) && time->length == 4) {
-      const auto t = d.subspan(time->content(), 4);
-      *end++ = 'T';
-      end = walk::put_time(end, t[0], t[1], t[2]);
-      p = time->end();
+  bool datum = false;
+  bool open_datum = false;  // the opening tag of [1] passed
+  if (plain_stamp(d, p)) {
+    record.timestamp = stamp_text(d.subspan(p + 1, 4), d.subspan(p + 6, 4));
+    p += kPlainStamp;
+    open_datum = true;
+  } else {
+    if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
+      p = date->end();
+      std::optional<bacnet::ByteSpan> time;
+      if (auto t = walk::whole_item_at(d, p); t && t->is_application(bacnet::app_tag::time) && t->length == 4) {
+        time = d.subspan(t->content(), 4);
+        p = t->end();
+      }
+      record.timestamp = stamp_text(d.subspan(date->content(), 4), time);
     }
-    record.timestamp = std::string_view(stamp, static_cast<std::size_t>(end - stamp));
-  }
-  // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
-  // comes first.
-  while (auto item = walk::whole_item_at(d, p)) {
-    if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
-    p = item->end();
-    if (item->closing()) break;
+    // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
+    // comes first.
+    while (auto item = walk::whole_item_at(d, p)) {
+      if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
+      p = item->end();
+      if (item->closing()) break;
+    }
+    if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
+      p = open->end();
+      open_datum = true;
+    }
   }
 
-  bool datum = false;
-  if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
-    p = open->end();
+  if (open_datum) {
     if (auto item = walk::item_at(d, p)) {
       p = read_datum(d, *item, record.value);
       datum = true;
