@@ -38,9 +38,10 @@ namespace reply {
 ReplyValue null();
 
 // The page's JSON form of `value`: a library record's to_json, a list of them as an array, a
-// number or a boolean as it is. Instantiated for the answer types of the contract
-// (contract/types.tsv, in the generated reply_answers.cpp); a missing one is a link error naming
-// the type.
+// number or a boolean as it is; a record that writes its JSON text itself (json_text beside its
+// type, a trend page) is carried as that text and sent as it is. Instantiated for the answer types
+// of the contract (contract/types.tsv, in the generated reply_answers.cpp); a missing one is a link
+// error naming the type.
 template <class T>
 ReplyValue of(const T& value);
 

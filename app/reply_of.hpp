@@ -2,10 +2,13 @@
 // from the contract). Brings the JSON library.
 #pragma once
 
+#include <concepts>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <wv/json.hpp>
 
 #include "reply.hpp"
 
@@ -18,14 +21,23 @@ struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
+// A record that writes its JSON text itself (json_text beside its type, as a trend page does).
+template <class T>
+concept WritesJsonText = requires(const T& value) {
+  { json_text(value) } -> std::convertible_to<std::string>;
+};
+
 template <class T>
 wv::Value json_of(const T& value) {
   if constexpr (std::is_arithmetic_v<T>) {
     return wv::Value(value);
   } else if constexpr (IsVector<T>::value) {
+    static_assert(!WritesJsonText<typename T::value_type>, "prewritten text stands only as a whole answer");
     auto out = wv::Value::array();
     for (const auto& item : value) out.push_back(json_of(item));
     return out;
+  } else if constexpr (WritesJsonText<T>) {
+    return wv::prewritten_json(json_text(value));  // sent as it is, never built as a value
   } else {
     return wv::Value(to_json(value));  // the record's own JSON form, found beside its type
   }

@@ -9,6 +9,7 @@
 #include "bacnet/services/read_property_multiple.hpp"
 #include "bacnet/services/read_range.hpp"
 #include "bacnet/services/who_is.hpp"
+#include "codec_frames.hpp"
 
 namespace {
 
@@ -73,9 +74,7 @@ void DecodeObjectList200(benchmark::State& state) {
 BENCHMARK(DecodeObjectList200);
 
 void DecodeCovNotification(benchmark::State& state) {
-  const CovNotification n{1, {8, 100}, {0, 1}, 3600,
-                          {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
-  const Bytes data = *encode_cov_notification(n);
+  const Bytes data = bench::cov_notification();
   for (auto _ : state) {
     auto r = decode_cov_notification(data);
     benchmark::DoNotOptimize(r);
@@ -84,14 +83,7 @@ void DecodeCovNotification(benchmark::State& state) {
 BENCHMARK(DecodeCovNotification);
 
 void DecodeReadRangeAck60(benchmark::State& state) {
-  Bytes items;
-  for (std::uint8_t i = 0; i < 60; ++i) {
-    encode_log_record(items, {{{124, 3, 5, 2}, {14, static_cast<std::uint8_t>(i % 60), 0, 0}},
-                              LogDatum{20.0f + static_cast<float>(i) / 10},
-                              BitString{{false, false, false, false}}});
-  }
-  const ReadRangeAck ack{{20, 1}, 131, {}, BitString{{true, true, false}}, 60, items, {}};
-  const Bytes data = *encode_read_range_ack(ack);
+  const Bytes data = bench::read_range_ack_60();
   for (auto _ : state) {
     auto r = decode_read_range_ack(data);
     auto records = decode_log_records(r->item_data);

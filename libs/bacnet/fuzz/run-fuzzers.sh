@@ -53,7 +53,7 @@ pq_objects() {  # compiles the sources given relative to libs/pq-bacnet and prin
 shared_objs=$(pq_objects src/helpers.cpp src/numeric.cpp)
 device_objs=$(pq_objects $(cat "$pq/fuzz/sources.txt"))
 walk_objs=$(pq_objects $(cat "$pq/fuzz/answer_walk_sources.txt") ../pq-protocol/src/error.cpp)
-cov_objs=$(pq_objects src/cov/notification.cpp src/number_text.cpp)
+cov_objs=$(pq_objects src/cov/notification.cpp src/number_text.cpp src/value_texts.cpp)
 # shellcheck disable=SC2086
 $cxx $pq_common -fsanitize=fuzzer "$pq/fuzz/device_request.cpp" $shared_objs $device_objs $objs \
   -o "$out/fuzz_device_request"

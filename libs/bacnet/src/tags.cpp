@@ -59,12 +59,7 @@ void encode_bit_string_content(Bytes& out, std::uint8_t tag, bool context, const
   const std::size_t octets = (v.bits.size() + 7) / 8;
   encode_tag(out, tag, context, static_cast<std::uint32_t>(octets + 1));
   out.push_back(static_cast<std::uint8_t>(octets * 8 - v.bits.size()));
-  for (std::size_t i = 0; i < octets; ++i) {
-    std::uint8_t b = 0;
-    for (std::size_t k = 0; k < 8; ++k)
-      if (v.test(i * 8 + k)) b = static_cast<std::uint8_t>(b | (0x80 >> k));
-    out.push_back(b);
-  }
+  out.insert(out.end(), v.bits.octets(), v.bits.octets() + octets);
 }
 
 void encode_string_content(Bytes& out, std::uint8_t tag, bool context, std::string_view s) {
@@ -249,11 +244,6 @@ Result<std::int64_t> decode_signed(ByteSpan c) {
   return static_cast<std::int64_t>(v);
 }
 
-Result<float> decode_real(ByteSpan c) {
-  if (c.size() != 4) return fail("Invalid real length");
-  return std::bit_cast<float>(static_cast<std::uint32_t>(*decode_unsigned(c)));
-}
-
 Result<double> decode_double(ByteSpan c) {
   if (c.size() != 8) return fail("Invalid double length");
   return std::bit_cast<double>(*decode_unsigned(c));
@@ -263,37 +253,10 @@ Result<BitString> decode_bit_string(ByteSpan c) {
   if (c.empty()) return fail("Empty bit string");
   const std::uint8_t unused = c[0];
   if (unused > 7 || (c.size() == 1 && unused != 0)) return fail("Invalid bit string");
-  BitString bs;
-  const std::size_t n = (c.size() - 1) * 8 - unused;
-  bs.bits.resize(n);
-  for (std::size_t i = 0; i < n; ++i) bs.bits[i] = (c[1 + i / 8] & (0x80 >> (i % 8))) != 0;
-  return bs;
-}
-
-Result<Date> decode_date(ByteSpan c) {
-  if (c.size() != 4) return fail("Invalid date length");
-  return Date{c[0], c[1], c[2], c[3]};
-}
-
-Result<Time> decode_time(ByteSpan c) {
-  if (c.size() != 4) return fail("Invalid time length");
-  return Time{c[0], c[1], c[2], c[3]};
+  return BitString{Bits(c.subspan(1), (c.size() - 1) * 8 - unused)};
 }
 
 // ---- reader ---------------------------------------------------------------------------------
-
-bool TagReader::peek_opening(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_opening(n);
-}
-bool TagReader::peek_closing(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_closing(n);
-}
-bool TagReader::peek_context(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_context(n);
-}
 
 Result<ByteSpan> TagReader::read(TagHeader& header) {
   auto h = peek();
@@ -304,18 +267,12 @@ Result<ByteSpan> TagReader::read(TagHeader& header) {
   return content;
 }
 
-Result<void> TagReader::expect_opening(std::uint8_t n) {
+Result<void> TagReader::other_constructed(std::uint8_t n, std::uint8_t low) {
   auto h = peek();
   if (!h) return tv::unexpected(h.error());
-  if (!h->is_opening(n)) return fail("Expected opening tag " + std::to_string(n));
-  pos_ += h->header_size;
-  return {};
-}
-
-Result<void> TagReader::expect_closing(std::uint8_t n) {
-  auto h = peek();
-  if (!h) return tv::unexpected(h.error());
-  if (!h->is_closing(n)) return fail("Expected closing tag " + std::to_string(n));
+  const bool opening = low == 0x0E;
+  if (opening ? !h->is_opening(n) : !h->is_closing(n))
+    return fail((opening ? "Expected opening tag " : "Expected closing tag ") + std::to_string(n));
   pos_ += h->header_size;
   return {};
 }
@@ -370,9 +327,6 @@ Result<bool> TagReader::context_boolean(std::uint8_t n) {
     return c[0] != 0;
   });
 }
-Result<float> TagReader::context_real(std::uint8_t n) {
-  return take<float>(true, n, [](ByteSpan c, const TagHeader&) { return decode_real(c); });
-}
 Result<BitString> TagReader::context_bit_string(std::uint8_t n) {
   return take<BitString>(true, n, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
 }
@@ -399,12 +353,6 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
 
 Result<BitString> TagReader::app_bit_string() {
   return take<BitString>(false, app_tag::bit_string, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
-}
-Result<Date> TagReader::app_date() {
-  return take<Date>(false, app_tag::date, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
-}
-Result<Time> TagReader::app_time() {
-  return take<Time>(false, app_tag::time, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
 }
 
 namespace {

@@ -117,7 +117,8 @@ TEST(Services, ReadRangeRequestsAndAcks) {
   // Index and count in the widths of our requests.
   EXPECT_EQ(ok(encode_read_range_request({{20, 1}, 131, {}, RangeByPosition{65536, -128}}, IntegerForm::OneTwoFour)),
             (Bytes{0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83, 0x3E, 0x24, 0x00, 0x01, 0x00, 0x00, 0x32, 0xFF, 0x80, 0x3F}));
-  const auto back = ok(decode_read_range_ack(ok(encode_read_range_ack(ack))));
+  const Bytes encoded = ok(encode_read_range_ack(ack));  // the decoded item data points into it
+  const auto back = ok(decode_read_range_ack(encoded));
   EXPECT_EQ(back, ack);
   EXPECT_EQ(ok(decode_log_records(back.item_data)), records);
 }

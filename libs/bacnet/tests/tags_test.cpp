@@ -143,6 +143,9 @@ TEST(Tags, EveryValueKindRoundTrips) {
       std::string("Grüße \xE2\x82\xAC"),
       BitString{{false, true, false, false}},
       BitString{std::vector<bool>(17, true)},
+      BitString{std::vector<bool>(64, true)},
+      BitString{std::vector<bool>(65, true)},
+      BitString{std::vector<bool>(130, false)},
       Enumerated{4294967295u},
       Date{255, 255, 255, 255},
       Time{23, 59, 59, 99},
@@ -159,6 +162,37 @@ TEST(Tags, EveryValueKindRoundTrips) {
     EXPECT_EQ(*back, v) << v.index();
     EXPECT_TRUE(r.at_end());
   }
+}
+
+// Up to 64 bits are kept inline, more on the heap: the same bits compare equal whichever way they
+// were made, and the unused bits of the last octet never count.
+TEST(Tags, BitStringsOnEitherSideOfTheInlineLimit) {
+  for (std::size_t n : {0u, 1u, 7u, 8u, 63u, 64u, 65u, 72u, 73u, 200u}) {
+    std::vector<bool> pattern(n);
+    for (std::size_t i = 0; i < n; ++i) pattern[i] = i % 3 == 0 || i == n - 1;
+    Bits pushed;
+    for (bool b : pattern) pushed.push_back(b);
+    const Bits from_vector(pattern);
+    ASSERT_EQ(pushed.size(), n);
+    EXPECT_EQ(pushed, from_vector) << n;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(pushed[i], pattern[i]) << n << " bit " << i;
+    Bytes out;
+    encode_bit_string(out, BitString{pushed});
+    TagReader r(out);
+    const auto back = r.app_bit_string();
+    ASSERT_TRUE(back) << n;
+    EXPECT_EQ(*back, BitString{pushed}) << n;
+    if (n > 0) {
+      std::vector<bool> other = pattern;
+      other[n - 1] = !other[n - 1];
+      EXPECT_NE(pushed, Bits(other)) << n;
+    }
+  }
+  // Set unused bits on the wire are dropped.
+  EXPECT_EQ(decode_bit_string(Bytes{0x04, 0xAF}).value_or(BitString{}), (BitString{{true, false, true, false}}));
+  Bytes long_string(11, 0xFF);
+  long_string[0] = 0x07;  // 73 bits
+  EXPECT_EQ(decode_bit_string(long_string).value_or(BitString{}), BitString{std::vector<bool>(73, true)});
 }
 
 TEST(Tags, ObjectIdentifiersOutOfRangeAreRefusedNotMasked) {
@@ -263,6 +297,23 @@ TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
       EXPECT_EQ(fast->lvt, general->lvt) << first;
       EXPECT_EQ(fast->length, general->length) << first;
       EXPECT_EQ(fast->header_size, general->header_size) << first;
+    }
+  }
+}
+
+// So do the readers' inline peeks, extended numbers (the octet after 0xF_ is tag 3) included.
+TEST(Tags, InlinePeeksAgreeWithTheGeneralDecoder) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (std::size_t size = 1; size <= 3; ++size) {
+      Bytes data(size, 0x03);
+      data[0] = static_cast<std::uint8_t>(first);
+      const TagReader r(data);
+      const auto h = detail::decode_other_tag_header(data, 0);
+      for (std::uint8_t n = 0; n < 16; ++n) {
+        ASSERT_EQ(r.peek_context(n), h && h->is_context(n)) << first << " " << size << " " << int{n};
+        ASSERT_EQ(r.peek_opening(n), h && h->is_opening(n)) << first << " " << size << " " << int{n};
+        ASSERT_EQ(r.peek_closing(n), h && h->is_closing(n)) << first << " " << size << " " << int{n};
+      }
     }
   }
 }

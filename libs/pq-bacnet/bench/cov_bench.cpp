@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <rt/fifo_mutex.hpp>
 
+#include "codec_frames.hpp"
 #include "cov/listener.hpp"
 #include "ratio_reporter.hpp"
 
@@ -197,6 +198,16 @@ BENCHMARK(BM_ListenerParseAndEmit)->MinTime(1.0)->UseRealTime();
 
 void BM_ListenerParseEmitAsText(benchmark::State& state) { listener_windows(state, true); }
 BENCHMARK(BM_ListenerParseEmitAsText)->MinTime(1.0)->UseRealTime();
+
+// The walk alone, on the codec benchmark's notification (DecodeCovNotification there).
+void BM_ParseCovNotification(benchmark::State& state) {
+  const auto data = bacnet::bench::cov_notification();
+  for (auto _ : state) {
+    auto n = cov::parse_cov_notification(data);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_ParseCovNotification);
 
 const pq_bacnet::bench::RatioRegistration kListenerRatio({
     "BM_ListenerParseAndEmit", "BM_BareReceive",

@@ -11,6 +11,7 @@
 
 #include <bacnet/udp_socket.hpp>
 
+#include "codec_frames.hpp"
 #include "fake_device.hpp"
 #include "peer_process.hpp"
 #include "pq_bacnet/trend.hpp"
@@ -80,6 +81,27 @@ void BM_TrendLogPagesPeerClient(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrendLogPagesPeerClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// One page of 60 records without the network: the answer walk on the codec benchmark's
+// ReadRange-ACK (DecodeReadRangeAck60 there), and the JSON text the command answers with.
+void BM_ParseReadRangeAnswer60(benchmark::State& state) {
+  const auto answer = bacnet::bench::read_range_ack_60();
+  for (auto _ : state) {
+    auto data = pq_bacnet::trend::parse_read_range_answer(1, answer);
+    benchmark::DoNotOptimize(data);
+  }
+}
+BENCHMARK(BM_ParseReadRangeAnswer60);
+
+void BM_TrendPageJson(benchmark::State& state) {
+  const auto data = pq_bacnet::trend::parse_read_range_answer(1, bacnet::bench::read_range_ack_60());
+  if (data.records.size() != kPage) return state.SkipWithError("records missing");
+  for (auto _ : state) {
+    auto text = pq_bacnet::trend::json_text(data);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_TrendPageJson);
 
 const pq_bacnet::bench::RatioRegistration kTrendLogRatio({
     "BM_TrendLogPages", "BM_TrendLogPagesPeerClient",

@@ -1,9 +1,48 @@
 #include "number_text.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace pq_bacnet::text {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's 128-bit integers
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// The value times 10^decimals, rounded half to even as to_chars rounds, when it is exact in
+// 128 bits and below 2^64: a float or double of the magnitudes devices report. None otherwise.
+std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
+  if (decimals < 0 || decimals > 6) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0 && mantissa == 0) return 0;
+  int exponent = biased == 0 ? -1074 : biased - 1075;  // magnitude = mantissa * 2^exponent
+  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // < 2^73
+  if (exponent >= 0) {
+    if (exponent > 54) return std::nullopt;
+    const Wide whole = product << exponent;
+    if (whole >> 64) return std::nullopt;
+    return static_cast<std::uint64_t>(whole);
+  }
+  const int shift = -exponent;
+  if (shift > 100) return 0;  // below 2^-27 after scaling: rounds to 0
+  const Wide q = product >> shift;
+  const Wide rest = product - (q << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (q >> 64) return std::nullopt;
+  auto out = static_cast<std::uint64_t>(q);
+  if (rest > half || (rest == half && (out & 1) != 0)) ++out;
+  return out;
+}
+
+}  // namespace
 
 std::string padded(unsigned v, std::size_t width) {
   std::string s = std::to_string(v);
@@ -11,12 +50,39 @@ std::string padded(unsigned v, std::size_t width) {
   return s;
 }
 
-std::string fixed(double v, int decimals) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+void append_fixed(std::string& out, double v, int decimals) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v < 0 ? "-inf" : "inf";
+    return;
+  }
+  if (auto n = scaled(std::fabs(v), decimals)) {
+    // Digits from the last: the fraction's, the point, then the whole part (at least "0").
+    char buf[32];
+    char* p = buf + sizeof buf;
+    std::uint64_t rest = *n;
+    for (int i = 0; i < decimals; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (std::signbit(v)) *--p = '-';
+    out.append(p, buf + sizeof buf);
+    return;
+  }
   char buf[400];  // the largest double in fixed notation fits
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return std::string(buf, end);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  out.append(buf, end);
+}
+
+std::string fixed(double v, int decimals) {
+  std::string out;
+  append_fixed(out, v, decimals);
+  return out;
 }
 
 std::string hex_upper(bacnet::ByteSpan octets) {

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
-#include "number_text.hpp"
-
 namespace pq_bacnet::walk {
 
-std::optional<Item> item_at(ByteSpan data, std::size_t at) {
+std::optional<Item> other_item_at(ByteSpan data, std::size_t at) {
   if (at >= data.size()) return std::nullopt;
-  Item item;
-  item.at = at;
-  const std::uint8_t first = data[at];
-  item.number = static_cast<std::uint8_t>(first >> 4);
-  item.context = (first & 0x08) != 0;
-  item.lvt = first & 0x07;
+  Item item = tag_octet(at, data[at]);
   std::size_t p = at + 1;
   if (item.number == 15) {
     if (p >= data.size()) return std::nullopt;
@@ -31,16 +24,10 @@ std::optional<Item> item_at(ByteSpan data, std::size_t at) {
       for (std::size_t i = 0; i < n; ++i) v = (v << 8) | data[p++];
       item.length = v;
     }
-  } else if (item.lvt < 5 && (item.context || item.number != 1)) {
-    item.length = item.lvt;  // an application Boolean carries its value in the length field
+  } else {
+    item.length = short_length(item);
   }
   item.header = p - at;
-  return item;
-}
-
-std::optional<Item> whole_item_at(ByteSpan data, std::size_t at) {
-  auto item = item_at(data, at);
-  if (!item || !fits(data, *item)) return std::nullopt;
   return item;
 }
 
@@ -61,36 +48,57 @@ std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open,
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> unsigned_of(ByteSpan content) {
-  if (content.empty() || content.size() > 4) return std::nullopt;
-  std::uint32_t v = 0;
-  for (std::uint8_t b : content) v = (v << 8) | b;
-  return v;
-}
-
-std::optional<std::int32_t> signed_of(ByteSpan content) {
-  auto u = unsigned_of(content);
-  if (!u) return std::nullopt;
-  const unsigned bits = static_cast<unsigned>(content.size()) * 8;
-  std::uint32_t v = *u;
-  if (bits < 32 && (v >> (bits - 1)) != 0) v |= ~std::uint32_t{0} << bits;  // extend the sign
-  return static_cast<std::int32_t>(v);
-}
-
 namespace {
 
-std::string field(std::uint8_t value, unsigned offset, std::size_t digits) {
-  return value == 255 ? "*" : text::padded(offset + value, digits);
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* put_two(char* out, unsigned v) {  // v < 100
+  out[0] = kTwoDigits[2 * v];
+  out[1] = kTwoDigits[2 * v + 1];
+  return out + 2;
+}
+
+// A field of `digits` (2 or 4) digits at least (a month of 200 takes three), or "*" for 255.
+char* put_field(char* out, std::uint8_t value, unsigned offset, unsigned digits) {
+  if (value == 255) {
+    *out = '*';
+    return out + 1;
+  }
+  const unsigned v = offset + value;
+  if (digits == 4) return put_two(put_two(out, v / 100), v % 100);  // a year: 1900 to 2154
+  if (v >= 100) *out++ = static_cast<char>('0' + v / 100);
+  return put_two(out, v % 100);
+}
+
+char* put_three(char* out, std::uint8_t a, unsigned offset, unsigned digits, std::uint8_t b, std::uint8_t c, char sep) {
+  out = put_field(out, a, offset, digits);
+  *out++ = sep;
+  out = put_field(out, b, 0, 2);
+  *out++ = sep;
+  return put_field(out, c, 0, 2);
 }
 
 }  // namespace
 
+char* put_date(char* out, std::uint8_t year, std::uint8_t month, std::uint8_t day) {
+  return put_three(out, year, 1900, 4, month, day, '-');
+}
+
+char* put_time(char* out, std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
+  return put_three(out, hour, 0, 2, minute, second, ':');
+}
+
 std::string date_text(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
-  return field(year, 1900, 4) + "-" + field(month, 0, 2) + "-" + field(day, 0, 2);
+  char buf[12];
+  return std::string(buf, put_date(buf, year, month, day));
 }
 
 std::string time_text(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
-  return field(hour, 0, 2) + ":" + field(minute, 0, 2) + ":" + field(second, 0, 2);
+  char buf[12];
+  return std::string(buf, put_time(buf, hour, minute, second));
 }
 
 }  // namespace pq_bacnet::walk

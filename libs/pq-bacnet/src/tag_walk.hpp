@@ -34,14 +34,42 @@ struct Item {
   std::size_t end() const { return content() + length; }
 };
 
+// The fields of the tag octet `first` at `at`: number (15 for an extended one), class, length field.
+inline Item tag_octet(std::size_t at, std::uint8_t first) {
+  Item item;
+  item.at = at;
+  item.number = static_cast<std::uint8_t>(first >> 4);
+  item.context = (first & 0x08) != 0;
+  item.lvt = first & 0x07;
+  return item;
+}
+// The length a length field below 5 gives; an application Boolean carries its value there instead.
+inline std::size_t short_length(const Item& item) {
+  return item.lvt < 5 && (item.context || item.number != 1) ? item.lvt : 0;
+}
+
+// item_at for the forms of more than one octet, and for no octet at all.
+std::optional<Item> other_item_at(ByteSpan data, std::size_t at);
+
 // The item at `at`; none when there is no octet there or its tag-number or length octets are
 // cut off. Length field 5 takes the next octet, 254 and 255 there the next two or four octets.
 // An application tag with length field 6 or 7 has no meaning; it is read as one octet.
-std::optional<Item> item_at(ByteSpan data, std::size_t at);
+inline std::optional<Item> item_at(ByteSpan data, std::size_t at) {
+  // Nearly every tag of an answer is one octet: read inline.
+  if (at < data.size() && (data[at] & 0xF0) != 0xF0 && (data[at] & 0x07) != 5) {
+    Item item = tag_octet(at, data[at]);
+    item.length = short_length(item);
+    return item;
+  }
+  return other_item_at(data, at);
+}
 // The item at `at` when all of it lies inside `data`.
-std::optional<Item> whole_item_at(ByteSpan data, std::size_t at);
-
 inline bool fits(ByteSpan data, const Item& item) { return item.end() <= data.size(); }
+inline std::optional<Item> whole_item_at(ByteSpan data, std::size_t at) {
+  auto item = item_at(data, at);
+  if (!item || !fits(data, *item)) return std::nullopt;
+  return item;
+}
 // The content octets that lie inside `data`.
 ByteSpan content_of(ByteSpan data, const Item& item);
 
@@ -52,13 +80,35 @@ enum class Nesting : std::uint8_t { SameNumber, Every };
 // by its size so that content octets are never taken for tags; none when the data ends first.
 std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open, Nesting nesting);
 
+// The one big-endian reader of the walks: up to the first four octets (more give their first
+// four, none gives 0); leading_signed sign-extends from the first octet.
+inline std::uint32_t leading_unsigned(ByteSpan content) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return v;
+}
+inline std::int32_t leading_signed(ByteSpan content) {
+  if (content.empty()) return 0;
+  std::uint32_t v = (content[0] & 0x80) ? ~std::uint32_t{0} : 0;
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
+  return static_cast<std::int32_t>(v);
+}
 // A big-endian number of 1 to 4 octets; none for other lengths.
-std::optional<std::uint32_t> unsigned_of(ByteSpan content);
-std::optional<std::int32_t> signed_of(ByteSpan content);
+inline std::optional<std::uint32_t> unsigned_of(ByteSpan content) {
+  if (content.empty() || content.size() > 4) return std::nullopt;
+  return leading_unsigned(content);
+}
+inline std::optional<std::int32_t> signed_of(ByteSpan content) {
+  if (content.empty() || content.size() > 4) return std::nullopt;
+  return leading_signed(content);
+}
 
 // "2024-03-05" from the year-1900, month and day octets; "14:07:09". A field of 255
 // (unspecified) is "*": "*-01-01".
 std::string date_text(std::uint8_t year, std::uint8_t month, std::uint8_t day);
 std::string time_text(std::uint8_t hour, std::uint8_t minute, std::uint8_t second);
+// The same texts written into `out`, which holds at least 12 chars; returns the end.
+char* put_date(char* out, std::uint8_t year, std::uint8_t month, std::uint8_t day);
+char* put_time(char* out, std::uint8_t hour, std::uint8_t minute, std::uint8_t second);
 
 }  // namespace pq_bacnet::walk

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <rt/runtime.hpp>
+#include <wv/json.hpp>
 
 #include "dispatcher.hpp"
 
@@ -34,7 +35,7 @@ class DispatcherFixture : public ::testing::Test {
     if (!f.valid()) return "!not handled";
     if (f.wait_for(limit) != std::future_status::ready) return "!no answer";
     auto a = f.get();
-    return a ? a->dump() : "!" + a.error();
+    return a ? wv::to_json_text(*a) : "!" + a.error();
   }
 
   // As a successful connect leaves it, without asking the device; an address that does not

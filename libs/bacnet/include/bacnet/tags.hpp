@@ -3,6 +3,7 @@
 // reader walks tagged data without ever reading past its buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,7 @@ struct TagHeader {
 
 namespace detail {
 // Every form the inline path of decode_tag_header leaves: extended numbers and lengths,
-// Booleans, opening and closing tags, and every failure.
+// Booleans, and every failure.
 Result<TagHeader> decode_other_tag_header(ByteSpan data, std::size_t offset);
 }  // namespace detail
 
@@ -58,6 +59,15 @@ inline Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0
       h.context = context;
       h.lvt = lvt;
       h.length = lvt;
+      h.header_size = 1;
+      return h;
+    }
+    if (number != 15 && context && lvt >= 6) {  // the opening and closing tags of constructed data
+      TagHeader h;
+      h.number = number;
+      h.context = true;
+      h.form = lvt == 6 ? TagForm::Opening : TagForm::Closing;
+      h.lvt = lvt;
       h.header_size = 1;
       return h;
     }
@@ -113,11 +123,20 @@ inline Result<std::uint64_t> decode_unsigned(ByteSpan content) {  // 1..8 octets
   return v;
 }
 Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
-Result<float> decode_real(ByteSpan content);               // exactly 4
+inline Result<float> decode_real(ByteSpan content) {       // exactly 4
+  if (content.size() != 4) return fail("Invalid real length");
+  return std::bit_cast<float>(static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
+}
 Result<double> decode_double(ByteSpan content);            // exactly 8
 Result<BitString> decode_bit_string(ByteSpan content);     // unused-bits octet (0..7) + data
-Result<Date> decode_date(ByteSpan content);                // exactly 4
-Result<Time> decode_time(ByteSpan content);                // exactly 4
+inline Result<Date> decode_date(ByteSpan content) {        // exactly 4
+  if (content.size() != 4) return fail("Invalid date length");
+  return Date{content[0], content[1], content[2], content[3]};
+}
+inline Result<Time> decode_time(ByteSpan content) {        // exactly 4
+  if (content.size() != 4) return fail("Invalid time length");
+  return Time{content[0], content[1], content[2], content[3]};
+}
 inline Result<ObjectId> decode_object_id(ByteSpan content) {  // exactly 4
   if (content.size() != 4) return fail("Invalid object identifier length");
   return unpack_object_id(static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
@@ -135,14 +154,22 @@ class TagReader {
   ByteSpan rest() const { return data_.subspan(pos_); }
 
   Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
-  bool peek_opening(std::uint8_t n) const;
-  bool peek_closing(std::uint8_t n) const;
-  bool peek_context(std::uint8_t n) const;  // primitive context tag n
+  bool peek_opening(std::uint8_t n) const { return peek_constructed(n, 0x0E); }
+  bool peek_closing(std::uint8_t n) const { return peek_constructed(n, 0x0F); }
+  bool peek_context(std::uint8_t n) const {  // primitive context tag n
+    // The one-octet form inline; an extended number (15) or length (5) takes the general path.
+    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15 && (data_[pos_] & 0x07) != 5) {
+      const std::uint8_t first = data_[pos_];
+      return (first & 0xF8) == ((n << 4) | 0x08) && (first & 0x07) < 5 && (first & 0x07) < data_.size() - pos_;
+    }
+    auto h = peek();
+    return h && h->is_context(n);
+  }
 
   // Reads a header and its content; returns the content.
   Result<ByteSpan> read(TagHeader& header);
-  Result<void> expect_opening(std::uint8_t n);
-  Result<void> expect_closing(std::uint8_t n);
+  Result<void> expect_opening(std::uint8_t n) { return expect_constructed(n, 0x0E); }
+  Result<void> expect_closing(std::uint8_t n) { return expect_constructed(n, 0x0F); }
   // Skips one element: a primitive item, or a constructed one up to its matching closing tag.
   Result<void> skip();
   // Opening tag n, then everything up to the matching closing tag n (consumed); returns the
@@ -181,6 +208,21 @@ class TagReader {
   Result<T> take(bool context, std::uint8_t n, F decode);
   // take's path for every form but the one-octet one, and for the wrong tag.
   Result<ByteSpan> other_primitive(bool context, std::uint8_t n, TagHeader& header) const;
+  // Whether opening (`low` 0x0E) or closing (0x0F) tag n is next.
+  bool peek_constructed(std::uint8_t n, std::uint8_t low) const {
+    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15) return data_[pos_] == ((n << 4) | low);
+    auto h = peek();
+    return h && (low == 0x0E ? h->is_opening(n) : h->is_closing(n));
+  }
+  // Opening (`low` 0x0E) or closing (0x0F) tag n.
+  Result<void> expect_constructed(std::uint8_t n, std::uint8_t low) {
+    if (n < 15 && pos_ < data_.size() && data_[pos_] == ((n << 4) | low)) {
+      ++pos_;
+      return {};
+    }
+    return other_constructed(n, low);
+  }
+  Result<void> other_constructed(std::uint8_t n, std::uint8_t low);
 
   ByteSpan data_;
   std::size_t pos_ = 0;
@@ -243,6 +285,15 @@ inline Result<std::uint64_t> TagReader::app_unsigned() {
 inline Result<std::uint32_t> TagReader::app_enumerated() {
   return take<std::uint32_t>(false, app_tag::enumerated,
                              [](ByteSpan c, const TagHeader&) { return detail::to_u32(decode_unsigned(c)); });
+}
+inline Result<float> TagReader::context_real(std::uint8_t n) {
+  return take<float>(true, n, [](ByteSpan c, const TagHeader&) { return decode_real(c); });
+}
+inline Result<Date> TagReader::app_date() {
+  return take<Date>(false, app_tag::date, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
+}
+inline Result<Time> TagReader::app_time() {
+  return take<Time>(false, app_tag::time, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
 }
 inline Result<ObjectId> TagReader::app_object_id() {
   return take<ObjectId>(false, app_tag::object_id, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });

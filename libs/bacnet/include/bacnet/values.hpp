@@ -1,7 +1,11 @@
 // The application-tagged value kinds of ANSI/ASHRAE 135 clause 20.2 as one variant.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,9 +22,54 @@ struct OctetString {
   Bytes bytes;
   friend bool operator==(const OctetString&, const OctetString&) = default;
 };
+// The bits of a BitString, kept as their octets on the wire. Up to 64 bits are held inline, so
+// the flags that nearly every answer carries (status, result and event flags) take no heap.
+class Bits {
+ public:
+  Bits() = default;
+  Bits(std::initializer_list<bool> bits) {
+    for (bool b : bits) push_back(b);
+  }
+  Bits(const std::vector<bool>& bits) {  // implicit, as the vector of bits it replaces was
+    for (bool b : bits) push_back(b);
+  }
+  // `n` bits taken from `octets`, which must hold at least (n + 7) / 8 of them.
+  Bits(std::span<const std::uint8_t> octets, std::size_t n) : size_(n) {
+    const std::size_t used = (n + 7) / 8;
+    std::uint8_t* out = used > kInline ? (heap_.resize(used), heap_.data()) : inline_.data();
+    std::copy_n(octets.begin(), used, out);
+    if (n % 8 != 0) out[used - 1] = static_cast<std::uint8_t>(out[used - 1] & (0xFF00 >> (n % 8)));  // unused: 0
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool operator[](std::size_t i) const { return (octets()[i / 8] >> (7 - i % 8)) & 1; }
+  void push_back(bool b) {
+    if (size_ == kInline * 8) {  // the 65th bit: every octet moves to the heap
+      heap_.assign(inline_.begin(), inline_.end());
+      inline_ = {};
+    }
+    if (size_ >= kInline * 8 && size_ % 8 == 0) heap_.push_back(0);
+    std::uint8_t* d = size_ >= kInline * 8 ? heap_.data() : inline_.data();
+    if (b) d[size_ / 8] = static_cast<std::uint8_t>(d[size_ / 8] | (0x80 >> (size_ % 8)));
+    ++size_;
+  }
+  // The (size() + 7) / 8 octets in wire order, the unused bits of the last one 0.
+  const std::uint8_t* octets() const { return size_ > kInline * 8 ? heap_.data() : inline_.data(); }
+
+  friend bool operator==(const Bits&, const Bits&) = default;
+
+ private:
+  static constexpr std::size_t kInline = 8;
+
+  std::size_t size_ = 0;
+  std::array<std::uint8_t, kInline> inline_{};
+  std::vector<std::uint8_t> heap_;  // every octet once there are more than 64 bits
+};
+
 // Bits in wire order: bits[0] is the first (most significant) bit of the first data octet.
 struct BitString {
-  std::vector<bool> bits;
+  Bits bits;
   bool test(std::size_t i) const { return i < bits.size() && bits[i]; }
   friend bool operator==(const BitString&, const BitString&) = default;
 };

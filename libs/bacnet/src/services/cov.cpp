@@ -44,6 +44,7 @@ Result<Bytes> encode_cov_notification(const CovNotification& n) {
   return out;
 }
 
+// The list of values is read in place, each tag looked at once.
 Result<CovNotification> decode_cov_notification(ByteSpan data) {
   TagReader r(data);
   CovNotification n;
@@ -51,25 +52,27 @@ Result<CovNotification> decode_cov_notification(ByteSpan data) {
   BN_ASSIGN(n.initiating_device, r.context_object_id(1));
   BN_ASSIGN(n.monitored_object, r.context_object_id(2));
   BN_ASSIGN(n.time_remaining, r.context_unsigned32(3));
-  ByteSpan list;
-  BN_ASSIGN(list, r.enclosed(4));
-  BN_TRY(expect_end(r));
-  TagReader l(list);
-  while (!l.at_end()) {
-    PropertyValue pv;
-    BN_ASSIGN(pv.property, l.context_enumerated(0));
-    BN_ASSIGN(pv.array_index, l.optional_context_unsigned32(1));
-    ByteSpan value;
-    BN_ASSIGN(value, l.enclosed(2));
-    BN_ASSIGN(pv.values, decode_values(value));
+  BN_TRY(r.expect_opening(4));
+  n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
+  while (!r.peek_closing(4)) {
+    PropertyValue& pv = n.values.emplace_back();
+    BN_ASSIGN(pv.property, r.context_enumerated(0));
+    BN_ASSIGN(pv.array_index, r.optional_context_unsigned32(1));
+    BN_TRY(r.expect_opening(2));
+    while (!r.peek_closing(2)) {
+      BN_ASSIGN(Value v, r.value());
+      pv.values.push_back(std::move(v));
+    }
+    BN_TRY(r.expect_closing(2));
     std::optional<std::uint32_t> priority;
-    BN_ASSIGN(priority, l.optional_context_unsigned32(3));
+    BN_ASSIGN(priority, r.optional_context_unsigned32(3));
     if (priority) {
       if (*priority < 1 || *priority > 16) return fail("Priority out of range");
       pv.priority = static_cast<std::uint8_t>(*priority);
     }
-    n.values.push_back(std::move(pv));
   }
+  BN_TRY(r.expect_closing(4));
+  BN_TRY(expect_end(r));
   if (n.values.empty()) return fail("COV notification without values");
   return n;
 }

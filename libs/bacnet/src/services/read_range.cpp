@@ -108,8 +108,7 @@ Result<ReadRangeAck> decode_read_range_ack(ByteSpan data) {
   BN_ASSIGN(a.array_index, r.optional_context_unsigned32(2));
   BN_ASSIGN(a.result_flags, r.context_bit_string(3));
   BN_ASSIGN(a.item_count, r.context_unsigned32(4));
-  BN_ASSIGN(ByteSpan items, r.enclosed(5));
-  a.item_data.assign(items.begin(), items.end());
+  BN_ASSIGN(a.item_data, r.enclosed(5));
   BN_ASSIGN(a.first_sequence_number, r.optional_context_unsigned32(6));
   BN_TRY(expect_end(r));
   return a;
@@ -151,6 +150,10 @@ void encode_log_record(Bytes& out, const LogRecord& rec) {
 
 namespace {
 
+// The smallest record: opening tag, Date and Time, closing tag, then [1] around a Null datum.
+constexpr std::size_t kSmallestRecord = 15;
+
+// The datum at r, up to the closing tag of [1].
 Result<LogDatum> read_datum(TagReader& r) {
   auto h = r.peek();
   if (!h) return tv::unexpected(h.error());
@@ -213,26 +216,27 @@ Result<LogDatum> read_datum(TagReader& r) {
   }
 }
 
+// One record, read in place: each tag is looked at once.
+Result<void> read_record(TagReader& r, LogRecord& rec) {
+  BN_TRY(r.expect_opening(0));
+  BN_ASSIGN(rec.timestamp, read_date_time(r));
+  BN_TRY(r.expect_closing(0));
+  BN_TRY(r.expect_opening(1));
+  BN_ASSIGN(rec.datum, read_datum(r));
+  BN_TRY(r.expect_closing(1));
+  if (r.peek_context(2)) {
+    BN_ASSIGN(rec.status_flags, r.context_bit_string(2));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<LogRecord>> decode_log_records(ByteSpan item_data) {
   TagReader r(item_data);
   std::vector<LogRecord> out;
-  while (!r.at_end()) {
-    LogRecord rec;
-    BN_ASSIGN(ByteSpan ts, r.enclosed(0));
-    TagReader t(ts);
-    BN_ASSIGN(rec.timestamp, read_date_time(t));
-    BN_TRY(expect_end(t));
-    BN_ASSIGN(ByteSpan datum, r.enclosed(1));
-    TagReader d(datum);
-    BN_ASSIGN(rec.datum, read_datum(d));
-    BN_TRY(expect_end(d));
-    if (r.peek_context(2)) {
-      BN_ASSIGN(rec.status_flags, r.context_bit_string(2));
-    }
-    out.push_back(std::move(rec));
-  }
+  out.reserve(item_data.size() / kSmallestRecord);
+  while (!r.at_end()) BN_TRY(read_record(r, out.emplace_back()));
   return out;
 }
 

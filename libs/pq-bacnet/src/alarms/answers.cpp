@@ -42,14 +42,10 @@ std::optional<Transitions> read_transitions(bacnet::ByteSpan data, std::size_t p
   return Transitions{bits, item->end()};
 }
 
-std::uint32_t be32(bacnet::ByteSpan c) {
-  return (std::uint32_t{c[0]} << 24) | (std::uint32_t{c[1]} << 16) | (std::uint32_t{c[2]} << 8) | c[3];
-}
-
 // Object type, instance and their texts from the four octets of an object identifier.
 template <class Entry>
 Entry named_entry(bacnet::ObjectId& object, bacnet::ByteSpan content) {
-  object = bacnet::unpack_object_id(be32(content));
+  object = bacnet::unpack_object_id(walk::leading_unsigned(content));
   Entry entry;
   entry.object_type = helpers::object_type_to_string(object.type);
   entry.object_identifier = entry.object_type + ":" + std::to_string(object.instance);

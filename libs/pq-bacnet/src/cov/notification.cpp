@@ -16,6 +16,8 @@
 #include <bacnet/values.hpp>
 
 #include "number_text.hpp"
+#include "tag_walk.hpp"
+#include "value_texts.hpp"
 #include "pq_bacnet/helpers.hpp"
 
 namespace pq_bacnet::cov {
@@ -55,70 +57,25 @@ std::string object_type_name(std::uint32_t type) {
   return "object_" + std::to_string(type);
 }
 
-// Up to the first four octets, big-endian; none gives 0.
-std::uint32_t leading_unsigned(ByteSpan content) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
-  return v;
-}
-
-// As leading_unsigned, sign-extended from the first octet.
-std::int32_t leading_signed(ByteSpan content) {
-  if (content.empty()) return 0;
-  std::uint32_t v = (content[0] & 0x80) ? ~std::uint32_t{0} : 0;
-  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
-  return static_cast<std::int32_t>(v);
-}
-
-CovPropertyValue unknown(std::string name, std::uint8_t tag) {
-  return {std::move(name), types::Null{}, "unknown_tag_" + std::to_string(tag)};
-}
-
-// One application-tagged value by its tag number.
+// One application-tagged value by its tag number: its text as the schedule walk writes it, but
+// for the rules of kCovValueTexts, and its value.
 CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSpan content) {
   std::string name = property_name(property);
+  auto text = walk::application_value_text(h.number, h.lvt, content, walk::kCovValueTexts);
+  if (!text) return {std::move(name), types::Null{}, walk::unknown_tag_text(h.number)};
+  types::BacnetValue value = types::Null{};
   switch (h.number) {
-    case app_tag::null: return {std::move(name), types::Null{}, "Null"};
-    case app_tag::boolean: {
-      const bool b = h.lvt != 0;
-      return {std::move(name), types::Boolean{b}, b ? "true" : "false"};
-    }
-    case app_tag::unsigned_int: {
-      const auto v = leading_unsigned(content);
-      return {std::move(name), types::Unsigned{v}, std::to_string(v)};
-    }
-    case app_tag::signed_int: {
-      const auto v = leading_signed(content);
-      return {std::move(name), types::Unsigned{static_cast<std::uint32_t>(v)}, std::to_string(v)};
-    }
-    case app_tag::real: {
-      auto f = bacnet::decode_real(content);
-      if (!f) break;
-      return {std::move(name), types::Real{*f}, text::fixed(*f, 4)};
-    }
-    case app_tag::double_real: {
-      auto d = bacnet::decode_double(content);
-      if (!d) break;
-      return {std::move(name), types::Double{*d}, text::fixed(*d, 6)};
-    }
-    case app_tag::character_string: {
-      if (content.empty()) break;
-      // Character set 0 (UTF-8) is dropped; any other stays part of the text.
-      const ByteSpan text = content[0] == bacnet::charset::utf8 && content.size() > 1 ? content.subspan(1) : content;
-      std::string s = bacnet::sanitize_utf8(text);
-      return {std::move(name), types::String{s}, s};
-    }
-    case app_tag::enumerated: {
-      const auto v = leading_unsigned(content);
-      return {std::move(name), types::Enum{v}, std::to_string(v)};
-    }
-    case app_tag::date: {
-      std::string s = text::hex_upper(content);
-      return {std::move(name), types::String{s}, s};
-    }
-    default: break;
+    case app_tag::boolean: value = types::Boolean{h.lvt != 0}; break;
+    case app_tag::unsigned_int: value = types::Unsigned{walk::leading_unsigned(content)}; break;
+    case app_tag::signed_int: value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))}; break;
+    case app_tag::real: value = types::Real{*bacnet::decode_real(content)}; break;
+    case app_tag::double_real: value = types::Double{*bacnet::decode_double(content)}; break;
+    case app_tag::character_string:
+    case app_tag::date: value = types::String{*text}; break;
+    case app_tag::enumerated: value = types::Enum{walk::leading_unsigned(content)}; break;
+    default: break;  // Null
   }
-  return unknown(std::move(name), h.number);
+  return {std::move(name), std::move(value), std::move(*text)};
 }
 
 struct Parsed {
@@ -146,6 +103,7 @@ class Walker {
     n.monitored_object_instance = object->instance;
     n.time_remaining = *remaining;
 
+    n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
     while (left() >= 2) {
       auto h = header();
       if (!h) return std::nullopt;
@@ -172,7 +130,7 @@ class Walker {
   std::optional<std::uint32_t> unsigned_item(std::uint8_t tag) {
     auto h = header();
     if (!h || !h->is_context(tag) || h->length > 4) return std::nullopt;
-    const auto v = leading_unsigned(content(*h));
+    const auto v = walk::leading_unsigned(content(*h));
     pos_ += h->total_size();
     return v;
   }
@@ -180,7 +138,7 @@ class Walker {
   std::optional<bacnet::ObjectId> object_id_item(std::uint8_t tag) {
     auto h = header();
     if (!h || !h->is_context(tag) || h->length != 4) return std::nullopt;
-    const auto id = bacnet::unpack_object_id(leading_unsigned(content(*h)));
+    const auto id = bacnet::unpack_object_id(walk::leading_unsigned(content(*h)));
     pos_ += h->total_size();
     return id;
   }
@@ -189,7 +147,7 @@ class Walker {
   // with or without a new value.
   bool property_value(const TagHeader& id_tag, std::vector<CovPropertyValue>& values) {
     if (id_tag.length > 4) return false;
-    const auto property = leading_unsigned(content(id_tag));
+    const auto property = walk::leading_unsigned(content(id_tag));
     pos_ += id_tag.total_size();
 
     auto h = header();

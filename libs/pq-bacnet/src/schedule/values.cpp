@@ -8,27 +8,9 @@
 
 #include "number_text.hpp"
 #include "tag_walk.hpp"
+#include "value_texts.hpp"
 
 namespace pq_bacnet::schedule::detail {
-
-namespace {
-
-std::string unknown_tag(std::uint8_t number) { return "unknown_tag_" + std::to_string(number); }
-
-}  // namespace
-
-std::uint32_t bytes_to_u32(bacnet::ByteSpan content) {
-  std::uint32_t v = 0;
-  for (std::uint8_t b : content.first(std::min<std::size_t>(content.size(), 4))) v = (v << 8) | b;
-  return v;
-}
-
-std::int32_t bytes_to_i32(bacnet::ByteSpan content) {
-  std::uint32_t v = bytes_to_u32(content);
-  const std::size_t n = content.size();
-  if (n > 0 && n < 4 && (content[0] & 0x80) != 0) v |= ~std::uint32_t{0} << (8 * n);  // extend the sign
-  return static_cast<std::int32_t>(v);
-}
 
 std::optional<Parsed> read_time_value_time(bacnet::ByteSpan data, std::size_t at) {
   auto item = walk::whole_item_at(data, at);
@@ -42,43 +24,9 @@ Parsed parse_application_value(bacnet::ByteSpan data, std::size_t at) {
   auto item = walk::item_at(data, at);
   if (!item) return {"", data.size()};
   if (item->context || item->lvt > 5 || !walk::fits(data, *item)) return {"", std::min(item->end(), data.size())};
-  const auto c = walk::content_of(data, *item);
-  std::string text;
-  switch (item->number) {
-    case bacnet::app_tag::null: text = "Null"; break;
-    case bacnet::app_tag::boolean: text = item->lvt == 1 ? "true" : item->lvt == 0 ? "false" : unknown_tag(1); break;
-    case bacnet::app_tag::unsigned_int:
-    case bacnet::app_tag::enumerated: text = std::to_string(bytes_to_u32(c)); break;
-    case bacnet::app_tag::signed_int: text = std::to_string(bytes_to_i32(c)); break;
-    case bacnet::app_tag::real:
-      text = c.size() == 4 ? text::fixed(static_cast<double>(std::bit_cast<float>(bytes_to_u32(c))), 4)
-                           : unknown_tag(item->number);
-      break;
-    case bacnet::app_tag::double_real:
-      if (c.size() == 8) {
-        const std::uint64_t bits = (std::uint64_t{bytes_to_u32(c)} << 32) | bytes_to_u32(c.subspan(4));
-        text = text::fixed(std::bit_cast<double>(bits), 6);
-      } else {
-        text = unknown_tag(item->number);
-      }
-      break;
-    case bacnet::app_tag::character_string:
-      // A character set other than UTF-8 stays part of the text.
-      text = c.empty() ? unknown_tag(item->number)
-                       : bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);
-      break;
-    case bacnet::app_tag::date: text = text::hex_upper(c); break;
-    case bacnet::app_tag::object_id:
-      if (c.size() == 4) {
-        const std::uint32_t raw = bytes_to_u32(c);
-        text = "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
-      } else {
-        text = unknown_tag(item->number);
-      }
-      break;
-    default: text = unknown_tag(item->number); break;
-  }
-  return {std::move(text), item->end()};
+  auto text = walk::application_value_text(item->number, item->lvt, walk::content_of(data, *item),
+                                           walk::kScheduleValueTexts);
+  return {text ? std::move(*text) : walk::unknown_tag_text(item->number), item->end()};
 }
 
 Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at) {

@@ -24,8 +24,4 @@ Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at);
 // "Null", "true", "19.0000", "object_2:3", "unknown_tag_6"; empty for context-tagged items.
 Parsed parse_application_value(bacnet::ByteSpan data, std::size_t at);
 
-// Big-endian; no octets give 0, more than four give their first four.
-std::uint32_t bytes_to_u32(bacnet::ByteSpan content);
-std::int32_t bytes_to_i32(bacnet::ByteSpan content);
-
 }  // namespace pq_bacnet::schedule::detail

@@ -106,7 +106,7 @@ std::vector<std::string> parse_object_property_references(bacnet::ByteSpan value
     if (item->closing()) break;
     p = item->end();
     if (!item->is_context(0) || item->length != 4) continue;
-    const std::uint32_t raw = detail::bytes_to_u32(walk::content_of(value, *item));
+    const std::uint32_t raw = walk::leading_unsigned(walk::content_of(value, *item));
     std::string text = "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
     if (auto property = walk::whole_item_at(value, p); property && property->is_context(1)) {
       if (auto number = walk::unsigned_of(walk::content_of(value, *property))) {

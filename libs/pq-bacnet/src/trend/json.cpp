@@ -1,25 +1,58 @@
-#include "optional_json.hpp"
+// The JSON of a trend page, written as text: one object per record would be most of the page's
+// answer time. The library values are read back from that text, so there is one writer.
+#include <nlohmann/json.hpp>
 
-#include "pq_bacnet/discovery_types.hpp"
-#include "pq_bacnet/json.hpp"
+#include "json_text.hpp"
 #include "pq_bacnet/trend.hpp"
 
 namespace pq_bacnet::trend {
 
-nlohmann::ordered_json to_json(const LogRecord& record) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["timestamp"] = record.timestamp;
-  j["value"] = record.value;
-  j["status_flags"] = pq_bacnet::detail::optional_json(record.status_flags);
-  return j;
+namespace {
+
+void append_record(std::string& out, const LogRecord& record) {
+  out += R"({"timestamp":)";
+  json_text::append_string(out, record.timestamp.view());
+  out += R"(,"value":)";
+  json_text::append_string(out, record.value);
+  out += R"(,"status_flags":)";
+  if (record.status_flags) {
+    json_text::append_string(out, *record.status_flags);
+  } else {
+    out += "null";
+  }
+  out += '}';
 }
 
-nlohmann::ordered_json to_json(const TrendLogData& data) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["object_instance"] = data.object_instance;
-  j["records"] = types::to_json_array(data.records);
-  j["total_count"] = data.total_count;
-  return j;
+// A record's text: its keys and a time stamp, a short value and most often no flags.
+constexpr std::size_t kRecordText = 80;
+
+}  // namespace
+
+std::string json_text(const LogRecord& record) {
+  std::string out;
+  out.reserve(kRecordText);
+  append_record(out, record);
+  return out;
 }
+
+std::string json_text(const TrendLogData& data) {
+  std::string out;
+  out.reserve(64 + data.records.size() * kRecordText);
+  out += R"({"object_instance":)";
+  json_text::append_unsigned(out, data.object_instance);
+  out += R"(,"records":[)";
+  for (std::size_t i = 0; i < data.records.size(); ++i) {
+    if (i != 0) out += ',';
+    append_record(out, data.records[i]);
+  }
+  out += R"(],"total_count":)";
+  json_text::append_unsigned(out, data.total_count);
+  out += '}';
+  return out;
+}
+
+nlohmann::ordered_json to_json(const LogRecord& record) { return nlohmann::ordered_json::parse(json_text(record)); }
+
+nlohmann::ordered_json to_json(const TrendLogData& data) { return nlohmann::ordered_json::parse(json_text(data)); }
 
 }  // namespace pq_bacnet::trend

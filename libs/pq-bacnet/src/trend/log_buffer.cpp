@@ -19,10 +19,6 @@ using walk::Item;
 // "0x1A" for tag numbers in the texts of reserved types.
 std::string tag_hex(std::uint8_t number) { return "0x" + text::hex_upper(bacnet::ByteSpan(&number, 1)); }
 
-std::uint32_t be32(bacnet::ByteSpan d, std::size_t at) {
-  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
-}
-
 // Real, Double, Date, Time and Object Identifier read their fixed number of octets from the start
 // of the content; none when those run past the end of the answer.
 std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std::size_t n) {
@@ -33,7 +29,7 @@ std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std:
 std::string real_text(bacnet::ByteSpan d, const Item& item) {
   auto c = fixed(d, item, 4);
   if (!c) return "null";
-  return text::fixed(static_cast<double>(std::bit_cast<float>(be32(*c, 0))), 2);
+  return text::fixed(static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*c))), 2);
 }
 
 std::string bit_string_text(bacnet::ByteSpan c) {
@@ -67,7 +63,7 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
     case bacnet::app_tag::double_real: {
       auto f = fixed(d, item, 8);
       if (!f) return "null";
-      const std::uint64_t bits = (std::uint64_t{be32(*f, 0)} << 32) | be32(*f, 4);
+      const std::uint64_t bits = (std::uint64_t{walk::leading_unsigned(*f)} << 32) | walk::leading_unsigned(f->subspan(4));
       return text::fixed(std::bit_cast<double>(bits), 2);
     }
     case bacnet::app_tag::octet_string: return whole ? "0x" + text::hex_upper(c) : "null";
@@ -85,7 +81,7 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
     case bacnet::app_tag::object_id: {
       auto f = fixed(d, item, 4);
       if (!f) return "null";
-      const auto raw = be32(*f, 0);
+      const auto raw = walk::leading_unsigned(*f);
       return "obj:" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
     }
     default:
@@ -94,38 +90,49 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
   }
 }
 
-struct Datum {
-  std::string text;
-  std::size_t next = 0;
-};
-
-// The log datum: one context-tagged item whose tag number names its kind.
-Datum read_datum(bacnet::ByteSpan d, const Item& item) {
-  if (item.closing()) return {"null", item.at};  // an empty datum
+// The log datum: one context-tagged item whose tag number names its kind. Its text goes into
+// `text`; returns the position after it.
+std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) {
+  if (item.closing()) {  // an empty datum
+    text = "null";
+    return item.at;
+  }
   if (item.opening()) {
-    std::string text = "[context:" + std::to_string(item.number) + "]";
+    text = "[context:" + std::to_string(item.number) + "]";
     if (item.number == 10) {  // any value: the application-tagged item inside
       if (auto inner = walk::item_at(d, item.end()); inner && !inner->context) text = application_text(d, *inner);
     }
-    return {std::move(text), walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size())};
+    return walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size());
   }
-  if (!item.context) return {application_text(d, item), std::min(item.end(), d.size())};
-  if (!walk::fits(d, item)) return {"null", d.size()};
+  if (!item.context) {
+    text = application_text(d, item);
+    return std::min(item.end(), d.size());
+  }
+  if (!walk::fits(d, item)) {
+    text = "null";
+    return d.size();
+  }
   const auto c = walk::content_of(d, item);
-  std::string text;
   switch (item.number) {
     case 0:
     case 6: text = bit_string_text(c); break;
     case 1: text = c.empty() ? "null" : c[0] != 0 ? "true" : "false"; break;
     case 2:
-    case 9: text = real_text(d, item); break;
+    case 9:  // the most common datum: written in place
+      if (auto f = fixed(d, item, 4)) {
+        text.clear();
+        text::append_fixed(text, static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*f))), 2);
+      } else {
+        text = "null";
+      }
+      break;
     case 3:
     case 4: text = unsigned_text(c); break;
     case 5: text = signed_text(c); break;
     case 7: text = "null"; break;
     default: text = "[context:" + std::to_string(item.number) + "]"; break;
   }
-  return {std::move(text), item.end()};
+  return item.end();
 }
 
 // "inAlarm, overridden" from the status-flags bit string; none when no flag is set.
@@ -143,45 +150,71 @@ std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
   return out;
 }
 
-// One record after its opening tag 0; returns the position after it.
+// "2024-03-05" from the content of a Date, and "T14:07:09" after it from that of a Time.
+StampText stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time) {
+  char stamp[StampText::kCapacity];
+  char* end = walk::put_date(stamp, date[0], date[1], date[2]);
+  if (time) {
+    *end++ = 'T';
+    end = walk::put_time(end, (*time)[0], (*time)[1], (*time)[2]);
+  }
+  return std::string_view(stamp, static_cast<std::size_t>(end - stamp));
+}
+
+// The time stamp and the opening tag of the datum as nearly every device writes them: a Date and
+// a Time of four octets, closing tag 0, opening tag 1. The general walk reads them the same way.
+constexpr std::size_t kPlainStamp = 12;
+bool plain_stamp(bacnet::ByteSpan d, std::size_t p) {
+  return d.size() - p >= kPlainStamp && d[p] == 0xA4 && d[p + 5] == 0xB4 && d[p + 10] == 0x0F && d[p + 11] == 0x1E;
+}
+
+// One record after its opening tag 0, read in place; returns the position after it.
 std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
-  LogRecord record;
-  record.value = "null";
-  if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
-    const auto c = walk::content_of(d, *date);
-    record.timestamp = walk::date_text(c[0], c[1], c[2]);
-    p = date->end();
-    if (auto time = walk::whole_item_at(d, p); time && time->is_application(bacnet::app_tag::time) && time->length == 4) {
-      const auto t = walk::content_of(d, *time);
-      record.timestamp += "T" + walk::time_text(t[0], t[1], t[2]);
-      p = time->end();
+  LogRecord& record = records.emplace_back();
+  bool datum = false;
+  bool open_datum = false;  // the opening tag of [1] passed
+  if (plain_stamp(d, p)) {
+    record.timestamp = stamp_text(d.subspan(p + 1, 4), d.subspan(p + 6, 4));
+    p += kPlainStamp;
+    open_datum = true;
+  } else {
+    if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
+      p = date->end();
+      std::optional<bacnet::ByteSpan> time;
+      if (auto t = walk::whole_item_at(d, p); t && t->is_application(bacnet::app_tag::time) && t->length == 4) {
+        time = d.subspan(t->content(), 4);
+        p = t->end();
+      }
+      record.timestamp = stamp_text(d.subspan(date->content(), 4), time);
+    }
+    // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
+    // comes first.
+    while (auto item = walk::whole_item_at(d, p)) {
+      if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
+      p = item->end();
+      if (item->closing()) break;
+    }
+    if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
+      p = open->end();
+      open_datum = true;
     }
   }
-  // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
-  // comes first.
-  while (auto item = walk::whole_item_at(d, p)) {
-    if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
-    p = item->end();
-    if (item->closing()) break;
-  }
 
-  if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
-    p = open->end();
+  if (open_datum) {
     if (auto item = walk::item_at(d, p)) {
-      auto datum = read_datum(d, *item);
-      record.value = std::move(datum.text);
-      p = datum.next;
+      p = read_datum(d, *item, record.value);
+      datum = true;
     } else {
       p = d.size();
     }
     if (auto close = walk::item_at(d, p); close && close->is_closing(1)) p = close->end();
   }
+  if (!datum) record.value = "null";
 
   if (auto flags = walk::whole_item_at(d, p); flags && flags->is_context(2) && flags->length >= 1) {
     record.status_flags = status_flags_text(walk::content_of(d, *flags));
     p = flags->end();
   }
-  records.push_back(std::move(record));
   return p;
 }
 
@@ -199,6 +232,9 @@ std::size_t read_item_data(bacnet::ByteSpan d, std::size_t p, std::vector<LogRec
   }
   return d.size();
 }
+
+// The fewest octets a record is walked from: its opening tag and a closing tag.
+constexpr std::size_t kSmallestRecord = 2;
 
 }  // namespace
 
@@ -222,6 +258,8 @@ TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan an
       if (auto v = walk::unsigned_of(walk::content_of(answer, *item))) item_count = *v;
       p = item->end();
     } else if (item->is_opening(5)) {
+      // The item count says how many records follow; the answer's size caps what it may claim.
+      out.records.reserve(std::min<std::size_t>(item_count.value_or(0), answer.size() / kSmallestRecord));
       p = read_item_data(answer, item->end(), out.records);
     } else {
       p = item->end();

@@ -12,7 +12,7 @@
 
 namespace pq_bacnet::trend {
 void PrintTo(const LogRecord& r, std::ostream* os) {
-  *os << "{" << r.timestamp << ", " << r.value << ", " << r.status_flags.value_or("(none)") << "}";
+  *os << "{" << r.timestamp.view() << ", " << r.value << ", " << r.status_flags.value_or("(none)") << "}";
 }
 }  // namespace pq_bacnet::trend
 
@@ -183,6 +183,32 @@ TEST(TrendAnswer, JsonKeysInOrder) {
             R"("status_flags":"inAlarm"}],"total_count":1})");
   EXPECT_EQ(trend::to_json(trend::LogRecord{"", "null", std::nullopt}).dump(),
             R"({"timestamp":"","value":"null","status_flags":null})");
+}
+
+// The text is written directly; it is what the JSON library writes for the same records.
+TEST(TrendAnswer, JsonTextAsTheLibraryWritesIt) {
+  const std::vector<trend::LogRecord> records = {
+      {"2024-03-05T14:07:09", "21.46", std::nullopt},
+      {"", "null", "inAlarm, fault, overridden, outOfService"},
+      {"*-255-01T*:07:254", "say \"hi\"\\ \n\r\t\b\f \x01\x1F\x7F", "inAlarm"},
+      {"2024-03-05", "Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xA1 \xEF\xBF\xBD", std::nullopt},
+      {"2024-03-05T00:00:00", "", std::nullopt},
+  };
+  const trend::TrendLogData data{4194303, records, 4294967295u};
+  nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+  expected["object_instance"] = data.object_instance;
+  expected["records"] = nlohmann::ordered_json::array();
+  for (const auto& r : records) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["timestamp"] = std::string(r.timestamp.view());
+    j["value"] = r.value;
+    j["status_flags"] = r.status_flags ? nlohmann::ordered_json(*r.status_flags) : nlohmann::ordered_json(nullptr);
+    expected["records"].push_back(j);
+  }
+  expected["total_count"] = data.total_count;
+  EXPECT_EQ(trend::json_text(data), expected.dump());
+  EXPECT_EQ(trend::json_text(trend::TrendLogData{}), R"({"object_instance":0,"records":[],"total_count":0})");
+  EXPECT_EQ(trend::to_json(data), expected);
 }
 
 TEST(TrendRecordCount, Answers) {

@@ -1,6 +1,7 @@
 // ReadRange (confirmed 26) and the BACnetLogRecord entries of a trend log buffer.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -45,12 +46,17 @@ struct ReadRangeAck {
   std::optional<std::uint32_t> array_index;
   BitString result_flags;  // first-item, last-item, more-items
   std::uint32_t item_count = 0;
-  Bytes item_data;  // the octets inside [5]
+  ByteSpan item_data;  // the octets inside [5]; decoded, a view into the decoder's input
   std::optional<std::uint32_t> first_sequence_number;
-  friend bool operator==(const ReadRangeAck&, const ReadRangeAck&) = default;
+  friend bool operator==(const ReadRangeAck& a, const ReadRangeAck& b) {
+    return a.object == b.object && a.property == b.property && a.array_index == b.array_index &&
+           a.result_flags == b.result_flags && a.item_count == b.item_count &&
+           std::ranges::equal(a.item_data, b.item_data) && a.first_sequence_number == b.first_sequence_number;
+  }
 };
 
 Result<Bytes> encode_read_range_ack(const ReadRangeAck& ack);
+// The ack's item_data points into `data`, which must outlive it.
 Result<ReadRangeAck> decode_read_range_ack(ByteSpan data);
 
 // logDatum CHOICE of BACnetLogRecord.

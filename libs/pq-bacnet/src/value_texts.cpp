@@ -1,0 +1,55 @@
+#include "value_texts.hpp"
+
+#include <bit>
+
+#include <bacnet/object_id.hpp>
+#include <bacnet/tags.hpp>
+#include <bacnet/values.hpp>
+
+#include "number_text.hpp"
+#include "tag_walk.hpp"
+
+namespace pq_bacnet::walk {
+
+std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan c,
+                                                  const ValueTextRules& rules) {
+  namespace app_tag = bacnet::app_tag;
+  switch (tag) {
+    case app_tag::null: return "Null";
+    case app_tag::boolean:
+      if (lvt == 0) return "false";
+      if (lvt == 1 || rules.any_boolean_length) return "true";
+      return std::nullopt;
+    case app_tag::unsigned_int:
+    case app_tag::enumerated: return std::to_string(leading_unsigned(c));
+    case app_tag::signed_int: return std::to_string(leading_signed(c));
+    case app_tag::real:
+      if (c.size() != 4) return std::nullopt;
+      return text::fixed(static_cast<double>(std::bit_cast<float>(leading_unsigned(c))), 4);
+    case app_tag::double_real: {
+      if (c.size() != 8) return std::nullopt;
+      const std::uint64_t bits = (std::uint64_t{leading_unsigned(c)} << 32) | leading_unsigned(c.subspan(4));
+      return text::fixed(std::bit_cast<double>(bits), 6);
+    }
+    case app_tag::character_string:
+      if (c.empty()) return std::nullopt;
+      return bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);
+    case app_tag::date: return text::hex_upper(c);
+    case app_tag::object_id: {
+      if (!rules.object_ids || c.size() != 4) return std::nullopt;
+      const std::uint32_t raw = leading_unsigned(c);
+      return "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::string unknown_tag_text(std::uint8_t tag) {
+  std::string out = "unknown_tag_";  // written in place: a notification's Status_Flags take this path
+  if (tag >= 100) out += static_cast<char>('0' + tag / 100);
+  if (tag >= 10) out += static_cast<char>('0' + tag / 10 % 10);
+  out += static_cast<char>('0' + tag % 10);
+  return out;
+}
+
+}  // namespace pq_bacnet::walk
