@@ -126,21 +126,21 @@ PropertyRead object_list(const DeviceIdentity& device, std::optional<std::uint32
 }
 
 bacnet::BitString services_supported() {
-  bacnet::BitString bits{std::vector<bool>(kServiceBits)};
-  for (const auto bit : kServicesExecuted) bits.bits[bit] = true;
-  return bits;
+  std::vector<bool> bits(kServiceBits);
+  for (const auto bit : kServicesExecuted) bits[bit] = true;
+  return bacnet::BitString{bits};
 }
 
 // The Device and the type of every point; a type beyond the revision's lengthens the string.
 bacnet::BitString object_types_supported(std::span<const SimObj> points) {
-  bacnet::BitString types{std::vector<bool>(kObjectTypeBits)};
+  std::vector<bool> types(kObjectTypeBits);
   const auto set = [&](std::uint32_t type) {
-    if (type >= types.bits.size()) types.bits.resize(type + 1);
-    types.bits[type] = true;
+    if (type >= types.size()) types.resize(type + 1);
+    types[type] = true;
   };
   set(bacnet::object_type::device);
   for (const auto& p : points) set(p.object_type);
-  return types;
+  return bacnet::BitString{types};
 }
 
 PropertyRead device_value(const DeviceIdentity& device, std::uint32_t property, std::optional<std::uint32_t> index,
