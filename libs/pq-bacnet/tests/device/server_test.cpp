@@ -1,6 +1,7 @@
 // The simulated device's answers, driven through its request handling without a socket.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 #include <bacnet/bvlc.hpp>
