@@ -80,11 +80,11 @@ void read_property(const DeviceState& s, std::uint8_t id, ByteSpan data, Bytes& 
 void read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan data, Bytes& out) {
   const std::size_t start = out.size();
   complex_ack_header(out, id, cs::read_property_multiple);
-  bacnet::ObjectId object;
   ObjectRef ref;
   bool open = false;
   bool encodable = true;  // once false, the rest of the request is only read
   const auto result = [&](std::uint32_t property, std::optional<std::uint32_t> index) {
+    if (!encodable) return;
     bacnet::encode_context_enumerated(out, 2, property);
     if (index) bacnet::encode_context_unsigned(out, 3, *index);
     const std::size_t value_start = out.size();
@@ -104,10 +104,9 @@ void read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan data
   };
   auto read = bacnet::walk_read_property_multiple_request(
       data,
-      [&](bacnet::ObjectId o) -> bacnet::Result<void> {
+      [&](bacnet::ObjectId object) -> bacnet::Result<void> {
         if (!encodable) return {};
         if (open) bacnet::encode_closing_tag(out, 1);
-        object = o;
         ref = find_object(s.identity, object, s.points);
         if (!bacnet::encode_context_object_id(out, 0, object)) encodable = false;
         bacnet::encode_opening_tag(out, 1);
