@@ -162,6 +162,16 @@ void encode_character_string(Bytes& out, std::string_view utf8) {
   encode_string_content(out, app_tag::character_string, false, utf8);
 }
 void encode_bit_string(Bytes& out, const BitString& v) { encode_bit_string_content(out, app_tag::bit_string, false, v); }
+void encode_bit_string(Bytes& out, ByteSpan octets, std::size_t bit_count) {
+  const std::size_t n = (bit_count + 7) / 8;
+  const auto unused = static_cast<std::uint8_t>(n * 8 - bit_count);
+  encode_tag(out, app_tag::bit_string, false, static_cast<std::uint32_t>(n + 1));
+  out.push_back(unused);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = i < octets.size() ? octets[i] : 0;
+    out.push_back(i + 1 == n ? static_cast<std::uint8_t>(b & (0xFF << unused)) : b);
+  }
+}
 void encode_enumerated(Bytes& out, std::uint32_t v) { put_unsigned(out, app_tag::enumerated, false, v); }
 void encode_date(Bytes& out, const Date& v) { put_quad(out, app_tag::date, false, v.year, v.month, v.day, v.weekday); }
 void encode_time(Bytes& out, const Time& v) {

@@ -1,16 +1,21 @@
-// ReadProperty answers per second from the simulated device with 8 requests in flight, next to
-// a bare UDP echo server driven by the same load generator on the same path (0.0.0.0, asked on
-// 127.0.0.1); prints the ratio of the two rates at the end. Goal: at least 0.8.
+// ReadProperty and ReadPropertyMultiple (50 properties of 10 points) answers per second from the
+// simulated device with 8 requests in flight, next to a bare UDP echo server driven by the same
+// load generator on the same path (0.0.0.0, asked on 127.0.0.1); prints the ratios of the rates
+// at the end. Goal: at least 0.8 for ReadProperty.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
 
 #include <array>
+#include <string>
+#include <vector>
 #include <atomic>
 #include <optional>
 #include <thread>
 
+#include <bacnet/property.hpp>
 #include <bacnet/services/read_property.hpp>
+#include <bacnet/services/read_property_multiple.hpp>
 #include <bacnet/udp_socket.hpp>
 
 #include "pq_bacnet/device.hpp"
@@ -23,6 +28,7 @@ using namespace std::chrono_literals;
 using bacnet::UdpSocket;
 
 constexpr int kInFlight = 8;
+constexpr std::uint32_t kPoints = 10;
 
 // Sends every datagram back as it came.
 class EchoServer {
@@ -51,15 +57,21 @@ class EchoServer {
   std::thread thread_;
 };
 
+// Analog inputs 1..10, each with Units.
 pq_bacnet::device::SimDevice& sim_device() {
   static auto d = [] {
-    pq_bacnet::device::SimPointDef sat;
-    sat.key = "sat";
-    sat.label = "Supply temperature";
-    sat.object_type = "analogInput";
-    sat.object_instance = 1;
-    sat.base = 21.5;
-    return std::move(*pq_bacnet::device::start(100, 0, 0, {sat}, nullptr, nullptr));
+    std::vector<pq_bacnet::device::SimPointDef> points;
+    for (std::uint32_t i = 1; i <= kPoints; ++i) {
+      pq_bacnet::device::SimPointDef p;
+      p.key = "p" + std::to_string(i);
+      p.label = "Supply temperature " + std::to_string(i);
+      p.object_type = "analogInput";
+      p.object_instance = i;
+      p.base = 21.5;
+      p.unit = "°C";
+      points.push_back(std::move(p));
+    }
+    return std::move(*pq_bacnet::device::start(100, 0, 0, std::move(points), nullptr, nullptr));
   }();
   return d;
 }
@@ -76,12 +88,29 @@ const bacnet::Bytes& read_property_frame() {
   return frame;
 }
 
+// Five properties of each point, an explorer's poll of a page of points.
+const bacnet::Bytes& read_property_multiple_frame() {
+  static const auto frame = [] {
+    namespace prop = bacnet::property;
+    std::vector<bacnet::ReadAccessSpecification> specs;
+    for (std::uint32_t i = 1; i <= kPoints; ++i)
+      specs.push_back({{0, i},
+                       {{prop::present_value, {}},
+                        {prop::status_flags, {}},
+                        {prop::units, {}},
+                        {prop::object_name, {}},
+                        {prop::out_of_service, {}}}});
+    return *pq_bacnet::exchange::build_request_frame(1, bacnet::confirmed_service::read_property_multiple,
+                                                     *bacnet::encode_read_property_multiple_request(specs));
+  }();
+  return frame;
+}
+
 // One iteration is one answer; every answer sends the next request, so kInFlight stay out.
-void drive(benchmark::State& state, std::uint16_t port) {
+void drive(benchmark::State& state, std::uint16_t port, const bacnet::Bytes& frame) {
   auto socket = *UdpSocket::bind_any_ipv4(0);
   (void)socket.set_receive_timeout(200ms);
   const auto target = bacnet::Endpoint::ipv4(INADDR_LOOPBACK, port);
-  const auto& frame = read_property_frame();
   std::array<std::uint8_t, 1500> buf{};
   for (int i = 0; i < kInFlight; ++i) (void)socket.send_to(target, frame);
   for (auto _ : state) {
@@ -98,19 +127,28 @@ void drive(benchmark::State& state, std::uint16_t port) {
   }
 }
 
-void BM_SimDeviceReadProperty(benchmark::State& state) { drive(state, sim_device().port()); }
+void BM_SimDeviceReadProperty(benchmark::State& state) { drive(state, sim_device().port(), read_property_frame()); }
 BENCHMARK(BM_SimDeviceReadProperty)->MinTime(2.0)->UseRealTime();
 
-void BM_UdpEcho(benchmark::State& state) { drive(state, echo().port()); }
+void BM_SimDeviceReadPropertyMultiple50(benchmark::State& state) {
+  drive(state, sim_device().port(), read_property_multiple_frame());
+}
+BENCHMARK(BM_SimDeviceReadPropertyMultiple50)->MinTime(2.0)->UseRealTime();
+
+void BM_UdpEcho(benchmark::State& state) { drive(state, echo().port(), read_property_frame()); }
 BENCHMARK(BM_UdpEcho)->MinTime(2.0)->UseRealTime();
 
-const pq_bacnet::bench::RatioRegistration kSimDeviceRatio({
-    "BM_SimDeviceReadProperty", "BM_UdpEcho",
-    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
-      const auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) return std::nullopt;
-      return it->second.value;
-    },
-    "simulated device / UDP echo, answers per second (goal: at least 0.80)"});
+std::optional<double> answers_per_second(const benchmark::BenchmarkReporter::Run& run) {
+  const auto it = run.counters.find("items_per_second");
+  if (it == run.counters.end()) return std::nullopt;
+  return it->second.value;
+}
+
+const pq_bacnet::bench::RatioRegistration kSimDeviceRatio(
+    {"BM_SimDeviceReadProperty", "BM_UdpEcho", answers_per_second,
+     "simulated device / UDP echo, answers per second (goal: at least 0.80)"});
+const pq_bacnet::bench::RatioRegistration kSimDeviceRpmRatio(
+    {"BM_SimDeviceReadPropertyMultiple50", "BM_UdpEcho", answers_per_second,
+     "simulated device, ReadPropertyMultiple of 50 / UDP echo, answers per second"});
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <bacnet/npdu.hpp>
+
 #include "device/server.hpp"
 
 namespace {
@@ -48,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reply = handle_datagram(state, bacnet::ByteSpan(data, size), source, now, nullptr);
   if (!reply) return 0;
   const auto& d = reply->datagram;
-  check(d.size() > 6 && d[0] == 0x81 && d[1] == 0x0A && d[4] == 0x01 && d[5] == 0x00);
+  check(d.size() > 6 && d[0] == 0x81 && d[1] == 0x0A);
   check(((std::size_t{d[2]} << 8) | d[3]) == d.size());
-  check(d.size() - 6 <= 1476);
+  // 01 00, or 01 20 and the router's network and MAC for a request that came through one.
+  const auto npdu = bacnet::decode_npdu(bacnet::ByteSpan(d).subspan(4));
+  check(npdu && (d[5] == 0x00 || d[5] == 0x20) && !npdu->source);
+  check(d.size() - 4 - npdu->header_size <= 1476);
   check(state.subscriptions.entries().size() <= SubscriptionTable::kCapacity);
   return 0;
 }

@@ -90,6 +90,9 @@ void encode_octet_string(Bytes& out, ByteSpan v);
 // `utf8` is written with character set 0; the caller supplies valid UTF-8.
 void encode_character_string(Bytes& out, std::string_view utf8);
 void encode_bit_string(Bytes& out, const BitString& v);
+// The first `bit_count` bits of `octets` in wire order (bits[0] the top bit of octets[0]), for
+// bit strings a caller keeps as octets; bits beyond `octets` are written clear.
+void encode_bit_string(Bytes& out, ByteSpan octets, std::size_t bit_count);
 void encode_enumerated(Bytes& out, std::uint32_t v);
 void encode_date(Bytes& out, const Date& v);
 void encode_time(Bytes& out, const Time& v);

@@ -23,22 +23,17 @@ Result<Bytes> encode_read_property_multiple_request(std::span<const ReadAccessSp
 }
 
 Result<std::vector<ReadAccessSpecification>> decode_read_property_multiple_request(ByteSpan data) {
-  TagReader r(data);
   std::vector<ReadAccessSpecification> specs;
-  do {
-    ReadAccessSpecification s;
-    BN_ASSIGN(s.object, r.context_object_id(0));
-    BN_TRY(r.expect_opening(1));
-    while (!r.peek_closing(1)) {
-      PropertyReference p;
-      BN_ASSIGN(p.property, r.context_enumerated(0));
-      BN_ASSIGN(p.array_index, r.optional_context_unsigned32(1));
-      s.properties.push_back(p);
-    }
-    BN_TRY(r.expect_closing(1));
-    if (s.properties.empty()) return fail("Empty list of property references");
-    specs.push_back(std::move(s));
-  } while (!r.at_end());
+  BN_TRY(walk_read_property_multiple_request(
+      data,
+      [&](ObjectId object) -> Result<void> {
+        specs.push_back({object, {}});
+        return {};
+      },
+      [&](const PropertyReference& p) -> Result<void> {
+        specs.back().properties.push_back(p);
+        return {};
+      }));
   return specs;
 }
 

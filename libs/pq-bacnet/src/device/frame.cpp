@@ -16,15 +16,19 @@ bool for_this_device(const bacnet::Npdu& request) {
   return true;
 }
 
-bacnet::Result<bacnet::Bytes> wrap_apdu_unicast(bacnet::ByteSpan apdu,
-                                                const std::optional<bacnet::NetworkAddress>& through) {
+bacnet::Result<void> begin_unicast_frame(bacnet::Bytes& out, const std::optional<bacnet::NetworkAddress>& through) {
+  out.assign({bacnet::kBvlcType, static_cast<std::uint8_t>(bacnet::BvlcFunction::OriginalUnicastNpdu), 0, 0});
   bacnet::Npdu header;
   header.destination = through;
-  bacnet::Bytes npdu;
-  npdu.reserve(2 + (through ? 4 + through->mac.size() : 0) + apdu.size());
-  if (auto r = bacnet::encode_npdu(npdu, header); !r) return tv::unexpected(r.error());
-  npdu.insert(npdu.end(), apdu.begin(), apdu.end());
-  return bacnet::encode_bvlc(bacnet::BvlcFunction::OriginalUnicastNpdu, npdu);
+  return bacnet::encode_npdu(out, header);
+}
+
+bacnet::Result<void> end_unicast_frame(bacnet::Bytes& out) {
+  if (out.size() < bacnet::kBvlcHeaderSize) return bacnet::fail("No frame begun");
+  if (out.size() > 0xFFFF) return bacnet::fail("BVLC datagram too long");
+  out[2] = static_cast<std::uint8_t>(out.size() >> 8);
+  out[3] = static_cast<std::uint8_t>(out.size());
+  return {};
 }
 
 }  // namespace pq_bacnet::device

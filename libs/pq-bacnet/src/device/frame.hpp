@@ -14,9 +14,14 @@ namespace pq_bacnet::device {
 // reach it.
 bool for_this_device(const bacnet::Npdu& request);
 
-// 0x81 0x0A length, 0x01 0x00, then the APDU; with `through`, the source network address of a
-// request that came through a router, the network header names it as the destination.
-[[nodiscard]] bacnet::Result<bacnet::Bytes> wrap_apdu_unicast(
-    bacnet::ByteSpan apdu, const std::optional<bacnet::NetworkAddress>& through = std::nullopt);
+// An answer's frame is built in one buffer, headers in place: begin_unicast_frame replaces what
+// `out` holds with 0x81 0x0A, two length octets and the network header 0x01 0x00 (with
+// `through`, the source network address of a request that came through a router, the header
+// names it as the destination); the APDU is appended to that, and end_unicast_frame sets the
+// length.
+[[nodiscard]] bacnet::Result<void> begin_unicast_frame(
+    bacnet::Bytes& out, const std::optional<bacnet::NetworkAddress>& through = std::nullopt);
+// Fails when the frame is longer than a BVLC length can say.
+[[nodiscard]] bacnet::Result<void> end_unicast_frame(bacnet::Bytes& out);
 
 }  // namespace pq_bacnet::device

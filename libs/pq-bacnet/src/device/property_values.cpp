@@ -1,12 +1,13 @@
 #include "property_values.hpp"
 
 #include <array>
-#include <string>
+#include <charconv>
 #include <string_view>
 
 #include <bacnet/property.hpp>
 #include <bacnet/services/who_is.hpp>
 #include <bacnet/tables.hpp>
+#include <bacnet/tags.hpp>
 
 #include "numeric.hpp"
 
@@ -63,6 +64,8 @@ constexpr std::array<std::uint32_t, 5> kServicesExecuted{
 constexpr std::uint32_t kDatabaseRevision = 1;
 constexpr std::uint32_t kApduTimeoutMs = 6000;
 
+static_assert(kDeviceProperties.size() <= kMostProperties);
+
 constexpr std::array<PropertyRow, 9> kPointProperties{{
     {prop::description, Group::Optional},
     {prop::event_state, Group::Required},
@@ -74,6 +77,7 @@ constexpr std::array<PropertyRow, 9> kPointProperties{{
     {prop::status_flags, Group::Required},
     {prop::units, Group::Required, true},
 }};
+static_assert(kPointProperties.size() <= kMostProperties);
 
 std::span<const PropertyRow> rows_of(ObjectRef object) {
   switch (object.kind) {
@@ -100,98 +104,139 @@ bool has_property(ObjectRef object, std::uint32_t property, std::span<const SimO
   return false;
 }
 
-using Values = std::vector<bacnet::Value>;
+using bacnet::Bytes;
 
-Values one(bacnet::Value v) { return Values{std::move(v)}; }
-Values text(std::string s) { return one(bacnet::Value{std::move(s)}); }
-Values unsigned_value(std::uint64_t n) { return one(bacnet::Value{n}); }
-Values enumerated(std::uint32_t n) { return one(bacnet::Value{bacnet::Enumerated{n}}); }
+PropertyRead failed(bacnet::ErrorInfo e) { return tv::unexpected(ReadFailure{e}); }
 
-PropertyRead object_list(const DeviceIdentity& device, std::optional<std::uint32_t> index,
+PropertyRead unsigned_value(Bytes& out, std::uint64_t n) {
+  bacnet::encode_unsigned(out, n);
+  return {};
+}
+PropertyRead enumerated(Bytes& out, std::uint32_t n) {
+  bacnet::encode_enumerated(out, n);
+  return {};
+}
+PropertyRead text(Bytes& out, std::string_view s) {
+  bacnet::encode_character_string(out, s);
+  return {};
+}
+PropertyRead object_id(Bytes& out, bacnet::ObjectId id) {
+  if (auto r = bacnet::encode_object_id(out, id); !r) return tv::unexpected(ReadFailure{r.error()});
+  return {};
+}
+
+PropertyRead object_list(Bytes& out, const DeviceIdentity& device, std::optional<std::uint32_t> index,
                          std::span<const SimObj> points) {
   const std::size_t length = points.size() + 1;
   const auto entry = [&](std::size_t i) {
-    if (i == 0) return bacnet::Value{bacnet::ObjectId{bacnet::object_type::device, device.device_id}};
-    return bacnet::Value{bacnet::ObjectId{points[i - 1].object_type, points[i - 1].object_instance}};
+    if (i == 0) return object_id(out, {bacnet::object_type::device, device.device_id});
+    return object_id(out, {points[i - 1].object_type, points[i - 1].object_instance});
   };
   if (!index) {
-    Values all;
-    all.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) all.push_back(entry(i));
-    return all;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (auto r = entry(i); !r) return r;
+    }
+    return {};
   }
-  if (*index == 0) return unsigned_value(length);
-  if (*index > length) return tv::unexpected(kInvalidArrayIndex);
-  return one(entry(*index - 1));
+  if (*index == 0) return unsigned_value(out, length);
+  if (*index > length) return failed(kInvalidArrayIndex);
+  return entry(*index - 1);
 }
 
-bacnet::BitString services_supported() {
-  std::vector<bool> bits(kServiceBits);
-  for (const auto bit : kServicesExecuted) bits[bit] = true;
-  return bacnet::BitString{bits};
+// A bit string kept as octets in wire order, up to N octets.
+template <std::size_t N>
+struct Bits {
+  std::array<std::uint8_t, N> octets{};
+  std::size_t count = 0;
+  void set(std::size_t bit) { octets[bit / 8] = static_cast<std::uint8_t>(octets[bit / 8] | (0x80 >> (bit % 8))); }
+  PropertyRead append(Bytes& out) const {
+    bacnet::encode_bit_string(out, octets, count);
+    return {};
+  }
+};
+
+PropertyRead services_supported(Bytes& out) {
+  Bits<(kServiceBits + 7) / 8> bits{{}, kServiceBits};
+  for (const auto bit : kServicesExecuted) bits.set(bit);
+  return bits.append(out);
 }
 
 // The Device and the type of every point; a type beyond the revision's lengthens the string.
-bacnet::BitString object_types_supported(std::span<const SimObj> points) {
-  std::vector<bool> types(kObjectTypeBits);
+PropertyRead object_types_supported(Bytes& out, std::span<const SimObj> points) {
+  constexpr std::uint32_t kTypes = 1024;  // an object identifier's type has ten bits
+  Bits<kTypes / 8> types{{}, kObjectTypeBits};
   const auto set = [&](std::uint32_t type) {
-    if (type >= types.size()) types.resize(type + 1);
-    types[type] = true;
+    if (type >= kTypes) return false;
+    if (type >= types.count) types.count = type + 1;
+    types.set(type);
+    return true;
   };
   set(bacnet::object_type::device);
-  for (const auto& p : points) set(p.object_type);
-  return bacnet::BitString{types};
+  for (const auto& p : points) {
+    if (!set(p.object_type)) return tv::unexpected(ReadFailure{bacnet::Error{bacnet::kOutOfRange}});
+  }
+  return types.append(out);
 }
 
-PropertyRead device_value(const DeviceIdentity& device, std::uint32_t property, std::optional<std::uint32_t> index,
-                          std::span<const SimObj> points) {
+PropertyRead device_name(Bytes& out, std::uint32_t device_id) {
+  constexpr std::string_view kPrefix = "SimDevice-";
+  std::array<char, kPrefix.size() + 10> name{};
+  kPrefix.copy(name.data(), kPrefix.size());
+  const auto end = std::to_chars(name.data() + kPrefix.size(), name.data() + name.size(), device_id).ptr;
+  return text(out, std::string_view(name.data(), end));
+}
+
+PropertyRead device_value(Bytes& out, const DeviceIdentity& device, std::uint32_t property,
+                          std::optional<std::uint32_t> index, std::span<const SimObj> points) {
   switch (property) {
-    case prop::apdu_timeout: return unsigned_value(kApduTimeoutMs);
-    case prop::application_software_version: return text(std::string(kFirmware));
-    case prop::database_revision: return unsigned_value(kDatabaseRevision);
-    case prop::description: return text("Pavoquin BACnet Simulator");
-    case prop::device_address_binding: return Values{};  // it binds no addresses: it only answers
-    case prop::firmware_revision: return text(std::string(kFirmware));
-    case prop::max_apdu_length_accepted: return unsigned_value(kMaxApduAccepted);
-    case prop::number_of_apdu_retries: return unsigned_value(0);  // it never sends a request
-    case prop::model_name: return text("Sim");
-    case prop::object_identifier: return one(bacnet::ObjectId{bacnet::object_type::device, device.device_id});
-    case prop::object_list: return object_list(device, index, points);
-    case prop::object_name: return text("SimDevice-" + std::to_string(device.device_id));
-    case prop::object_type: return enumerated(bacnet::object_type::device);
-    case prop::protocol_object_types_supported: return one(object_types_supported(points));
-    case prop::protocol_revision: return unsigned_value(kProtocolRevision);
-    case prop::protocol_services_supported: return one(services_supported());
-    case prop::protocol_version: return unsigned_value(1);
-    case prop::segmentation_supported: return enumerated(static_cast<std::uint32_t>(bacnet::Segmentation::None));
-    case prop::system_status: return enumerated(0);  // operational
-    case prop::vendor_identifier: return unsigned_value(device.vendor_id);
-    case prop::vendor_name: return text("Quorrelight");
-    default: return tv::unexpected(kUnknownProperty);
+    case prop::apdu_timeout: return unsigned_value(out, kApduTimeoutMs);
+    case prop::application_software_version: return text(out, kFirmware);
+    case prop::database_revision: return unsigned_value(out, kDatabaseRevision);
+    case prop::description: return text(out, "Pavoquin BACnet Simulator");
+    case prop::device_address_binding: return {};  // it binds no addresses: it only answers
+    case prop::firmware_revision: return text(out, kFirmware);
+    case prop::max_apdu_length_accepted: return unsigned_value(out, kMaxApduAccepted);
+    case prop::number_of_apdu_retries: return unsigned_value(out, 0);  // it never sends a request
+    case prop::model_name: return text(out, "Sim");
+    case prop::object_identifier: return object_id(out, {bacnet::object_type::device, device.device_id});
+    case prop::object_list: return object_list(out, device, index, points);
+    case prop::object_name: return device_name(out, device.device_id);
+    case prop::object_type: return enumerated(out, bacnet::object_type::device);
+    case prop::protocol_object_types_supported: return object_types_supported(out, points);
+    case prop::protocol_revision: return unsigned_value(out, kProtocolRevision);
+    case prop::protocol_services_supported: return services_supported(out);
+    case prop::protocol_version: return unsigned_value(out, 1);
+    case prop::segmentation_supported:
+      return enumerated(out, static_cast<std::uint32_t>(bacnet::Segmentation::None));
+    case prop::system_status: return enumerated(out, 0);  // operational
+    case prop::vendor_identifier: return unsigned_value(out, device.vendor_id);
+    case prop::vendor_name: return text(out, "Quorrelight");
+    default: return failed(kUnknownProperty);
   }
 }
 
-PropertyRead point_value(const SimObj& p, std::uint32_t property) {
+PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
   switch (property) {
     case prop::description:
-    case prop::object_name: return text(p.label);
-    case prop::event_state: return enumerated(0);  // normal
-    case prop::object_identifier: return one(bacnet::ObjectId{p.object_type, p.object_instance});
-    case prop::object_type: return enumerated(p.object_type);
-    case prop::out_of_service: return one(false);
+    case prop::object_name: return text(out, p.label);
+    case prop::event_state: return enumerated(out, 0);  // normal
+    case prop::object_identifier: return object_id(out, {p.object_type, p.object_instance});
+    case prop::object_type: return enumerated(out, p.object_type);
+    case prop::out_of_service: bacnet::encode_boolean(out, false); return {};
     case prop::present_value:
       switch (p.kind) {
-        case PointKind::Binary: return enumerated(p.value >= 0.5 ? 1u : 0u);
-        case PointKind::MultiState: return unsigned_value(static_cast<std::uint64_t>(state_number(p.value)));
+        case PointKind::Binary: return enumerated(out, p.value >= 0.5 ? 1u : 0u);
+        case PointKind::MultiState: return unsigned_value(out, static_cast<std::uint64_t>(state_number(p.value)));
         case PointKind::Analog: break;
       }
-      return one(numeric::f64_to_f32(p.value));
+      bacnet::encode_real(out, numeric::f64_to_f32(p.value));
+      return {};
     case prop::status_flags:  // in-alarm, fault, overridden, out-of-service: all clear
-      return one(bacnet::BitString{{false, false, false, false}});
+      return Bits<1>{{}, 4}.append(out);
     case prop::units:
-      if (!p.units) return tv::unexpected(kUnknownProperty);
-      return enumerated(*p.units);
-    default: return tv::unexpected(kUnknownProperty);
+      if (!p.units) return failed(kUnknownProperty);
+      return enumerated(out, *p.units);
+    default: return failed(kUnknownProperty);
   }
 }
 
@@ -216,24 +261,22 @@ std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t pr
   return std::nullopt;
 }
 
-PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
-                             std::optional<std::uint32_t> array_index, std::span<const SimObj> points) {
-  const ObjectRef ref = find_object(device, object, points);
-  if (auto error = access_error(ref, property, array_index, points)) return tv::unexpected(*error);
-  if (ref.kind == ObjectRef::Kind::Device) return device_value(device, property, array_index, points);
-  return point_value(points[ref.point], property);
+PropertyRead append_property_values(Bytes& out, const DeviceIdentity& device, ObjectRef object,
+                                    std::uint32_t property, std::optional<std::uint32_t> array_index,
+                                    std::span<const SimObj> points) {
+  if (auto error = access_error(object, property, array_index, points)) return failed(*error);
+  if (object.kind == ObjectRef::Kind::Device) return device_value(out, device, property, array_index, points);
+  return point_value(out, points[object.point], property);
 }
 
-std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& device, bacnet::ObjectId object,
-                                                         std::uint32_t property, std::span<const SimObj> points) {
+std::optional<PropertyGroup> property_group(ObjectRef object, std::uint32_t property, std::span<const SimObj> points) {
   if (property != prop::all && property != prop::required && property != prop::optional) return std::nullopt;
-  const ObjectRef ref = find_object(device, object, points);
-  if (!ref) return std::nullopt;
-  std::vector<std::uint32_t> group;
-  for (const auto& row : rows_of(ref)) {
-    if (!object_has(row, ref, points)) continue;
+  if (!object) return std::nullopt;
+  PropertyGroup group;
+  for (const auto& row : rows_of(object)) {
+    if (!object_has(row, object, points)) continue;
     if (property == prop::all || (row.group == Group::Required) == (property == prop::required))
-      group.push_back(row.property);
+      group.properties[group.size++] = row.property;
   }
   return group;
 }

@@ -2,15 +2,15 @@
 // with its own list of properties and their values as BACnet encodes them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
+#include <variant>
 
 #include <bacnet/apdu.hpp>
 #include <bacnet/object_id.hpp>
-#include <bacnet/values.hpp>
 #include <tv/expected.hpp>
 
 #include "points.hpp"
@@ -42,15 +42,29 @@ std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t pr
                                               std::optional<std::uint32_t> array_index,
                                               std::span<const SimObj> points);
 
-// The property's values, or the error a ReadProperty answers: that of access_error, or
-// (property, invalid-array-index) for an Object_List index beyond the list.
-using PropertyRead = tv::Expected<std::vector<bacnet::Value>, bacnet::ErrorInfo>;
-PropertyRead property_values(const DeviceIdentity& device, bacnet::ObjectId object, std::uint32_t property,
-                             std::optional<std::uint32_t> array_index, std::span<const SimObj> points);
+// Why a property's values were not appended: the error a ReadProperty answers in their place,
+// or a value the codec cannot encode, for which the answer is aborted.
+using ReadFailure = std::variant<bacnet::ErrorInfo, bacnet::Error>;
+using PropertyRead = tv::Expected<void, ReadFailure>;
+
+// Appends the property's values, application-tagged, to `out`; or, with `out` as it was, the
+// error of access_error, or (property, invalid-array-index) for an Object_List index beyond the
+// list.
+PropertyRead append_property_values(bacnet::Bytes& out, const DeviceIdentity& device, ObjectRef object,
+                                    std::uint32_t property, std::optional<std::uint32_t> array_index,
+                                    std::span<const SimObj> points);
+
+// The most properties an object of the device has: the Device object's.
+inline constexpr std::size_t kMostProperties = 21;
+
+struct PropertyGroup {
+  std::array<std::uint32_t, kMostProperties> properties{};
+  std::size_t size = 0;
+  std::span<const std::uint32_t> list() const { return {properties.data(), size}; }
+};
 
 // For ALL, REQUIRED and OPTIONAL: the properties of that group the object has, in order; none
 // for any other property or an object the device does not have.
-std::optional<std::vector<std::uint32_t>> property_group(const DeviceIdentity& device, bacnet::ObjectId object,
-                                                         std::uint32_t property, std::span<const SimObj> points);
+std::optional<PropertyGroup> property_group(ObjectRef object, std::uint32_t property, std::span<const SimObj> points);
 
 }  // namespace pq_bacnet::device

@@ -19,89 +19,115 @@ namespace cs = bacnet::confirmed_service;
 using bacnet::Bytes;
 using bacnet::ByteSpan;
 
-Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service) {
-  Bytes out;
-  bacnet::encode_simple_ack(out, invoke_id, service);
-  return out;
-}
+// An answer replaced by another: `out` is cut back to where the answer began.
+void restart(Bytes& out, std::size_t answer_start) { out.resize(answer_start); }
 
-Bytes complex_ack(std::uint8_t invoke_id, std::uint8_t service, ByteSpan data) {
-  Bytes out;
-  bacnet::encode_complex_ack(out, invoke_id, service, data);
-  return out;
-}
-
-Bytes error_pdu(std::uint8_t invoke_id, std::uint8_t service, bacnet::ErrorInfo e) {
-  Bytes out;
+void error_pdu(Bytes& out, std::uint8_t invoke_id, std::uint8_t service, bacnet::ErrorInfo e) {
   bacnet::encode_error(out, invoke_id, service, e.error_class, e.error_code);
-  return out;
 }
 
-Bytes reject(std::uint8_t invoke_id, std::uint8_t reason) {
-  Bytes out;
-  bacnet::encode_reject(out, invoke_id, reason);
-  return out;
-}
+void reject(Bytes& out, std::uint8_t invoke_id, std::uint8_t reason) { bacnet::encode_reject(out, invoke_id, reason); }
 
-Bytes abort_pdu(std::uint8_t invoke_id, std::uint8_t reason) {
-  Bytes out;
+void abort_pdu(Bytes& out, std::uint8_t invoke_id, std::uint8_t reason) {
   bacnet::encode_abort(out, true, invoke_id, reason);
-  return out;
 }
 
 // Why a request's data could not be read: tags that do not parse, or tags that are not what
 // the service needs.
-Bytes reject_unreadable(std::uint8_t invoke_id, ByteSpan data) {
+void reject_unreadable(Bytes& out, std::uint8_t invoke_id, ByteSpan data) {
   bacnet::TagReader r(data);
   while (!r.at_end()) {
     bacnet::TagHeader h;
-    if (!r.read(h)) return reject(invoke_id, bacnet::reject_reason::invalid_tag);
+    if (!r.read(h)) return reject(out, invoke_id, bacnet::reject_reason::invalid_tag);
   }
-  return reject(invoke_id, bacnet::reject_reason::missing_required_parameter);
+  reject(out, invoke_id, bacnet::reject_reason::missing_required_parameter);
 }
 
 // An answer that could not be encoded cannot be sent whole.
-Bytes encoded_or_abort(std::uint8_t invoke_id, std::uint8_t service, const bacnet::Result<Bytes>& data) {
-  if (!data) return abort_pdu(invoke_id, bacnet::abort_reason::other);
-  return complex_ack(invoke_id, service, *data);
+void abort_unencodable(Bytes& out, std::size_t answer_start, std::uint8_t invoke_id) {
+  restart(out, answer_start);
+  abort_pdu(out, invoke_id, bacnet::abort_reason::other);
 }
 
-Bytes read_property(const DeviceState& s, std::uint8_t id, ByteSpan data) {
+// The Complex-ACK header; the service data follows it in place.
+void complex_ack_header(Bytes& out, std::uint8_t invoke_id, std::uint8_t service) {
+  bacnet::encode_complex_ack(out, invoke_id, service, {});
+}
+
+void read_property(const DeviceState& s, std::uint8_t id, ByteSpan data, Bytes& out) {
   auto q = bacnet::decode_read_property_request(data);
-  if (!q) return reject_unreadable(id, data);
-  auto values = property_values(s.identity, q->object, q->property, q->array_index, s.points);
-  if (!values) return error_pdu(id, cs::read_property, values.error());
-  const bacnet::ReadPropertyAck ack{q->object, q->property, q->array_index, std::move(*values)};
-  return encoded_or_abort(id, cs::read_property, bacnet::encode_read_property_ack(ack));
-}
-
-// What the device does not have answers the access error ReadProperty gives for it, in place
-// of the value.
-decltype(bacnet::PropertyResult::result) property_result(const DeviceState& s, bacnet::ObjectId object,
-                                                         std::uint32_t property, std::optional<std::uint32_t> index) {
-  auto values = property_values(s.identity, object, property, index, s.points);
-  if (!values) return values.error();
-  return std::move(*values);
-}
-
-Bytes read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan data) {
-  auto specs = bacnet::decode_read_property_multiple_request(data);
-  if (!specs) return reject_unreadable(id, data);
-  std::vector<bacnet::ReadAccessResult> results;
-  results.reserve(specs->size());
-  for (const auto& spec : *specs) {
-    auto& result = results.emplace_back(bacnet::ReadAccessResult{spec.object, {}});
-    for (const auto& ref : spec.properties) {
-      if (auto group = property_group(s.identity, spec.object, ref.property, s.points)) {
-        for (const auto property : *group)
-          result.results.push_back({property, std::nullopt, property_result(s, spec.object, property, std::nullopt)});
-      } else {
-        result.results.push_back(
-            {ref.property, ref.array_index, property_result(s, spec.object, ref.property, ref.array_index)});
-      }
-    }
+  if (!q) return reject_unreadable(out, id, data);
+  const std::size_t start = out.size();
+  complex_ack_header(out, id, cs::read_property);
+  if (!bacnet::encode_context_object_id(out, 0, q->object)) return abort_unencodable(out, start, id);
+  bacnet::encode_context_enumerated(out, 1, q->property);
+  if (q->array_index) bacnet::encode_context_unsigned(out, 2, *q->array_index);
+  bacnet::encode_opening_tag(out, 3);
+  const ObjectRef object = find_object(s.identity, q->object, s.points);
+  auto values = append_property_values(out, s.identity, object, q->property, q->array_index, s.points);
+  if (!values) {
+    const auto* error = std::get_if<bacnet::ErrorInfo>(&values.error());
+    if (!error) return abort_unencodable(out, start, id);
+    restart(out, start);
+    return error_pdu(out, id, cs::read_property, *error);
   }
-  return encoded_or_abort(id, cs::read_property_multiple, bacnet::encode_read_property_multiple_ack(results));
+  bacnet::encode_closing_tag(out, 3);
+}
+
+// Each reference's result follows the last as the request is read; a request that turns out
+// unreadable is answered with a Reject in place of all of them. What the device does not have
+// answers the access error ReadProperty gives for it, in place of the value.
+void read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan data, Bytes& out) {
+  const std::size_t start = out.size();
+  complex_ack_header(out, id, cs::read_property_multiple);
+  ObjectRef ref;
+  bool open = false;
+  bool encodable = true;  // once false, the rest of the request is only read
+  const auto result = [&](std::uint32_t property, std::optional<std::uint32_t> index) {
+    if (!encodable) return;
+    bacnet::encode_context_enumerated(out, 2, property);
+    if (index) bacnet::encode_context_unsigned(out, 3, *index);
+    const std::size_t value_start = out.size();
+    bacnet::encode_opening_tag(out, 4);
+    auto values = append_property_values(out, s.identity, ref, property, index, s.points);
+    if (values) return bacnet::encode_closing_tag(out, 4);
+    const auto* error = std::get_if<bacnet::ErrorInfo>(&values.error());
+    if (!error) {
+      encodable = false;
+      return;
+    }
+    restart(out, value_start);
+    bacnet::encode_opening_tag(out, 5);
+    bacnet::encode_enumerated(out, error->error_class);
+    bacnet::encode_enumerated(out, error->error_code);
+    bacnet::encode_closing_tag(out, 5);
+  };
+  auto read = bacnet::walk_read_property_multiple_request(
+      data,
+      [&](bacnet::ObjectId object) -> bacnet::Result<void> {
+        if (!encodable) return {};
+        if (open) bacnet::encode_closing_tag(out, 1);
+        ref = find_object(s.identity, object, s.points);
+        if (!bacnet::encode_context_object_id(out, 0, object)) encodable = false;
+        bacnet::encode_opening_tag(out, 1);
+        open = true;
+        return {};
+      },
+      [&](const bacnet::PropertyReference& p) -> bacnet::Result<void> {
+        if (!encodable) return {};
+        if (auto group = property_group(ref, p.property, s.points)) {
+          for (const auto property : group->list()) result(property, std::nullopt);
+        } else {
+          result(p.property, p.array_index);
+        }
+        return {};
+      });
+  if (!read) {
+    restart(out, start);
+    return reject_unreadable(out, id, data);
+  }
+  if (!encodable) return abort_unencodable(out, start, id);
+  bacnet::encode_closing_tag(out, 1);
 }
 
 constexpr bacnet::ErrorInfo kInvalidDataType{bacnet::error_class::property, bacnet::error_code::invalid_data_type};
@@ -142,29 +168,31 @@ tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, Byte
   return tv::unexpected(kInvalidDataType);
 }
 
-Bytes write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const WriteCallback& on_write) {
+void write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const WriteCallback& on_write, Bytes& out) {
   auto q = bacnet::decode_write_property_request(data);
-  if (!q) return reject_unreadable(id, data);
+  if (!q) return reject_unreadable(out, id, data);
   const ObjectRef object = find_object(s.identity, q->object, s.points);
-  if (auto error = access_error(object, q->property, q->array_index, s.points)) return error_pdu(id, cs::write_property, *error);
+  if (auto error = access_error(object, q->property, q->array_index, s.points))
+    return error_pdu(out, id, cs::write_property, *error);
   if (object.kind != ObjectRef::Kind::Point || q->property != bacnet::property::present_value)
-    return error_pdu(id, cs::write_property, {bacnet::error_class::property, bacnet::error_code::write_access_denied});
+    return error_pdu(out, id, cs::write_property,
+                     {bacnet::error_class::property, bacnet::error_code::write_access_denied});
   SimObj& point = s.points[object.point];
   const auto value = written_number(point, q->value_data);
-  if (!value) return error_pdu(id, cs::write_property, value.error());
+  if (!value) return error_pdu(out, id, cs::write_property, value.error());
   point.value = *value;
   point.manual = true;
   if (on_write) on_write(point.key, *value);
-  return simple_ack(id, cs::write_property);
+  bacnet::encode_simple_ack(out, id, cs::write_property);
 }
 
-Bytes subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet::Endpoint& subscriber,
-                    Clock::time_point now) {
+void subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet::Endpoint& subscriber,
+                   Clock::time_point now, Bytes& out) {
   auto q = bacnet::decode_subscribe_cov_request(data);
-  if (!q) return reject_unreadable(id, data);
+  if (!q) return reject_unreadable(out, id, data);
   const ObjectRef object = find_object(s.identity, q->monitored_object, s.points);
   if (!object)
-    return error_pdu(id, cs::subscribe_cov, {bacnet::error_class::object, bacnet::error_code::unknown_object});
+    return error_pdu(out, id, cs::subscribe_cov, {bacnet::error_class::object, bacnet::error_code::unknown_object});
   // The Device object is acknowledged but not held: nothing of it is ever notified.
   if (object.kind == ObjectRef::Kind::Point) {
     if (q->is_cancellation()) {
@@ -174,39 +202,38 @@ Bytes subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet
                           std::nullopt, subscriber};
       if (q->lifetime && *q->lifetime != 0) sub.expiry = numeric::deadline_after_secs(now, *q->lifetime);
       if (!s.subscriptions.subscribe(sub, now))
-        return error_pdu(id, cs::subscribe_cov,
+        return error_pdu(out, id, cs::subscribe_cov,
                          {bacnet::error_class::resources, bacnet::error_code::no_space_to_add_list_element});
     }
   }
-  return simple_ack(id, cs::subscribe_cov);
+  bacnet::encode_simple_ack(out, id, cs::subscribe_cov);
 }
 
 }  // namespace
 
-std::optional<Bytes> answer_who_is(const DeviceIdentity& device, ByteSpan service_data) {
+bool answer_who_is(const DeviceIdentity& device, ByteSpan service_data, Bytes& out) {
   auto who_is = bacnet::decode_who_is(service_data);
-  if (!who_is) return std::nullopt;
+  if (!who_is) return false;
   if (who_is->low_limit && (device.device_id < *who_is->low_limit || device.device_id > *who_is->high_limit))
-    return std::nullopt;
+    return false;
   auto i_am = bacnet::encode_i_am(bacnet::IAm{{bacnet::object_type::device, device.device_id}, kMaxApduAccepted,
                                               bacnet::Segmentation::None, device.vendor_id});
-  if (!i_am) return std::nullopt;
-  Bytes out;
+  if (!i_am) return false;
   bacnet::encode_unconfirmed_request(out, bacnet::unconfirmed_service::i_am, *i_am);
-  return out;
+  return true;
 }
 
-Bytes answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::Endpoint& subscriber,
-                       Clock::time_point now, const WriteCallback& on_write) {
+void answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bacnet::Endpoint& subscriber,
+                      Clock::time_point now, const WriteCallback& on_write, Bytes& out) {
   const std::uint8_t id = request.invoke_id;
   // Only the first segment of a segmented request would be here.
-  if (request.segment) return abort_pdu(id, bacnet::abort_reason::segmentation_not_supported);
+  if (request.segment) return abort_pdu(out, id, bacnet::abort_reason::segmentation_not_supported);
   switch (request.service_choice) {
-    case cs::read_property: return read_property(state, id, request.data);
-    case cs::read_property_multiple: return read_property_multiple(state, id, request.data);
-    case cs::write_property: return write_property(state, id, request.data, on_write);
-    case cs::subscribe_cov: return subscribe_cov(state, id, request.data, subscriber, now);
-    default: return reject(id, bacnet::reject_reason::unrecognized_service);
+    case cs::read_property: return read_property(state, id, request.data, out);
+    case cs::read_property_multiple: return read_property_multiple(state, id, request.data, out);
+    case cs::write_property: return write_property(state, id, request.data, on_write, out);
+    case cs::subscribe_cov: return subscribe_cov(state, id, request.data, subscriber, now, out);
+    default: return reject(out, id, bacnet::reject_reason::unrecognized_service);
   }
 }
 

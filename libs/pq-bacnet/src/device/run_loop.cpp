@@ -73,8 +73,8 @@ class Loop {
     if (!got || !*got) return;  // time-out or a receive error: the next pass goes on
     const auto& r = **got;
     const bacnet::ByteSpan datagram(buffer_.data(), r.size);
-    auto reply = handle_datagram(a_.state, datagram, r.from, Clock::now(), a_.on_write);
-    if (reply) (void)a_.socket.send_to(reply->to, reply->datagram);  // a failed send is not retried
+    const auto to = answer_datagram(a_.state, datagram, r.from, Clock::now(), a_.on_write, answer_);
+    if (to) (void)a_.socket.send_to(*to, answer_);  // a failed send is not retried
   }
 
   void finish() {
@@ -92,6 +92,7 @@ class Loop {
 
   LoopArgs a_;
   std::vector<std::uint8_t> buffer_;
+  bacnet::Bytes answer_;  // every answer is built here
 };
 
 }  // namespace

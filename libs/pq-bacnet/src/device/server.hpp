@@ -33,4 +33,10 @@ struct Reply {
 std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::Endpoint& source,
                                      Clock::time_point now, const WriteCallback& on_write);
 
+// As handle_datagram, with the answer built in `out` (what it held is replaced, its capacity
+// kept, so the device's thread answers from one buffer); gives where it goes.
+std::optional<bacnet::Endpoint> answer_datagram(DeviceState& state, bacnet::ByteSpan datagram,
+                                                const bacnet::Endpoint& source, Clock::time_point now,
+                                                const WriteCallback& on_write, bacnet::Bytes& out);
+
 }  // namespace pq_bacnet::device

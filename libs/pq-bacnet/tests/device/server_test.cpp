@@ -355,6 +355,12 @@ TEST_F(Server, UnreadableAndUnservedRequests) {
       {"ReadPropertyMultiple cut inside its list",
        confirmed_datagram(4, cs::read_property_multiple, bytes_of("0C 00 00 00 01 1E 09 55")), "60 04 05"},
       {"ReadPropertyMultiple without data", confirmed_datagram(4, cs::read_property_multiple, {}), "60 04 05"},
+      // Rejected whole, though the specification before the fault could be answered.
+      {"ReadPropertyMultiple cut inside its second specification",
+       confirmed_datagram(4, cs::read_property_multiple, bytes_of("0C 00 00 00 01 1E 09 55 1F 0C 00")), "60 04 04"},
+      {"ReadPropertyMultiple with an empty second list",
+       confirmed_datagram(4, cs::read_property_multiple, bytes_of("0C 00 00 00 01 1E 09 55 1F 0C 00 00 00 01 1E 1F")),
+       "60 04 05"},
       {"SubscribeCOV without its object", confirmed_datagram(4, cs::subscribe_cov, bytes_of("09 07")), "60 04 05"},
       {"ReadRange", confirmed_datagram(4, cs::read_range, bytes_of("0C 05 00 00 01")), "60 04 09"},
       {"a segmented request", bytes_of("81 0A 00 0E 01 04 08 05 04 00 01 0C 0C 00"), "71 04 04"},
