@@ -145,7 +145,7 @@ PropertyRead object_list(Bytes& out, const DeviceIdentity& device, std::optional
 
 // A bit string kept as octets in wire order, up to N octets.
 template <std::size_t N>
-struct Bits {
+struct WireBits {
   std::array<std::uint8_t, N> octets{};
   std::size_t count = 0;
   void set(std::size_t bit) { octets[bit / 8] = static_cast<std::uint8_t>(octets[bit / 8] | (0x80 >> (bit % 8))); }
@@ -156,7 +156,7 @@ struct Bits {
 };
 
 PropertyRead services_supported(Bytes& out) {
-  Bits<(kServiceBits + 7) / 8> bits{{}, kServiceBits};
+  WireBits<(kServiceBits + 7) / 8> bits{{}, kServiceBits};
   for (const auto bit : kServicesExecuted) bits.set(bit);
   return bits.append(out);
 }
@@ -164,7 +164,7 @@ PropertyRead services_supported(Bytes& out) {
 // The Device and the type of every point; a type beyond the revision's lengthens the string.
 PropertyRead object_types_supported(Bytes& out, std::span<const SimObj> points) {
   constexpr std::uint32_t kTypes = 1024;  // an object identifier's type has ten bits
-  Bits<kTypes / 8> types{{}, kObjectTypeBits};
+  WireBits<kTypes / 8> types{{}, kObjectTypeBits};
   const auto set = [&](std::uint32_t type) {
     if (type >= kTypes) return false;
     if (type >= types.count) types.count = type + 1;
@@ -232,7 +232,7 @@ PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
       bacnet::encode_real(out, numeric::f64_to_f32(p.value));
       return {};
     case prop::status_flags:  // in-alarm, fault, overridden, out-of-service: all clear
-      return Bits<1>{{}, 4}.append(out);
+      return WireBits<1>{{}, 4}.append(out);
     case prop::units:
       if (!p.units) return failed(kUnknownProperty);
       return enumerated(out, *p.units);
