@@ -319,39 +319,35 @@ Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
   return data_.subspan(inner, pos_ - h->header_size - inner);
 }
 
-Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n, TagHeader& header) const {
+Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n) const {
   auto h = peek();
   if (!h) return tv::unexpected(std::move(h.error()));
   if (h->form != TagForm::Primitive || h->context != context || h->number != n)
     return fail(std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n));
-  header = *h;
   return data_.subspan(pos_ + h->header_size, h->length);
 }
 
-Result<std::int64_t> TagReader::context_signed(std::uint8_t n) {
-  return take<std::int64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_signed(c); });
+bool TagReader::other_peek(std::uint8_t n, bool context, TagForm form) const {
+  auto h = peek();
+  return h && h->context == context && h->form == form && h->number == n;
 }
+
+Result<std::int64_t> TagReader::context_signed(std::uint8_t n) { return take<std::int64_t>(true, n, decode_signed); }
 Result<bool> TagReader::context_boolean(std::uint8_t n) {
-  return take<bool>(true, n, [](ByteSpan c, const TagHeader&) -> Result<bool> {
+  return take<bool>(true, n, [](ByteSpan c) -> Result<bool> {
     if (c.size() != 1) return fail("Invalid boolean length");
     return c[0] != 0;
   });
 }
-Result<BitString> TagReader::context_bit_string(std::uint8_t n) {
-  return take<BitString>(true, n, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
-}
+Result<BitString> TagReader::context_bit_string(std::uint8_t n) { return take<BitString>(true, n, decode_bit_string); }
 Result<std::string> TagReader::context_character_string(std::uint8_t n) {
-  return take<std::string>(true, n, [](ByteSpan c, const TagHeader&) -> Result<std::string> {
+  return take<std::string>(true, n, [](ByteSpan c) -> Result<std::string> {
     if (c.empty()) return fail("Empty character string");
     return decode_character_string(c);
   });
 }
-Result<Date> TagReader::context_date(std::uint8_t n) {
-  return take<Date>(true, n, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
-}
-Result<Time> TagReader::context_time(std::uint8_t n) {
-  return take<Time>(true, n, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
-}
+Result<Date> TagReader::context_date(std::uint8_t n) { return take<Date>(true, n, decode_date); }
+Result<Time> TagReader::context_time(std::uint8_t n) { return take<Time>(true, n, decode_time); }
 
 
 Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
@@ -362,82 +358,99 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
 }
 
 Result<BitString> TagReader::app_bit_string() {
-  return take<BitString>(false, app_tag::bit_string, [](ByteSpan c, const TagHeader&) { return decode_bit_string(c); });
+  return take<BitString>(false, app_tag::bit_string, decode_bit_string);
 }
 
 namespace {
 
-template <class T>
-Result<Value> as_value(Result<T> v) {
-  if (!v) return tv::unexpected(v.error());
-  return Value{std::move(*v)};
+// A decoded content handed on to `put`, or its failure.
+template <class T, class Put>
+Result<void> put_decoded(Result<T> v, Put& put) {
+  if (!v) return tv::unexpected(std::move(v.error()));
+  put(std::move(*v));
+  return {};
 }
 
-Result<Value> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element) {
+// Application tag `number`'s value from content `c` (header `h`, whole element `element`),
+// handed to `put` as its alternative's own type so that the caller builds it where it belongs.
+template <class Put>
+Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element, Put& put) {
   switch (number) {
     case app_tag::null:
       if (!c.empty()) return fail("Invalid null");
-      return Value{Null{}};
+      put(Null{});
+      return {};
     case app_tag::boolean:
-      return Value{h.lvt != 0};
-    case app_tag::unsigned_int:
-      return as_value(decode_unsigned(c));
-    case app_tag::signed_int:
-      return as_value(decode_signed(c));
-    case app_tag::real:
-      return as_value(decode_real(c));
-    case app_tag::double_real:
-      return as_value(decode_double(c));
+      put(h.lvt != 0);
+      return {};
+    case app_tag::unsigned_int: return put_decoded(decode_unsigned(c), put);
+    case app_tag::signed_int: return put_decoded(decode_signed(c), put);
+    case app_tag::real: return put_decoded(decode_real(c), put);
+    case app_tag::double_real: return put_decoded(decode_double(c), put);
     case app_tag::octet_string:
-      return Value{OctetString{Bytes(c.begin(), c.end())}};
+      put(OctetString{Bytes(c.begin(), c.end())});
+      return {};
     case app_tag::character_string:
-      return Value{decode_character_string(c)};
-    case app_tag::bit_string:
-      return as_value(decode_bit_string(c));
+      put(decode_character_string(c));
+      return {};
+    case app_tag::bit_string: return put_decoded(decode_bit_string(c), put);
     case app_tag::enumerated: {
-      auto v = detail::to_u32(decode_unsigned(c));
-      if (!v) return tv::unexpected(v.error());
-      return Value{Enumerated{*v}};
+      auto v = detail::decode_unsigned32(c);
+      if (!v) return tv::unexpected(std::move(v.error()));
+      put(Enumerated{*v});
+      return {};
     }
-    case app_tag::date:
-      return as_value(decode_date(c));
-    case app_tag::time:
-      return as_value(decode_time(c));
-    case app_tag::object_id:
-      return as_value(decode_object_id(c));
+    case app_tag::date: return put_decoded(decode_date(c), put);
+    case app_tag::time: return put_decoded(decode_time(c), put);
+    case app_tag::object_id: return put_decoded(decode_object_id(c), put);
     default:
-      return Value{Unknown{number, false, Bytes(element.begin(), element.end())}};
+      put(Unknown{number, false, Bytes(element.begin(), element.end())});
+      return {};
   }
 }
 
 }  // namespace
 
-Result<Value> TagReader::value() {
+template <class Put>
+Result<void> TagReader::read_value(Put&& put) {
   auto h = peek();
-  if (!h) return tv::unexpected(h.error());
+  if (!h) return tv::unexpected(std::move(h.error()));
   const std::size_t start = pos_;
   if (h->context) {
     if (h->form == TagForm::Closing) return fail("Unexpected closing tag");
     TagReader probe = *this;
     auto s = probe.skip();
-    if (!s) return tv::unexpected(s.error());
+    if (!s) return tv::unexpected(std::move(s.error()));
     ByteSpan element = data_.subspan(start, probe.pos_ - start);
+    put(Unknown{h->number, true, Bytes(element.begin(), element.end())});
     pos_ = probe.pos_;
-    return Value{Unknown{h->number, true, Bytes(element.begin(), element.end())}};
+    return {};
   }
   ByteSpan element = data_.subspan(start, h->total_size());
-  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element);
+  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element, put);
   if (v) pos_ += h->total_size();
   return v;
+}
+
+Result<Value> TagReader::value() {
+  Value out;
+  auto put = [&out]<class T>(T&& v) { out.emplace<std::decay_t<T>>(std::forward<T>(v)); };
+  auto r = read_value(put);
+  if (!r) return tv::unexpected(std::move(r.error()));
+  return out;
+}
+
+Result<void> TagReader::append_value(std::vector<Value>& out) {
+  auto put = [&out]<class T>(T&& v) { out.emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(v)); };
+  return read_value(put);
 }
 
 Result<std::vector<Value>> decode_values(ByteSpan data) {
   std::vector<Value> out;
   TagReader r(data);
   while (!r.at_end()) {
-    auto v = r.value();
-    if (!v) return tv::unexpected(v.error());
-    out.push_back(std::move(*v));
+    auto v = r.append_value(out);
+    if (!v) return tv::unexpected(std::move(v.error()));
   }
   return out;
 }

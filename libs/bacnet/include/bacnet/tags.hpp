@@ -165,8 +165,7 @@ class TagReader {
       const std::uint8_t first = data_[pos_];
       return (first & 0xF8) == ((n << 4) | 0x08) && (first & 0x07) < 5 && (first & 0x07) < data_.size() - pos_;
     }
-    auto h = peek();
-    return h && h->is_context(n);
+    return other_peek(n, true, TagForm::Primitive);
   }
 
   // Reads a header and its content; returns the content.
@@ -198,6 +197,8 @@ class TagReader {
 
   // One application-tagged value; a context-tagged or constructed element becomes Unknown.
   Result<Value> value();
+  // The same value appended to `out`, built in place; on failure `out` is unchanged.
+  Result<void> append_value(std::vector<Value>& out);
   Result<std::uint64_t> app_unsigned();
   Result<std::uint32_t> app_enumerated();
   Result<ObjectId> app_object_id();
@@ -206,16 +207,19 @@ class TagReader {
   Result<Time> app_time();
 
  private:
-  // Reads a primitive item (context tag n, or application tag n) through `decode`.
+  // Reads a primitive item (context tag n, or application tag n) through `decode`, which turns
+  // its content into a Result<T>. Always inlined: -O2 leaves it a call otherwise, and these
+  // reads are most of what a service decoder does.
   template <class T, class F>
-  Result<T> take(bool context, std::uint8_t n, F decode);
-  // take's path for every form but the one-octet one, and for the wrong tag.
-  Result<ByteSpan> other_primitive(bool context, std::uint8_t n, TagHeader& header) const;
+  [[gnu::always_inline]] Result<T> take(bool context, std::uint8_t n, F decode);
+  // take's path for every form but the one-octet one, and for the wrong tag: the content.
+  Result<ByteSpan> other_primitive(bool context, std::uint8_t n) const;
+  // Whether the tag next is context tag n of `form`, read by the general header reader.
+  bool other_peek(std::uint8_t n, bool context, TagForm form) const;
   // Whether opening (`low` 0x0E) or closing (0x0F) tag n is next.
   bool peek_constructed(std::uint8_t n, std::uint8_t low) const {
     if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15) return data_[pos_] == ((n << 4) | low);
-    auto h = peek();
-    return h && (low == 0x0E ? h->is_opening(n) : h->is_closing(n));
+    return other_peek(n, true, low == 0x0E ? TagForm::Opening : TagForm::Closing);
   }
   // Opening (`low` 0x0E) or closing (0x0F) tag n.
   Result<void> expect_constructed(std::uint8_t n, std::uint8_t low) {
@@ -226,6 +230,9 @@ class TagReader {
     return other_constructed(n, low);
   }
   Result<void> other_constructed(std::uint8_t n, std::uint8_t low);
+  // value()'s reading: hands the value to `put` as its alternative's own type.
+  template <class Put>
+  Result<void> read_value(Put&& put);
 
   ByteSpan data_;
   std::size_t pos_ = 0;
@@ -234,46 +241,45 @@ class TagReader {
 // ---- inline: the readers that service decoders call for nearly every element ---------------
 
 namespace detail {
-inline Result<std::uint32_t> to_u32(Result<std::uint64_t> v) {
-  if (!v) return tv::unexpected(std::move(v.error()));
-  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
-  return static_cast<std::uint32_t>(*v);
+// An unsigned of 1..8 octets that must fit 32 bits (inlined into take for the same reason).
+[[gnu::always_inline]] inline Result<std::uint32_t> decode_unsigned32(ByteSpan content) {
+  if (content.empty() || content.size() > 8) return fail("Invalid unsigned length");
+  std::uint64_t v = 0;
+  for (std::uint8_t b : content) v = (v << 8) | b;
+  if (v > 0xFFFFFFFFu) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(v);
 }
 }  // namespace detail
 
 template <class T, class F>
-Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
+inline Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
   // The wanted tag in its one-octet form, the form of nearly every primitive on the wire:
   // number and class fill the high five bits, the length (below 5) the low three.
-  TagHeader h{n, context, TagForm::Primitive, 0, 0, 1};
-  ByteSpan content;
   const std::uint8_t first = pos_ < data_.size() ? data_[pos_] : 0xFF;
-  const auto length = static_cast<std::uint8_t>(first & 0x07);
+  const std::size_t length = first & 0x07u;
+  ByteSpan content;
   if (n < 15 && (context || n != app_tag::boolean) && (first & 0xF8) == ((n << 4) | (context ? 0x08 : 0)) &&
       length < 5 && length < data_.size() - pos_) {
-    h.lvt = length;
-    h.length = length;
     content = data_.subspan(pos_ + 1, length);
   } else {
-    auto other = other_primitive(context, n, h);
+    auto other = other_primitive(context, n);
     if (!other) return tv::unexpected(std::move(other.error()));
     content = *other;
   }
-  Result<T> v = decode(content, h);
-  if (v) pos_ += h.total_size();
+  Result<T> v = decode(content);
+  if (v) pos_ = static_cast<std::size_t>(content.data() - data_.data()) + content.size();
   return v;
 }
 
 inline Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
-  return take<std::uint64_t>(true, n, [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+  return take<std::uint64_t>(true, n, decode_unsigned);
 }
 inline Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
-  return take<std::uint32_t>(true, n,
-                             [](ByteSpan c, const TagHeader&) { return detail::to_u32(decode_unsigned(c)); });
+  return take<std::uint32_t>(true, n, detail::decode_unsigned32);
 }
 inline Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
 inline Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
-  return take<ObjectId>(true, n, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+  return take<ObjectId>(true, n, decode_object_id);
 }
 inline Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
   if (!peek_context(n)) return std::optional<std::uint32_t>{};
@@ -282,24 +288,16 @@ inline Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned
   return std::optional<std::uint32_t>{*v};
 }
 inline Result<std::uint64_t> TagReader::app_unsigned() {
-  return take<std::uint64_t>(false, app_tag::unsigned_int,
-                             [](ByteSpan c, const TagHeader&) { return decode_unsigned(c); });
+  return take<std::uint64_t>(false, app_tag::unsigned_int, decode_unsigned);
 }
 inline Result<std::uint32_t> TagReader::app_enumerated() {
-  return take<std::uint32_t>(false, app_tag::enumerated,
-                             [](ByteSpan c, const TagHeader&) { return detail::to_u32(decode_unsigned(c)); });
+  return take<std::uint32_t>(false, app_tag::enumerated, detail::decode_unsigned32);
 }
-inline Result<float> TagReader::context_real(std::uint8_t n) {
-  return take<float>(true, n, [](ByteSpan c, const TagHeader&) { return decode_real(c); });
-}
-inline Result<Date> TagReader::app_date() {
-  return take<Date>(false, app_tag::date, [](ByteSpan c, const TagHeader&) { return decode_date(c); });
-}
-inline Result<Time> TagReader::app_time() {
-  return take<Time>(false, app_tag::time, [](ByteSpan c, const TagHeader&) { return decode_time(c); });
-}
+inline Result<float> TagReader::context_real(std::uint8_t n) { return take<float>(true, n, decode_real); }
+inline Result<Date> TagReader::app_date() { return take<Date>(false, app_tag::date, decode_date); }
+inline Result<Time> TagReader::app_time() { return take<Time>(false, app_tag::time, decode_time); }
 inline Result<ObjectId> TagReader::app_object_id() {
-  return take<ObjectId>(false, app_tag::object_id, [](ByteSpan c, const TagHeader&) { return decode_object_id(c); });
+  return take<ObjectId>(false, app_tag::object_id, decode_object_id);
 }
 
 // Every value of `data` (application-tagged values; constructed parts become Unknown).

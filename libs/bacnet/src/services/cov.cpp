@@ -59,10 +59,7 @@ Result<CovNotification> decode_cov_notification(ByteSpan data) {
     BN_ASSIGN(pv.property, r.context_enumerated(0));
     BN_ASSIGN(pv.array_index, r.optional_context_unsigned32(1));
     BN_TRY(r.expect_opening(2));
-    while (!r.peek_closing(2)) {
-      BN_ASSIGN(Value v, r.value());
-      pv.values.push_back(std::move(v));
-    }
+    while (!r.peek_closing(2)) BN_TRY(r.append_value(pv.values));
     BN_TRY(r.expect_closing(2));
     std::optional<std::uint32_t> priority;
     BN_ASSIGN(priority, r.optional_context_unsigned32(3));
