@@ -11,37 +11,54 @@
 
 namespace pq_bacnet::walk {
 
-std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan c,
-                                                  const ValueTextRules& rules) {
+bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan c,
+                                    const ValueTextRules& rules) {
   namespace app_tag = bacnet::app_tag;
   switch (tag) {
-    case app_tag::null: return "Null";
+    case app_tag::null: out += "Null"; return true;
     case app_tag::boolean:
-      if (lvt == 0) return "false";
-      if (lvt == 1 || rules.any_boolean_length) return "true";
-      return std::nullopt;
+      if (lvt == 0) {
+        out += "false";
+        return true;
+      }
+      if (lvt == 1 || rules.any_boolean_length) {
+        out += "true";
+        return true;
+      }
+      return false;
     case app_tag::unsigned_int:
-    case app_tag::enumerated: return std::to_string(leading_unsigned(c));
-    case app_tag::signed_int: return std::to_string(leading_signed(c));
+    case app_tag::enumerated: out += std::to_string(leading_unsigned(c)); return true;
+    case app_tag::signed_int: out += std::to_string(leading_signed(c)); return true;
     case app_tag::real:
-      if (c.size() != 4) return std::nullopt;
-      return text::fixed(static_cast<double>(std::bit_cast<float>(leading_unsigned(c))), 4);
+      if (c.size() != 4) return false;
+      text::append_fixed(out, static_cast<double>(std::bit_cast<float>(leading_unsigned(c))), 4);
+      return true;
     case app_tag::double_real: {
-      if (c.size() != 8) return std::nullopt;
+      if (c.size() != 8) return false;
       const std::uint64_t bits = (std::uint64_t{leading_unsigned(c)} << 32) | leading_unsigned(c.subspan(4));
-      return text::fixed(std::bit_cast<double>(bits), 6);
+      text::append_fixed(out, std::bit_cast<double>(bits), 6);
+      return true;
     }
     case app_tag::character_string:
-      if (c.empty()) return std::nullopt;
-      return bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);
-    case app_tag::date: return text::hex_upper(c);
+      if (c.empty()) return false;
+      out += bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);
+      return true;
+    case app_tag::date: out += text::hex_upper(c); return true;
     case app_tag::object_id: {
-      if (!rules.object_ids || c.size() != 4) return std::nullopt;
+      if (!rules.object_ids || c.size() != 4) return false;
       const std::uint32_t raw = leading_unsigned(c);
-      return "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+      out += "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+      return true;
     }
-    default: return std::nullopt;
+    default: return false;
   }
+}
+
+std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan content,
+                                                  const ValueTextRules& rules) {
+  std::string out;
+  if (!append_application_value_text(out, tag, lvt, content, rules)) return std::nullopt;
+  return out;
 }
 
 std::string unknown_tag_text(std::uint8_t tag) {

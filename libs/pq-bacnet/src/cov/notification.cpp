@@ -40,11 +40,14 @@ constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
     {prop::status_flags, "statusFlags"},              {prop::units, "units"},
 };
 
-std::string property_name(std::uint32_t property) {
+void put_property_name(std::string& out, std::uint32_t property) {
   for (const auto& [number, name] : kPropertyNames) {
-    if (number == property) return std::string(name);
+    if (number == property) {
+      out = name;
+      return;
+    }
   }
-  return "property_" + std::to_string(property);
+  out = "property_" + std::to_string(property);
 }
 
 // The types the page names itself in camel case, so that a notification matches its series key;
@@ -57,74 +60,66 @@ std::string object_type_name(std::uint32_t type) {
   return "object_" + std::to_string(type);
 }
 
-// One application-tagged value by its tag number: its text as the schedule walk writes it, but
-// for the rules of kCovValueTexts, and its value.
-CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSpan content) {
-  std::string name = property_name(property);
-  auto text = walk::application_value_text(h.number, h.lvt, content, walk::kCovValueTexts);
-  if (!text) return {std::move(name), types::Null{}, walk::unknown_tag_text(h.number)};
-  types::BacnetValue value = types::Null{};
+// One application-tagged value by its tag number into `out`: its text as the schedule walk
+// writes it, but for the rules of kCovValueTexts, and its value.
+void decode_value(const TagHeader& h, ByteSpan content, CovPropertyValue& out) {
+  if (!walk::append_application_value_text(out.raw_value, h.number, h.lvt, content, walk::kCovValueTexts)) {
+    out.raw_value = walk::unknown_tag_text(h.number);
+    return;
+  }
   switch (h.number) {
-    case app_tag::boolean: value = types::Boolean{h.lvt != 0}; break;
-    case app_tag::unsigned_int: value = types::Unsigned{walk::leading_unsigned(content)}; break;
-    case app_tag::signed_int: value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))}; break;
-    case app_tag::real: value = types::Real{*bacnet::decode_real(content)}; break;
-    case app_tag::double_real: value = types::Double{*bacnet::decode_double(content)}; break;
+    case app_tag::boolean: out.value = types::Boolean{h.lvt != 0}; break;
+    case app_tag::unsigned_int: out.value = types::Unsigned{walk::leading_unsigned(content)}; break;
+    case app_tag::signed_int: out.value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))}; break;
+    case app_tag::real: out.value = types::Real{*bacnet::decode_real(content)}; break;
+    case app_tag::double_real: out.value = types::Double{*bacnet::decode_double(content)}; break;
     case app_tag::character_string:
-    case app_tag::date: value = types::String{*text}; break;
-    case app_tag::enumerated: value = types::Enum{walk::leading_unsigned(content)}; break;
+    case app_tag::date: out.value = types::String{out.raw_value}; break;
+    case app_tag::enumerated: out.value = types::Enum{walk::leading_unsigned(content)}; break;
     default: break;  // Null
   }
-  return {std::move(name), std::move(value), std::move(*text)};
 }
 
-struct Parsed {
-  CovNotification notification;
-  bacnet::ObjectId monitored;
-};
-
+// Reads into the caller's records, so that nothing read is moved again.
 class Walker {
  public:
   explicit Walker(ByteSpan data) : data_(data) {}
 
-  std::optional<Parsed> run() {
-    CovNotification n;
+  // False: not a notification the walk can read; `n` and `monitored` are then unspecified.
+  bool run(CovNotification& n, bacnet::ObjectId& monitored) {
     auto process = unsigned_item(0);
-    if (!process) return std::nullopt;
+    if (!process) return false;
     auto device = object_id_item(1);
-    if (!device) return std::nullopt;
+    if (!device) return false;
     auto object = object_id_item(2);
-    if (!object) return std::nullopt;
+    if (!object) return false;
     auto remaining = unsigned_item(3);
-    if (!remaining || left() < 2) return std::nullopt;
+    if (!remaining || left() < 2) return false;
     n.subscriber_process_identifier = *process;
     n.initiating_device_identifier = device->instance;
     n.monitored_object_type = object_type_name(object->type);
     n.monitored_object_instance = object->instance;
     n.time_remaining = *remaining;
+    monitored = *object;
 
     n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
     while (left() >= 2) {
       auto h = header();
-      if (!h) return std::nullopt;
+      if (!h) return false;
       if (!h->is_context(0)) {
         pos_ += h->total_size();
         continue;
       }
-      if (!property_value(*h, n.values)) return std::nullopt;
+      if (!property_value(*h, n.values)) return false;
     }
-    if (n.values.empty()) return std::nullopt;
+    if (n.values.empty()) return false;
     n.timestamp = now_ms();
-    return Parsed{std::move(n), *object};
+    return true;
   }
 
  private:
   std::size_t left() const { return data_.size() - pos_; }
-  std::optional<TagHeader> header() const {
-    auto h = bacnet::decode_tag_header(data_, pos_);
-    if (!h) return std::nullopt;
-    return *h;
-  }
+  bacnet::Result<TagHeader> header() const { return bacnet::decode_tag_header(data_, pos_); }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(pos_ + h.header_size, h.length); }
 
   std::optional<std::uint32_t> unsigned_item(std::uint8_t tag) {
@@ -150,22 +145,24 @@ class Walker {
     const auto property = walk::leading_unsigned(content(id_tag));
     pos_ += id_tag.total_size();
 
-    auto h = header();
-    if (h && h->is_context(1)) {  // an array index, not reported
-      if (h->length > 4) return false;
-      pos_ += h->total_size();
-      h = header();
+    // Each tag is read into a header of its own: assigning one header over another costs more
+    // than reading the octet again.
+    if (auto index = header(); index && index->is_context(1)) {  // an array index, not reported
+      if (index->length > 4) return false;
+      pos_ += index->total_size();
     }
-    if (h && h->context && h->number == 2) {
-      if (h->form != bacnet::TagForm::Opening) {  // a primitive [2] holds no value we read
-        pos_ += h->total_size();
+    if (auto open = header(); open && open->context && open->number == 2) {
+      if (open->form != bacnet::TagForm::Opening) {  // a primitive [2] holds no value we read
+        pos_ += open->total_size();
         return true;
       }
-      pos_ += h->header_size;
-      h = header();
+      pos_ += open->header_size;
     }
+    auto h = header();
     if (!h || h->context) return false;
-    values.push_back(decode_value(property, *h, content(*h)));
+    CovPropertyValue& v = values.emplace_back();
+    put_property_name(v.property_name, property);
+    decode_value(*h, content(*h), v);
     pos_ += h->total_size();
     return true;
   }
@@ -183,9 +180,10 @@ class Walker {
 }  // namespace
 
 std::optional<CovNotification> parse_cov_notification(ByteSpan service_data) {
-  auto parsed = Walker(service_data).run();
-  if (!parsed) return std::nullopt;
-  return std::move(parsed->notification);
+  std::optional<CovNotification> out(std::in_place);
+  bacnet::ObjectId monitored;
+  if (!Walker(service_data).run(*out, monitored)) out.reset();
+  return out;
 }
 
 std::optional<ReceivedNotification> read_notification_datagram(ByteSpan datagram) {
@@ -203,10 +201,15 @@ std::optional<ReceivedNotification> read_notification_datagram(ByteSpan datagram
              apdu->service_choice != bacnet::unconfirmed_service::unconfirmed_cov_notification) {
     return std::nullopt;
   }
-  auto parsed = Walker(apdu->data).run();
-  if (!parsed) return std::nullopt;
-  return ReceivedNotification{std::move(parsed->notification), parsed->monitored, confirmed, d->forwarded_from,
-                              d->npdu.source};
+  std::optional<ReceivedNotification> out(std::in_place);
+  if (Walker(apdu->data).run(out->notification, out->monitored_object)) {
+    out->confirmed_invoke_id = confirmed;
+    out->forwarded_from = d->forwarded_from;
+    out->source = d->npdu.source;
+  } else {
+    out.reset();
+  }
+  return out;
 }
 
 std::optional<CovNotification> parse_cov_packet(ByteSpan datagram) {
