@@ -1,5 +1,6 @@
 #include "number_text.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -24,6 +25,19 @@ std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
   if (biased == 0 && mantissa == 0) return 0;
   int exponent = biased == 0 ? -1074 : biased - 1075;  // magnitude = mantissa * 2^exponent
   if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  // Without its trailing zero bits (a float's value has 29 at least) a mantissa usually takes
+  // few enough bits for the product to fit 64 bits, which is the cheaper path.
+  const int zeros = std::countr_zero(mantissa);
+  mantissa >>= zeros;
+  exponent += zeros;
+  if (mantissa < (std::uint64_t{1} << 40) && exponent < 0 && exponent > -64) {
+    const std::uint64_t p = mantissa * kPowersOfTen[decimals];  // < 2^60
+    const int sh = -exponent;
+    const std::uint64_t q = p >> sh;
+    const std::uint64_t r = p & ((std::uint64_t{1} << sh) - 1);
+    const std::uint64_t h = std::uint64_t{1} << (sh - 1);
+    return q + (r > h || (r == h && (q & 1) != 0));
+  }
   const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // < 2^73
   if (exponent >= 0) {
     if (exponent > 54) return std::nullopt;
@@ -40,6 +54,22 @@ std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
   auto out = static_cast<std::uint64_t>(q);
   if (rest > half || (rest == half && (out & 1) != 0)) ++out;
   return out;
+}
+
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The two digits of `v` (below 100) at `at`.
+void put_pair(char* at, std::uint64_t v) {
+  at[0] = kDigitPairs[2 * v];
+  at[1] = kDigitPairs[2 * v + 1];
 }
 
 }  // namespace
@@ -60,16 +90,24 @@ void append_fixed(std::string& out, double v, int decimals) {
     return;
   }
   if (auto n = scaled(std::fabs(v), decimals)) {
-    // Digits from the last: the fraction's, the point, then the whole part (at least "0").
+    // Digits from the last, two at a time, which halves the chain of divisions the text waits
+    // on: the fraction's, the point, then the whole part (at least "0").
     char buf[32];
     char* p = buf + sizeof buf;
     std::uint64_t rest = *n;
-    for (int i = 0; i < decimals; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-    if (decimals > 0) *--p = '.';
-    do {
+    int left = decimals;
+    for (; left >= 2; left -= 2, rest /= 100) put_pair(p -= 2, rest % 100);
+    if (left == 1) {
       *--p = static_cast<char>('0' + rest % 10);
       rest /= 10;
-    } while (rest != 0);
+    }
+    if (decimals > 0) *--p = '.';
+    for (; rest >= 100; rest /= 100) put_pair(p -= 2, rest % 100);
+    if (rest >= 10) {
+      put_pair(p -= 2, rest);
+    } else {
+      *--p = static_cast<char>('0' + rest);
+    }
     if (std::signbit(v)) *--p = '-';
     out.append(p, buf + sizeof buf);
     return;

@@ -61,11 +61,18 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
   return out;
 }
 
+void append_unknown_tag_text(std::string& out, std::uint8_t tag) {
+  char text[16] = "unknown_tag_";  // one append: a notification's Status_Flags take this path
+  std::size_t n = 12;
+  if (tag >= 100) text[n++] = static_cast<char>('0' + tag / 100);
+  if (tag >= 10) text[n++] = static_cast<char>('0' + tag / 10 % 10);
+  text[n++] = static_cast<char>('0' + tag % 10);
+  out.append(text, n);
+}
+
 std::string unknown_tag_text(std::uint8_t tag) {
-  std::string out = "unknown_tag_";  // written in place: a notification's Status_Flags take this path
-  if (tag >= 100) out += static_cast<char>('0' + tag / 100);
-  if (tag >= 10) out += static_cast<char>('0' + tag / 10 % 10);
-  out += static_cast<char>('0' + tag % 10);
+  std::string out;
+  append_unknown_tag_text(out, tag);
   return out;
 }
 

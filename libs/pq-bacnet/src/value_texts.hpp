@@ -29,5 +29,6 @@ bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint
                                     const ValueTextRules& rules);
 // "unknown_tag_6".
 std::string unknown_tag_text(std::uint8_t tag);
+void append_unknown_tag_text(std::string& out, std::uint8_t tag);
 
 }  // namespace pq_bacnet::walk

@@ -29,6 +29,7 @@ using bacnet::TagHeader;
 namespace prop = bacnet::property;
 namespace app_tag = bacnet::app_tag;
 
+// By number, for a binary search.
 constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
     {prop::notification_class, "notificationClass"}, {prop::cov_increment, "covIncrement"},
     {prop::description, "description"},              {prop::event_state, "eventState"},
@@ -40,12 +41,14 @@ constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
     {prop::status_flags, "statusFlags"},              {prop::units, "units"},
 };
 
+static_assert(std::ranges::is_sorted(kPropertyNames, {}, &std::pair<std::uint32_t, std::string_view>::first));
+
 void put_property_name(std::string& out, std::uint32_t property) {
-  for (const auto& [number, name] : kPropertyNames) {
-    if (number == property) {
-      out = name;
-      return;
-    }
+  const auto* named = std::ranges::lower_bound(kPropertyNames, property, {},
+                                               &std::pair<std::uint32_t, std::string_view>::first);
+  if (named != std::end(kPropertyNames) && named->first == property) {
+    out = named->second;
+    return;
   }
   out = "property_" + std::to_string(property);
 }
@@ -64,7 +67,7 @@ std::string object_type_name(std::uint32_t type) {
 // writes it, but for the rules of kCovValueTexts, and its value.
 void decode_value(const TagHeader& h, ByteSpan content, CovPropertyValue& out) {
   if (!walk::append_application_value_text(out.raw_value, h.number, h.lvt, content, walk::kCovValueTexts)) {
-    out.raw_value = walk::unknown_tag_text(h.number);
+    walk::append_unknown_tag_text(out.raw_value, h.number);
     return;
   }
   switch (h.number) {
