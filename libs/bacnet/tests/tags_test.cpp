@@ -168,6 +168,34 @@ TEST(Tags, EveryValueKindRoundTrips) {
     ASSERT_TRUE(back) << v.index() << ": " << back.error().message;
     EXPECT_EQ(*back, v) << v.index();
     EXPECT_TRUE(r.at_end());
+
+    // Appended in place, the same value lands behind what the list held.
+    std::vector<Value> list{Null{}};
+    TagReader a(out);
+    ASSERT_TRUE(a.append_value(list)) << v.index();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1], v) << v.index();
+    EXPECT_TRUE(a.at_end());
+  }
+}
+
+// A value that cannot be read adds nothing and leaves the reader where it was.
+TEST(Tags, AppendValueLeavesListAndPositionOnFailure) {
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"real of three octets", {0x43, 0x41, 0xAC, 0x00}},
+      {"enumerated above 32 bits", {0x95, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}},
+      {"bit string with eight unused bits", {0x82, 0x08, 0x00}},
+      {"content past the end", {0x44, 0x41, 0xAC}},
+      {"closing tag", {0x2F}},
+      {"constructed without its closing tag", {0x2E, 0x21, 0x01}},
+      {"nothing", {}},
+  };
+  for (const auto& [what, data] : cases) {
+    std::vector<Value> list{std::uint64_t{7}};
+    TagReader r(data);
+    EXPECT_FALSE(r.append_value(list)) << what;
+    EXPECT_EQ(list, (std::vector<Value>{std::uint64_t{7}})) << what;
+    EXPECT_EQ(r.position(), 0u) << what;
   }
 }
 
