@@ -327,9 +327,9 @@ Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n) const 
   return data_.subspan(pos_ + h->header_size, h->length);
 }
 
-bool TagReader::other_peek(std::uint8_t n, bool context, TagForm form) const {
+bool TagReader::other_peek_context(std::uint8_t n, TagForm form) const {
   auto h = peek();
-  return h && h->context == context && h->form == form && h->number == n;
+  return h && h->context && h->form == form && h->number == n;
 }
 
 Result<std::int64_t> TagReader::context_signed(std::uint8_t n) { return take<std::int64_t>(true, n, decode_signed); }
@@ -363,56 +363,54 @@ Result<BitString> TagReader::app_bit_string() {
 
 namespace {
 
-// A decoded content handed on to `put`, or its failure.
-template <class T, class Put>
-Result<void> put_decoded(Result<T> v, Put& put) {
+// A decoded content stored in `slot` as its own alternative, or its failure.
+template <class T>
+Result<void> put_decoded(Result<T> v, Value& slot) {
   if (!v) return tv::unexpected(std::move(v.error()));
-  put(std::move(*v));
+  slot.emplace<T>(std::move(*v));
   return {};
 }
 
 // Application tag `number`'s value from content `c` (header `h`, whole element `element`),
-// handed to `put` as its alternative's own type so that the caller builds it where it belongs.
-template <class Put>
-Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element, Put& put) {
+// built in `slot`; on failure `slot` is unchanged.
+Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element, Value& slot) {
   switch (number) {
     case app_tag::null:
       if (!c.empty()) return fail("Invalid null");
-      put(Null{});
+      slot.emplace<Null>();
       return {};
     case app_tag::boolean:
-      put(h.lvt != 0);
+      slot.emplace<bool>(h.lvt != 0);
       return {};
-    case app_tag::unsigned_int: return put_decoded(decode_unsigned(c), put);
-    case app_tag::signed_int: return put_decoded(decode_signed(c), put);
-    case app_tag::real: return put_decoded(decode_real(c), put);
-    case app_tag::double_real: return put_decoded(decode_double(c), put);
+    case app_tag::unsigned_int: return put_decoded(decode_unsigned(c), slot);
+    case app_tag::signed_int: return put_decoded(decode_signed(c), slot);
+    case app_tag::real: return put_decoded(decode_real(c), slot);
+    case app_tag::double_real: return put_decoded(decode_double(c), slot);
     case app_tag::octet_string:
-      put(OctetString{Bytes(c.begin(), c.end())});
+      slot.emplace<OctetString>(OctetString{Bytes(c.begin(), c.end())});
       return {};
     case app_tag::character_string:
-      put(decode_character_string(c));
+      slot.emplace<std::string>(decode_character_string(c));
       return {};
-    case app_tag::bit_string: return put_decoded(decode_bit_string(c), put);
+    case app_tag::bit_string: return put_decoded(decode_bit_string(c), slot);
     case app_tag::enumerated: {
       auto v = detail::decode_unsigned32(c);
       if (!v) return tv::unexpected(std::move(v.error()));
-      put(Enumerated{*v});
+      slot.emplace<Enumerated>(Enumerated{*v});
       return {};
     }
-    case app_tag::date: return put_decoded(decode_date(c), put);
-    case app_tag::time: return put_decoded(decode_time(c), put);
-    case app_tag::object_id: return put_decoded(decode_object_id(c), put);
+    case app_tag::date: return put_decoded(decode_date(c), slot);
+    case app_tag::time: return put_decoded(decode_time(c), slot);
+    case app_tag::object_id: return put_decoded(decode_object_id(c), slot);
     default:
-      put(Unknown{number, false, Bytes(element.begin(), element.end())});
+      slot.emplace<Unknown>(Unknown{number, false, Bytes(element.begin(), element.end())});
       return {};
   }
 }
 
 }  // namespace
 
-template <class Put>
-Result<void> TagReader::read_value(Put&& put) {
+Result<void> TagReader::read_value_into(Value& slot) {
   auto h = peek();
   if (!h) return tv::unexpected(std::move(h.error()));
   const std::size_t start = pos_;
@@ -422,27 +420,21 @@ Result<void> TagReader::read_value(Put&& put) {
     auto s = probe.skip();
     if (!s) return tv::unexpected(std::move(s.error()));
     ByteSpan element = data_.subspan(start, probe.pos_ - start);
-    put(Unknown{h->number, true, Bytes(element.begin(), element.end())});
+    slot.emplace<Unknown>(Unknown{h->number, true, Bytes(element.begin(), element.end())});
     pos_ = probe.pos_;
     return {};
   }
   ByteSpan element = data_.subspan(start, h->total_size());
-  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element, put);
+  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element, slot);
   if (v) pos_ += h->total_size();
   return v;
 }
 
 Result<Value> TagReader::value() {
   Value out;
-  auto put = [&out]<class T>(T&& v) { out.emplace<std::decay_t<T>>(std::forward<T>(v)); };
-  auto r = read_value(put);
+  auto r = read_value_into(out);
   if (!r) return tv::unexpected(std::move(r.error()));
   return out;
-}
-
-Result<void> TagReader::append_value(std::vector<Value>& out) {
-  auto put = [&out]<class T>(T&& v) { out.emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(v)); };
-  return read_value(put);
 }
 
 Result<std::vector<Value>> decode_values(ByteSpan data) {

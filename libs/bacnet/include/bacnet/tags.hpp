@@ -165,7 +165,7 @@ class TagReader {
       const std::uint8_t first = data_[pos_];
       return (first & 0xF8) == ((n << 4) | 0x08) && (first & 0x07) < 5 && (first & 0x07) < data_.size() - pos_;
     }
-    return other_peek(n, true, TagForm::Primitive);
+    return other_peek_context(n, TagForm::Primitive);
   }
 
   // Reads a header and its content; returns the content.
@@ -197,8 +197,17 @@ class TagReader {
 
   // One application-tagged value; a context-tagged or constructed element becomes Unknown.
   Result<Value> value();
-  // The same value appended to `out`, built in place; on failure `out` is unchanged.
-  Result<void> append_value(std::vector<Value>& out);
+  // The same value built in `slot`; on failure `slot` is unchanged.
+  Result<void> read_value_into(Value& slot);
+  // The same value appended to `out` (a std::vector or InlineVector of Values), built where it
+  // stays; on failure `out` is unchanged.
+  template <class List>
+  Result<void> append_value(List& out) {
+    Value& slot = out.emplace_back();
+    auto read = read_value_into(slot);
+    if (!read) out.pop_back();
+    return read;
+  }
   Result<std::uint64_t> app_unsigned();
   Result<std::uint32_t> app_enumerated();
   Result<ObjectId> app_object_id();
@@ -214,12 +223,12 @@ class TagReader {
   [[gnu::always_inline]] Result<T> take(bool context, std::uint8_t n, F decode);
   // take's path for every form but the one-octet one, and for the wrong tag: the content.
   Result<ByteSpan> other_primitive(bool context, std::uint8_t n) const;
-  // Whether the tag next is context tag n of `form`, read by the general header reader.
-  bool other_peek(std::uint8_t n, bool context, TagForm form) const;
+  // Whether context tag n of `form` is next, read by the general header reader.
+  bool other_peek_context(std::uint8_t n, TagForm form) const;
   // Whether opening (`low` 0x0E) or closing (0x0F) tag n is next.
   bool peek_constructed(std::uint8_t n, std::uint8_t low) const {
     if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15) return data_[pos_] == ((n << 4) | low);
-    return other_peek(n, true, low == 0x0E ? TagForm::Opening : TagForm::Closing);
+    return other_peek_context(n, low == 0x0E ? TagForm::Opening : TagForm::Closing);
   }
   // Opening (`low` 0x0E) or closing (0x0F) tag n.
   Result<void> expect_constructed(std::uint8_t n, std::uint8_t low) {
@@ -230,9 +239,6 @@ class TagReader {
     return other_constructed(n, low);
   }
   Result<void> other_constructed(std::uint8_t n, std::uint8_t low);
-  // value()'s reading: hands the value to `put` as its alternative's own type.
-  template <class Put>
-  Result<void> read_value(Put&& put);
 
   ByteSpan data_;
   std::size_t pos_ = 0;
