@@ -163,7 +163,9 @@ class Walker {
     }
     auto h = header();
     if (!h || h->context) return false;
-    CovPropertyValue& v = values.emplace_back();
+    // Moved in from a braced record: emplace_back() would value-initialize it, zero-filling the
+    // whole record before constructing it, which costs more than the move.
+    CovPropertyValue& v = values.emplace_back(CovPropertyValue{});
     put_property_name(v.property_name, property);
     decode_value(*h, content(*h), v);
     pos_ += h->total_size();
@@ -183,7 +185,7 @@ class Walker {
 }  // namespace
 
 std::optional<CovNotification> parse_cov_notification(ByteSpan service_data) {
-  std::optional<CovNotification> out(std::in_place);
+  std::optional<CovNotification> out(CovNotification{});  // not value-initialized: see property_value
   bacnet::ObjectId monitored;
   if (!Walker(service_data).run(*out, monitored)) out.reset();
   return out;
