@@ -15,6 +15,15 @@ __extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's 128-bit inte
 
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
+// `product` / 2^shift (shift 1 to the width less one), rounded half to even.
+template <class U>
+U shifted_to_even(U product, int shift) {
+  const U q = product >> shift;
+  const U rest = product - (q << shift);
+  const U half = static_cast<U>(1) << (shift - 1);
+  return q + static_cast<U>(rest > half || (rest == half && (q & 1) != 0));
+}
+
 // The value times 10^decimals, rounded half to even as to_chars rounds, when it is exact in
 // 128 bits and below 2^64: a float or double of the magnitudes devices report. None otherwise.
 std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
@@ -30,14 +39,8 @@ std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
   const int zeros = std::countr_zero(mantissa);
   mantissa >>= zeros;
   exponent += zeros;
-  if (mantissa < (std::uint64_t{1} << 40) && exponent < 0 && exponent > -64) {
-    const std::uint64_t p = mantissa * kPowersOfTen[decimals];  // < 2^60
-    const int sh = -exponent;
-    const std::uint64_t q = p >> sh;
-    const std::uint64_t r = p & ((std::uint64_t{1} << sh) - 1);
-    const std::uint64_t h = std::uint64_t{1} << (sh - 1);
-    return q + (r > h || (r == h && (q & 1) != 0));
-  }
+  if (mantissa < (std::uint64_t{1} << 40) && exponent < 0 && exponent > -64)
+    return shifted_to_even(mantissa * kPowersOfTen[decimals], -exponent);  // the product < 2^60
   const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // < 2^73
   if (exponent >= 0) {
     if (exponent > 54) return std::nullopt;
@@ -47,13 +50,9 @@ std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
   }
   const int shift = -exponent;
   if (shift > 100) return 0;  // below 2^-27 after scaling: rounds to 0
-  const Wide q = product >> shift;
-  const Wide rest = product - (q << shift);
-  const Wide half = static_cast<Wide>(1) << (shift - 1);
-  if (q >> 64) return std::nullopt;
-  auto out = static_cast<std::uint64_t>(q);
-  if (rest > half || (rest == half && (out & 1) != 0)) ++out;
-  return out;
+  const Wide out = shifted_to_even(product, shift);
+  if (out >> 64) return std::nullopt;
+  return static_cast<std::uint64_t>(out);
 }
 
 // "00" to "99".

@@ -249,11 +249,10 @@ class TagReader {
 namespace detail {
 // An unsigned of 1..8 octets that must fit 32 bits (inlined into take for the same reason).
 [[gnu::always_inline]] inline Result<std::uint32_t> decode_unsigned32(ByteSpan content) {
-  if (content.empty() || content.size() > 8) return fail("Invalid unsigned length");
-  std::uint64_t v = 0;
-  for (std::uint8_t b : content) v = (v << 8) | b;
-  if (v > 0xFFFFFFFFu) return fail(kOutOfRange);
-  return static_cast<std::uint32_t>(v);
+  auto v = decode_unsigned(content);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(*v);
 }
 }  // namespace detail
 
