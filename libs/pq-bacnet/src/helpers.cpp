@@ -8,6 +8,8 @@
 #include <bacnet/property.hpp>
 #include <bacnet/tables.hpp>
 
+#include "camel_names.hpp"
+
 namespace pq_bacnet::helpers {
 
 namespace {
@@ -46,13 +48,6 @@ constexpr Spelling kObjectTypes[] = {
     {"notificationclass", 15}, {"notification_class", 15}, {"schedule", 17}, {"mv", 19},
     {"multistatevalue", 19}, {"trendlog", 20}, {"trend_log", 20}, {"trendlogmultiple", 27},
     {"trend_log_multiple", 27},
-};
-
-constexpr std::pair<std::uint32_t, std::string_view> kCamelNames[] = {
-    {0, "analogInput"},       {1, "analogOutput"},       {2, "analogValue"},  {3, "binaryInput"},
-    {4, "binaryOutput"},      {5, "binaryValue"},        {6, "calendar"},     {8, "device"},
-    {13, "multiStateInput"},  {14, "multiStateOutput"},  {15, "notificationClass"}, {17, "schedule"},
-    {19, "multiStateValue"},  {20, "trendLog"},          {27, "trendLogMultiple"},
 };
 
 constexpr Spelling kProperties[] = {
@@ -149,9 +144,7 @@ std::optional<std::uint32_t> object_type_from_str(std::string_view text) {
 }
 
 std::string object_type_to_string(std::uint32_t object_type) {
-  for (const auto& [number, name] : kCamelNames) {
-    if (number == object_type) return std::string(name);
-  }
+  if (const auto* name = camel_name(object_type)) return std::string(name->view());
   if (auto name = bacnet::object_type_name(object_type)) return std::string(*name);
   if (object_type >= 128 && object_type <= 1023) return "Custom(" + std::to_string(object_type) + ")";
   return "Reserved(" + std::to_string(object_type) + ")";

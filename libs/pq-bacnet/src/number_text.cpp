@@ -1,5 +1,6 @@
 #include "number_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -7,13 +8,41 @@
 #include <cstdint>
 #include <optional>
 
+#include "short_text.hpp"
+
 namespace pq_bacnet::text {
 
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's 128-bit integers
 
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr std::uint64_t kPowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000,
+                                          10000000000000000000u};
+
+// The decimal digits of `v` (1 for 0): log10 from the bit width (1233/4096 just above
+// log10(2)), one less where `v` is below that power.
+std::size_t digit_count(std::uint64_t v) {
+  const auto guess = static_cast<std::size_t>(std::bit_width(v | 1) * 1233 >> 12);
+  return guess + (v >= kPowersOfTen[guess]);
+}
 
 // `product` / 2^shift (shift 1 to the width less one), rounded half to even.
 template <class U>
@@ -89,26 +118,30 @@ void append_fixed(std::string& out, double v, int decimals) {
     return;
   }
   if (auto n = scaled(std::fabs(v), decimals)) {
-    // Digits from the last, two at a time, which halves the chain of divisions the text waits
-    // on: the fraction's, the point, then the whole part (at least "0").
-    char buf[32];
-    char* p = buf + sizeof buf;
-    std::uint64_t rest = *n;
-    int left = decimals;
-    for (; left >= 2; left -= 2, rest /= 100) put_pair(p -= 2, rest % 100);
-    if (left == 1) {
-      *--p = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
-    if (decimals > 0) *--p = '.';
-    for (; rest >= 100; rest /= 100) put_pair(p -= 2, rest % 100);
-    if (rest >= 10) {
-      put_pair(p -= 2, rest);
-    } else {
-      *--p = static_cast<char>('0' + rest);
-    }
-    if (std::signbit(v)) *--p = '-';
-    out.append(p, buf + sizeof buf);
+    // Written in place, from the last digit, two at a time (which halves the chain of divisions
+    // the text waits on): the fraction's, the point, then the whole part (at least "0").
+    const std::uint64_t scaled_value = *n;
+    const auto fraction = static_cast<std::size_t>(decimals);
+    const bool negative = std::signbit(v);
+    const std::size_t size = negative + std::max(digit_count(scaled_value), fraction + 1) + (fraction > 0);
+    append_in_place(out, size, [&](char* at) {
+      char* p = at + size;
+      std::uint64_t rest = scaled_value;
+      std::size_t left = fraction;
+      for (; left >= 2; left -= 2, rest /= 100) put_pair(p -= 2, rest % 100);
+      if (left == 1) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      }
+      if (fraction > 0) *--p = '.';
+      for (; rest >= 100; rest /= 100) put_pair(p -= 2, rest % 100);
+      if (rest >= 10) {
+        put_pair(p -= 2, rest);
+      } else {
+        *--p = static_cast<char>('0' + rest);
+      }
+      if (negative) *--p = '-';
+    });
     return;
   }
   char buf[400];  // the largest double in fixed notation fits

@@ -1,12 +1,15 @@
 #include "value_texts.hpp"
 
 #include <bit>
+#include <cstring>
+#include <string_view>
 
 #include <bacnet/object_id.hpp>
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
 
 #include "number_text.hpp"
+#include "short_text.hpp"
 #include "tag_walk.hpp"
 
 namespace pq_bacnet::walk {
@@ -62,12 +65,13 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
 }
 
 void append_unknown_tag_text(std::string& out, std::uint8_t tag) {
-  char text[16] = "unknown_tag_";  // one append: a notification's Status_Flags take this path
-  std::size_t n = 12;
-  if (tag >= 100) text[n++] = static_cast<char>('0' + tag / 100);
-  if (tag >= 10) text[n++] = static_cast<char>('0' + tag / 10 % 10);
-  text[n++] = static_cast<char>('0' + tag % 10);
-  out.append(text, n);
+  constexpr std::string_view kPrefix = "unknown_tag_";
+  const std::size_t digits = tag >= 100 ? 3 : tag >= 10 ? 2 : 1;
+  text::append_in_place(out, kPrefix.size() + digits, [&](char* at) {
+    std::memcpy(at, kPrefix.data(), kPrefix.size());
+    char* p = at + kPrefix.size() + digits;
+    for (unsigned rest = tag; p != at + kPrefix.size(); rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+  });
 }
 
 std::string unknown_tag_text(std::uint8_t tag) {

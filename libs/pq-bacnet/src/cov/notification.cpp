@@ -15,10 +15,11 @@
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
 
+#include "camel_names.hpp"
 #include "number_text.hpp"
+#include "short_text.hpp"
 #include "tag_walk.hpp"
 #include "value_texts.hpp"
-#include "pq_bacnet/helpers.hpp"
 
 namespace pq_bacnet::cov {
 
@@ -29,8 +30,12 @@ using bacnet::TagHeader;
 namespace prop = bacnet::property;
 namespace app_tag = bacnet::app_tag;
 
-// By number, for a binary search.
-constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
+// Padded, so that a name is copied as one block.
+struct PropertyName {
+  std::uint32_t property;
+  text::PaddedText<24> name;
+};
+constexpr PropertyName kPropertyNames[] = {
     {prop::notification_class, "notificationClass"}, {prop::cov_increment, "covIncrement"},
     {prop::description, "description"},              {prop::event_state, "eventState"},
     {prop::high_limit, "highLimit"},                  {prop::low_limit, "lowLimit"},
@@ -41,13 +46,20 @@ constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
     {prop::status_flags, "statusFlags"},              {prop::units, "units"},
 };
 
-static_assert(std::ranges::is_sorted(kPropertyNames, {}, &std::pair<std::uint32_t, std::string_view>::first));
+// Each named property's place in kPropertyNames, by number (all below 128): one load, where a
+// search's branches went either way from one value to the next.
+constexpr std::uint32_t kNamedBelow = 128;
+constexpr auto kPropertyNameAt = [] {
+  std::array<std::int8_t, kNamedBelow> at{};
+  at.fill(-1);
+  for (std::size_t i = 0; i < std::size(kPropertyNames); ++i)
+    at[kPropertyNames[i].property] = static_cast<std::int8_t>(i);
+  return at;
+}();
 
 void put_property_name(std::string& out, std::uint32_t property) {
-  const auto* named = std::ranges::lower_bound(kPropertyNames, property, {},
-                                               &std::pair<std::uint32_t, std::string_view>::first);
-  if (named != std::end(kPropertyNames) && named->first == property) {
-    out = named->second;
+  if (property < kNamedBelow && kPropertyNameAt[property] >= 0) {
+    kPropertyNames[static_cast<std::size_t>(kPropertyNameAt[property])].name.assign_to(out);
     return;
   }
   out = "property_" + std::to_string(property);
@@ -55,12 +67,12 @@ void put_property_name(std::string& out, std::uint32_t property) {
 
 // The types the page names itself in camel case, so that a notification matches its series key;
 // every other type is "object_{n}", even where the library has a name for it.
-constexpr std::uint32_t kCamelCaseTypes[] = {0, 1, 2, 3, 4, 5, 6, 8, 13, 14, 15, 17, 19, 20, 27};
-
-std::string object_type_name(std::uint32_t type) {
-  if (std::ranges::find(kCamelCaseTypes, type) != std::end(kCamelCaseTypes))
-    return helpers::object_type_to_string(type);
-  return "object_" + std::to_string(type);
+void put_object_type_name(std::string& out, std::uint32_t type) {
+  if (const auto* name = helpers::camel_name(type)) {
+    name->assign_to(out);
+    return;
+  }
+  out = "object_" + std::to_string(type);
 }
 
 // One application-tagged value by its tag number into `out`: its text as the schedule walk
@@ -90,20 +102,16 @@ class Walker {
 
   // False: not a notification the walk can read; `n` and `monitored` are then unspecified.
   bool run(CovNotification& n, bacnet::ObjectId& monitored) {
-    auto process = unsigned_item(0);
-    if (!process) return false;
-    auto device = object_id_item(1);
-    if (!device) return false;
-    auto object = object_id_item(2);
-    if (!object) return false;
-    auto remaining = unsigned_item(3);
-    if (!remaining || left() < 2) return false;
-    n.subscriber_process_identifier = *process;
-    n.initiating_device_identifier = device->instance;
-    n.monitored_object_type = object_type_name(object->type);
-    n.monitored_object_instance = object->instance;
-    n.time_remaining = *remaining;
-    monitored = *object;
+    // The clock first: reading it waits for the instructions before it to finish, and here
+    // there are few. The items are then written straight into the record.
+    n.timestamp = now_ms();
+    bacnet::ObjectId device;
+    if (!unsigned_item(0, n.subscriber_process_identifier) || !object_id_item(1, device) ||
+        !object_id_item(2, monitored) || !unsigned_item(3, n.time_remaining) || left() < 2)
+      return false;
+    n.initiating_device_identifier = device.instance;
+    put_object_type_name(n.monitored_object_type, monitored.type);
+    n.monitored_object_instance = monitored.instance;
 
     n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
     while (left() >= 2) {
@@ -116,29 +124,34 @@ class Walker {
       if (!property_value(*h, n.values)) return false;
     }
     if (n.values.empty()) return false;
-    n.timestamp = now_ms();
     return true;
   }
 
  private:
   std::size_t left() const { return data_.size() - pos_; }
-  bacnet::Result<TagHeader> header() const { return bacnet::decode_tag_header(data_, pos_); }
+  // Without the codec's error text, which the walk never shows: a plain header is kept in
+  // registers, where a result that may hold a message was built on the stack for every tag.
+  std::optional<TagHeader> header() const {
+    auto h = bacnet::decode_tag_header(data_, pos_);
+    if (!h) return std::nullopt;
+    return *h;
+  }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(pos_ + h.header_size, h.length); }
 
-  std::optional<std::uint32_t> unsigned_item(std::uint8_t tag) {
+  bool unsigned_item(std::uint8_t tag, std::uint32_t& out) {
     auto h = header();
-    if (!h || !h->is_context(tag) || h->length > 4) return std::nullopt;
-    const auto v = walk::leading_unsigned(content(*h));
+    if (!h || !h->is_context(tag) || h->length > 4) return false;
+    out = walk::leading_unsigned(content(*h));
     pos_ += h->total_size();
-    return v;
+    return true;
   }
 
-  std::optional<bacnet::ObjectId> object_id_item(std::uint8_t tag) {
+  bool object_id_item(std::uint8_t tag, bacnet::ObjectId& out) {
     auto h = header();
-    if (!h || !h->is_context(tag) || h->length != 4) return std::nullopt;
-    const auto id = bacnet::unpack_object_id(walk::leading_unsigned(content(*h)));
+    if (!h || !h->is_context(tag) || h->length != 4) return false;
+    out = bacnet::unpack_object_id(walk::leading_unsigned(content(*h)));
     pos_ += h->total_size();
-    return id;
+    return true;
   }
 
   // From a context tag 0 at pos_. False drops the whole notification; true goes on scanning,
