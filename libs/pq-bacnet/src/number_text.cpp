@@ -41,7 +41,7 @@ constexpr std::uint64_t kPowersOfTen[] = {1,
 // log10(2)), one less where `v` is below that power.
 std::size_t digit_count(std::uint64_t v) {
   const auto guess = static_cast<std::size_t>(std::bit_width(v | 1) * 1233 >> 12);
-  return guess + (v >= kPowersOfTen[guess]);
+  return guess + ((v | 1) >= kPowersOfTen[guess]);
 }
 
 // `product` / 2^shift (shift 1 to the width less one), rounded half to even.
@@ -100,6 +100,30 @@ void put_pair(char* at, std::uint64_t v) {
   at[1] = kDigitPairs[2 * v + 1];
 }
 
+// `scaled` (the value times 10^D) as text: the whole part and the fraction are split by a
+// constant divisor, so their digits are two short chains of divisions instead of one long one.
+template <int D>
+void append_scaled(std::string& out, std::uint64_t scaled, bool negative) {
+  constexpr std::uint64_t unit = kPowersOfTen[D];
+  const std::uint64_t whole = scaled / unit;
+  const std::uint64_t fraction = scaled - whole * unit;
+  const std::size_t size = negative + digit_count(whole) + (D > 0 ? D + 1 : 0);
+  append_in_place(out, size, [&](char* at) {
+    char* p = at + size;
+    std::uint64_t rest = fraction;
+    for (int left = D; left >= 2; left -= 2, rest /= 100) put_pair(p -= 2, rest % 100);
+    if constexpr (D % 2 == 1) *--p = static_cast<char>('0' + rest);
+    if constexpr (D > 0) *--p = '.';
+    for (rest = whole; rest >= 100; rest /= 100) put_pair(p -= 2, rest % 100);
+    if (rest >= 10) {
+      put_pair(p -= 2, rest);
+    } else {
+      *--p = static_cast<char>('0' + rest);
+    }
+    if (negative) *--p = '-';
+  });
+}
+
 }  // namespace
 
 std::string padded(unsigned v, std::size_t width) {
@@ -118,30 +142,16 @@ void append_fixed(std::string& out, double v, int decimals) {
     return;
   }
   if (auto n = scaled(std::fabs(v), decimals)) {
-    // Written in place, from the last digit, two at a time (which halves the chain of divisions
-    // the text waits on): the fraction's, the point, then the whole part (at least "0").
-    const std::uint64_t scaled_value = *n;
-    const auto fraction = static_cast<std::size_t>(decimals);
     const bool negative = std::signbit(v);
-    const std::size_t size = negative + std::max(digit_count(scaled_value), fraction + 1) + (fraction > 0);
-    append_in_place(out, size, [&](char* at) {
-      char* p = at + size;
-      std::uint64_t rest = scaled_value;
-      std::size_t left = fraction;
-      for (; left >= 2; left -= 2, rest /= 100) put_pair(p -= 2, rest % 100);
-      if (left == 1) {
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-      }
-      if (fraction > 0) *--p = '.';
-      for (; rest >= 100; rest /= 100) put_pair(p -= 2, rest % 100);
-      if (rest >= 10) {
-        put_pair(p -= 2, rest);
-      } else {
-        *--p = static_cast<char>('0' + rest);
-      }
-      if (negative) *--p = '-';
-    });
+    switch (decimals) {
+      case 0: append_scaled<0>(out, *n, negative); break;
+      case 1: append_scaled<1>(out, *n, negative); break;
+      case 2: append_scaled<2>(out, *n, negative); break;
+      case 3: append_scaled<3>(out, *n, negative); break;
+      case 4: append_scaled<4>(out, *n, negative); break;
+      case 5: append_scaled<5>(out, *n, negative); break;
+      default: append_scaled<6>(out, *n, negative); break;  // scaled() takes at most 6
+    }
     return;
   }
   char buf[400];  // the largest double in fixed notation fits
