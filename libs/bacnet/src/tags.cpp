@@ -328,7 +328,7 @@ Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n) const 
 }
 
 bool TagReader::other_peek_context(std::uint8_t n, TagForm form) const {
-  auto h = peek();
+  auto h = read_tag_header(data_, pos_);
   return h && h->context && h->form == form && h->number == n;
 }
 
@@ -411,8 +411,8 @@ Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader
 }  // namespace
 
 Result<void> TagReader::read_value_into(Value& slot) {
-  auto h = peek();
-  if (!h) return tv::unexpected(std::move(h.error()));
+  auto h = read_tag_header(data_, pos_);
+  if (!h) return tv::unexpected(std::move(peek().error()));  // read again, for the reason
   const std::size_t start = pos_;
   if (h->context) {
     if (h->form == TagForm::Closing) return fail("Unexpected closing tag");

@@ -135,6 +135,29 @@ TEST(Tags, HeaderDecodesExtendedNumbersAndLengths) {
   EXPECT_TRUE(h->is_opening(20));
 }
 
+// Both inline header readers give what the general reader gives, and nothing exactly where it
+// fails: every first octet, with what follows it short, long enough, extended and cut off.
+TEST(Tags, InlineHeaderReadsAsTheGeneralOne) {
+  const Bytes tails[] = {{}, {0x00}, {0x01, 0x02, 0x03, 0x04}, {0xFE, 0x00, 0x10}, {0xFF, 0x00, 0x00, 0x00, 0x01, 0x7}};
+  for (int first = 0; first < 256; ++first)
+    for (const auto& tail : tails) {
+      Bytes data{0x55, static_cast<std::uint8_t>(first)};  // read at offset 1
+      data.insert(data.end(), tail.begin(), tail.end());
+      const auto decoded = detail::decode_other_tag_header(data, 1);  // the general reader, every form
+      const auto plain = read_tag_header(data, 1);
+      ASSERT_EQ(plain.has_value(), decoded.has_value()) << first << " " << tail.size();
+      ASSERT_EQ(decode_tag_header(data, 1).has_value(), decoded.has_value()) << first << " " << tail.size();
+      if (!plain) continue;
+      EXPECT_EQ(plain->number, decoded->number);
+      EXPECT_EQ(plain->context, decoded->context);
+      EXPECT_EQ(plain->form, decoded->form);
+      EXPECT_EQ(plain->lvt, decoded->lvt);
+      EXPECT_EQ(plain->length, decoded->length);
+      EXPECT_EQ(plain->header_size, decoded->header_size);
+    }
+  EXPECT_FALSE(read_tag_header(Bytes{0x21}, 1));  // past the end
+}
+
 TEST(Tags, EveryValueKindRoundTrips) {
   const std::vector<Value> values = {
       Null{},

@@ -1,5 +1,7 @@
 #include "value_texts.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -64,13 +66,31 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
   return out;
 }
 
+namespace {
+constexpr std::string_view kUnknownTag = "unknown_tag_";
+
+// "unknown_tag_0" to "unknown_tag_15", the numbers of the one-octet form, padded for one block.
+constexpr auto kShortUnknownTags = [] {
+  std::array<std::array<char, text::kShortText + 1>, 16> texts{};
+  for (std::size_t tag = 0; tag < texts.size(); ++tag) {
+    auto* p = std::copy(kUnknownTag.begin(), kUnknownTag.end(), texts[tag].begin());
+    if (tag >= 10) *p++ = '1';
+    *p = static_cast<char>('0' + tag % 10);
+  }
+  return texts;
+}();
+}  // namespace
+
 void append_unknown_tag_text(std::string& out, std::uint8_t tag) {
-  constexpr std::string_view kPrefix = "unknown_tag_";
   const std::size_t digits = tag >= 100 ? 3 : tag >= 10 ? 2 : 1;
-  text::append_in_place(out, kPrefix.size() + digits, [&](char* at) {
-    std::memcpy(at, kPrefix.data(), kPrefix.size());
-    char* p = at + kPrefix.size() + digits;
-    for (unsigned rest = tag; p != at + kPrefix.size(); rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+  if (out.empty() && tag < kShortUnknownTags.size()) {  // a notification's Status_Flags take this path
+    text::assign_padded(out, kShortUnknownTags[tag].data(), kUnknownTag.size() + digits);
+    return;
+  }
+  text::append_in_place(out, kUnknownTag.size() + digits, [&](char* at) {
+    std::memcpy(at, kUnknownTag.data(), kUnknownTag.size());
+    char* p = at + kUnknownTag.size() + digits;
+    for (unsigned rest = tag; p != at + kUnknownTag.size(); rest /= 10) *--p = static_cast<char>('0' + rest % 10);
   });
 }
 

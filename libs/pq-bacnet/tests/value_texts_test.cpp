@@ -43,7 +43,10 @@ TEST(ValueTexts, SharedTableAndTheRulesOfEachWalk) {
     EXPECT_EQ(application_value_text(c.tag, c.lvt, c.content, kCovValueTexts), c.cov) << int{c.tag};
     EXPECT_EQ(application_value_text(c.tag, c.lvt, c.content, kScheduleValueTexts), c.schedule) << int{c.tag};
   }
+  EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(0), "unknown_tag_0");
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(8), "unknown_tag_8");
+  EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(15), "unknown_tag_15");
+  EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(16), "unknown_tag_16");
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(13), "unknown_tag_13");
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(254), "unknown_tag_254");
   for (const std::string prefix : {"", "0123456789", "a text longer than a string's own buffer"}) {

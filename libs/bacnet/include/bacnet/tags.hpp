@@ -43,36 +43,47 @@ namespace detail {
 // Every form the inline path of decode_tag_header leaves: extended numbers and lengths,
 // Booleans, and every failure.
 Result<TagHeader> decode_other_tag_header(ByteSpan data, std::size_t offset);
+
+// The one-octet headers, nearly every tag on the wire: a primitive whose length (below 5) is in
+// the octet and whose content fits, an opening or a closing tag. None for every other form.
+inline std::optional<TagHeader> one_octet_tag_header(ByteSpan data, std::size_t offset) {
+  if (offset >= data.size()) return std::nullopt;
+  const std::uint8_t first = data[offset];
+  const auto number = static_cast<std::uint8_t>(first >> 4);
+  const auto lvt = static_cast<std::uint8_t>(first & 0x07);
+  const bool context = (first & 0x08) != 0;
+  if (number == 15) return std::nullopt;
+  TagHeader h;
+  h.number = number;
+  h.context = context;
+  h.lvt = lvt;
+  h.header_size = 1;
+  if (lvt < 5 && (context || number != app_tag::boolean) && lvt < data.size() - offset) {
+    h.length = lvt;
+    return h;
+  }
+  if (context && lvt >= 6) {  // the opening and closing tags of constructed data
+    h.form = lvt == 6 ? TagForm::Opening : TagForm::Closing;
+    return h;
+  }
+  return std::nullopt;
+}
 }  // namespace detail
 
 // Reads one tag header at `offset`; fails when the header or its content does not fit.
 inline Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0) {
-  // Nearly every tag on the wire is one octet with its length in it: read inline.
-  if (offset < data.size()) {
-    const std::uint8_t first = data[offset];
-    const auto number = static_cast<std::uint8_t>(first >> 4);
-    const auto lvt = static_cast<std::uint8_t>(first & 0x07);
-    const bool context = (first & 0x08) != 0;
-    if (number != 15 && lvt < 5 && (context || number != app_tag::boolean) && lvt < data.size() - offset) {
-      TagHeader h;
-      h.number = number;
-      h.context = context;
-      h.lvt = lvt;
-      h.length = lvt;
-      h.header_size = 1;
-      return h;
-    }
-    if (number != 15 && context && lvt >= 6) {  // the opening and closing tags of constructed data
-      TagHeader h;
-      h.number = number;
-      h.context = true;
-      h.form = lvt == 6 ? TagForm::Opening : TagForm::Closing;
-      h.lvt = lvt;
-      h.header_size = 1;
-      return h;
-    }
-  }
+  if (auto h = detail::one_octet_tag_header(data, offset)) return *h;  // read inline
   return detail::decode_other_tag_header(data, offset);
+}
+
+// The same header, or none where decode_tag_header fails, for readers that do not say why (the
+// lenient walks; the codec's own probes): a plain header stays in registers, where a result
+// that may hold a message is built in memory.
+inline std::optional<TagHeader> read_tag_header(ByteSpan data, std::size_t offset = 0) {
+  if (auto h = detail::one_octet_tag_header(data, offset)) return h;
+  auto other = detail::decode_other_tag_header(data, offset);
+  if (!other) return std::nullopt;
+  return *other;
 }
 
 // ---- encoders (append to `out`) ------------------------------------------------------------

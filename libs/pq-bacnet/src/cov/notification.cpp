@@ -129,13 +129,7 @@ class Walker {
 
  private:
   std::size_t left() const { return data_.size() - pos_; }
-  // Without the codec's error text, which the walk never shows: a plain header is kept in
-  // registers, where a result that may hold a message was built on the stack for every tag.
-  std::optional<TagHeader> header() const {
-    auto h = bacnet::decode_tag_header(data_, pos_);
-    if (!h) return std::nullopt;
-    return *h;
-  }
+  std::optional<TagHeader> header() const { return bacnet::read_tag_header(data_, pos_); }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(pos_ + h.header_size, h.length); }
 
   bool unsigned_item(std::uint8_t tag, std::uint32_t& out) {
