@@ -153,7 +153,8 @@ inline Result<Time> decode_time(ByteSpan content) {        // exactly 4
 }
 inline Result<ObjectId> decode_object_id(ByteSpan content) {  // exactly 4
   if (content.size() != 4) return fail("Invalid object identifier length");
-  return unpack_object_id(static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
+  return unpack_object_id_whole(
+      static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
 }
 
 // Bounded cursor over tagged data. Every method checks the buffer; on failure the position
