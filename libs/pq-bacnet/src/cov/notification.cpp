@@ -155,20 +155,20 @@ class Walker {
     const auto property = walk::leading_unsigned(content(id_tag));
     pos_ += id_tag.total_size();
 
-    // Each tag is read into a header of its own: assigning one header over another costs more
-    // than reading the octet again.
-    if (auto index = header(); index && index->is_context(1)) {  // an array index, not reported
-      if (index->length > 4) return false;
-      pos_ += index->total_size();
+    auto h = header();
+    if (h && h->is_context(1)) {  // an array index, not reported
+      if (h->length > 4) return false;
+      pos_ += h->total_size();
+      h = header();
     }
-    if (auto open = header(); open && open->context && open->number == 2) {
-      if (open->form != bacnet::TagForm::Opening) {  // a primitive [2] holds no value we read
-        pos_ += open->total_size();
+    if (h && h->context && h->number == 2) {
+      if (h->form != bacnet::TagForm::Opening) {  // a primitive [2] holds no value we read
+        pos_ += h->total_size();
         return true;
       }
-      pos_ += open->header_size;
+      pos_ += h->header_size;
+      h = header();
     }
-    auto h = header();
     if (!h || h->context) return false;
     // Moved in from a braced record: emplace_back() would value-initialize it, zero-filling the
     // whole record before constructing it, which costs more than the move.
