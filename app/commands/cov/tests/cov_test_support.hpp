@@ -12,6 +12,7 @@
 #include <bacnet/bvlc.hpp>
 #include <bacnet/udp_socket.hpp>
 #include <wv/host.hpp>
+#include <wv/json.hpp>
 
 namespace telvane::testing {
 
