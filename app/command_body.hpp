@@ -55,9 +55,8 @@ using BodyOf = asio::awaitable<Reply> (*)(CommandContext, A...);
 template <class... A>
 asio::awaitable<Reply> apply_args(BodyOf<A...> fn, CommandContext ctx, CommandArgs& args) {
   static_assert((std::is_same_v<A, std::remove_cvref_t<A>> && ...), "a body takes its arguments by value");
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return fn(std::move(ctx), take_arg<A>(args, I)...);
-  }(std::index_sequence_for<A...>());
+  return [&]<std::size_t... I>(std::index_sequence<I...>) { return fn(std::move(ctx), take_arg<A>(args, I)...); }
+  (std::index_sequence_for<A...>());
 }
 
 template <class... A>
@@ -86,8 +85,8 @@ bool register_command(std::string_view name) {
 #define TELVANE_COMMAND_CAT(a, b) TELVANE_COMMAND_CAT2(a, b)
 
 // Registers FN as the body of the command NAME (an identifier, the command's name).
-#define TELVANE_COMMAND(NAME, FN)                                              \
-  namespace {                                                                  \
-  [[maybe_unused]] const bool TELVANE_COMMAND_CAT(telvane_registered_, NAME) = \
-      ::telvane::register_command<&FN>(#NAME);                                 \
+#define TELVANE_COMMAND(NAME, FN)                                                                  \
+  namespace {                                                                                      \
+  [[maybe_unused]] const bool TELVANE_COMMAND_CAT(telvane_registered_,                             \
+                                                  NAME) = ::telvane::register_command<&FN>(#NAME); \
   }

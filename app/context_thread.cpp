@@ -39,14 +39,12 @@ tv::Expected<wv::Context, ContextThreadError> build_on_thread(std::size_t stack_
   if (rc != 0) {
     return tv::unexpected(ContextThreadError{
         ContextThreadError::Kind::Spawn,
-        "failed to spawn thread with an 8 MiB stack for the application context: " +
-            std::string(std::strerror(rc))});
+        "failed to spawn thread with an 8 MiB stack for the application context: " + std::string(std::strerror(rc))});
   }
   pthread_join(thread, nullptr);
   if (!job.result) {
-    return tv::unexpected(ContextThreadError{
-        ContextThreadError::Kind::Panicked,
-        "error: the generated application context panicked during creation"});
+    return tv::unexpected(ContextThreadError{ContextThreadError::Kind::Panicked,
+                                             "error: the generated application context panicked during creation"});
   }
   return std::move(*job.result);
 }

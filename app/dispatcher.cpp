@@ -32,8 +32,7 @@ tv::Expected<ArgValue, std::string> read_arg(ArgType type, const Json& v) {
   return kArgReaders[index](v);
 }
 
-asio::awaitable<wv::Answer> run_call(const CommandSpec* spec, const ErasedBody* body,
-                                     CommandContext ctx, Json args) {
+asio::awaitable<wv::Answer> run_call(const CommandSpec* spec, const ErasedBody* body, CommandContext ctx, Json args) {
   auto values = read_args(*spec, args);
   if (!values) co_return tv::unexpected(std::move(values.error()));
   // Built outside the co_await expression: GCC 12 mishandles temporaries living across it.
@@ -62,8 +61,7 @@ tv::Expected<std::vector<ArgValue>, std::string> read_args(const CommandSpec& sp
   return values;
 }
 
-tv::Expected<void, std::string> BodyRegistry::add_erased(std::string_view name,
-                                                         const std::vector<ArgType>& types,
+tv::Expected<void, std::string> BodyRegistry::add_erased(std::string_view name, const std::vector<ArgType>& types,
                                                          ErasedBody body) {
   std::lock_guard lk(m_);
   auto refuse = [&](std::string text) -> tv::Expected<void, std::string> {

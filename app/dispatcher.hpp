@@ -58,8 +58,7 @@ class BodyRegistry {
   }
 
   // For tests and adapters: a body that takes the read arguments as they are.
-  tv::Expected<void, std::string> add_erased(std::string_view name, const std::vector<ArgType>& types,
-                                             ErasedBody body);
+  tv::Expected<void, std::string> add_erased(std::string_view name, const std::vector<ArgType>& types, ErasedBody body);
 
   const ErasedBody* find(std::string_view name) const;
   // Registrations that were refused, one text each.
@@ -78,13 +77,11 @@ class BodyRegistry {
 BodyRegistry& body_registry();
 
 // Reads the arguments of `spec` from `args` in table order. The error is the text the page gets.
-tv::Expected<std::vector<ArgValue>, std::string> read_args(const CommandSpec& spec,
-                                                           const nlohmann::json& args);
+tv::Expected<std::vector<ArgValue>, std::string> read_args(const CommandSpec& spec, const nlohmann::json& args);
 
 class Dispatcher {
  public:
-  Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state,
-             const BodyRegistry& bodies = body_registry());
+  Dispatcher(rt::Runtime& runtime, std::shared_ptr<AppState> state, const BodyRegistry& bodies = body_registry());
 
   // The framework's command handler: false when the name is not handled. Never blocks.
   bool operator()(wv::CommandCall&& call) const;

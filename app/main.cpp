@@ -29,10 +29,10 @@ namespace {
 int main() {
   if (auto fit = body_registry().all_fit(); !fit) fail(fit.error());  // 0: bodies fit their rows
 
-  wv::Builder builder;                                          // 1
+  wv::Builder builder;                                                   // 1
   builder.setup([](wv::App& app) { return register_components(app); });  // 2
 
-  auto state = std::make_shared<AppState>();                    // 3
+  auto state = std::make_shared<AppState>();  // 3
   builder.manage(state);
 
   // The runtime lives until the process ends: the COV listener and the simulated device end
@@ -40,14 +40,14 @@ int main() {
   auto* runtime = new rt::Runtime();
   builder.invoke_handler(trace_calls(Dispatcher(*runtime, state).handler()));  // 4
 
-  auto files = page_files();                                    // 5
+  auto files = page_files();  // 5
   auto context = build_on_thread(kContextStackBytes, [files] { return make_context(files); });
   if (!context) fail(context.error().text);
 
-  auto app = builder.build(std::move(*context));                // 6
+  auto app = builder.build(std::move(*context));  // 6
   if (!app) fail("error while running the application: " + app.error());
 
-  auto status = (*app)->run();                                  // 7
+  auto status = (*app)->run();  // 7
   if (!status) fail(status.error());
   std::fflush(stdout);
   std::_Exit(*status);

@@ -20,8 +20,7 @@ namespace telvane::headless {
 class ConnectionPool final : public httplib::TaskQueue {
  public:
   // Beyond `max_threads` busy threads a job waits for one to come free.
-  explicit ConnectionPool(std::size_t max_threads,
-                          std::chrono::milliseconds idle_limit = std::chrono::seconds(10));
+  explicit ConnectionPool(std::size_t max_threads, std::chrono::milliseconds idle_limit = std::chrono::seconds(10));
   ~ConnectionPool() override;  // shuts down
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -44,7 +43,7 @@ class ConnectionPool final : public httplib::TaskQueue {
   std::condition_variable ended_;  // a thread moved itself to finished_
   std::deque<std::function<void()>> jobs_;
   Threads running_;
-  Threads finished_;  // ended, not yet joined
+  Threads finished_;      // ended, not yet joined
   std::size_t idle_ = 0;  // threads waiting for a job
   bool shutdown_ = false;
 };

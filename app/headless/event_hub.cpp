@@ -65,8 +65,8 @@ void EventHub::close(const std::shared_ptr<Stream>& stream) {
 }
 
 void EventHub::emit(std::string_view event, const wv::Value& payload) {
-  const auto message = std::make_shared<const std::string>(
-      "event: " + std::string(event) + "\ndata: " + wv::to_json_text(payload) + "\n\n");
+  const auto message = std::make_shared<const std::string>("event: " + std::string(event) +
+                                                           "\ndata: " + wv::to_json_text(payload) + "\n\n");
   std::lock_guard lk(m_);
   std::erase_if(streams_, [&](const std::shared_ptr<Stream>& s) { return !s->push(message); });
 }

@@ -43,8 +43,7 @@ void send_error(httplib::Response& res, int status, const std::string& text) {
   set_body(res, wv::to_json_text(wv::Value{{"error", text}}), "application/json");
 }
 
-const std::string kBodyTooLarge =
-    "Request body too large: at most " + std::to_string(kMaxBodyBytes) + " bytes";
+const std::string kBodyTooLarge = "Request body too large: at most " + std::to_string(kMaxBodyBytes) + " bytes";
 
 // The body, at most kMaxBodyBytes of it. A longer one is still read to its end, so that the
 // connection stays in step for the next call, but dropped as it comes; one whose length says
@@ -84,9 +83,7 @@ std::optional<Json> headless_builtin(const wv::BuiltinName& name) {
 
 }  // namespace
 
-void HeadlessHost::emit(std::string_view event, const wv::Value& payload) {
-  hub_.emit(event, payload);
-}
+void HeadlessHost::emit(std::string_view event, const wv::Value& payload) { hub_.emit(event, payload); }
 
 tv::Expected<void, std::string> HeadlessHost::create_window(const wv::WindowConfig& config) {
   std::lock_guard lk(m_);
@@ -112,9 +109,10 @@ std::shared_ptr<void> HeadlessHost::state_of(std::type_index type) const {
   return it == states_.end() ? nullptr : it->second;
 }
 
-HeadlessServer::HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<HeadlessHost> host,
-                               wv::CommandHandler handler)
-    : files_(files), host_(std::move(host)), handler_(std::move(handler)),
+HeadlessServer::HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<HeadlessHost> host, wv::CommandHandler handler)
+    : files_(files),
+      host_(std::move(host)),
+      handler_(std::move(handler)),
       server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new ConnectionPool(kMaxConnections); };
   // Without it each answer's second segment waits for the client's delayed acknowledgement.
@@ -159,8 +157,7 @@ void HeadlessServer::stop() {
   if (!thread_.joinable()) return;
   // httplib's stop() does nothing before its loop runs, and the loop would then never end:
   // a stop right after start waits for it. Bounded by the count.
-  for (int i = 0; i < 10000 && !server_->is_running() && !serving_ended_; ++i)
-    std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 10000 && !server_->is_running() && !serving_ended_; ++i) std::this_thread::sleep_for(1ms);
   server_->stop();
   thread_.join();
 }
@@ -181,18 +178,21 @@ void HeadlessServer::routes() {
 
   // Every body goes through the capped reader, whatever the path or method: httplib reads a
   // body that no handler takes with a reader whole into memory.
-  server_->Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& reader) {
-    std::string body;
-    switch (read_body(res, reader, body)) {
-      case Body::TooLarge: return send_error(res, 413, kBodyTooLarge);
-      case Body::Broken: return send_error(res, 400, "Malformed command call");
-      case Body::Read: break;
-    }
-    if (!req.path.starts_with(kInvoke) || req.path.size() == kInvoke.size())
-      return send_error(res, 404, "Not found: " + req.path);
-    invoke(req.path.substr(kInvoke.size()), body, res);
-  });
+  server_->Post(R"(/.*)",
+                [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                  std::string body;
+                  switch (read_body(res, reader, body)) {
+                    case Body::TooLarge:
+                      return send_error(res, 413, kBodyTooLarge);
+                    case Body::Broken:
+                      return send_error(res, 400, "Malformed command call");
+                    case Body::Read:
+                      break;
+                  }
+                  if (!req.path.starts_with(kInvoke) || req.path.size() == kInvoke.size())
+                    return send_error(res, 404, "Not found: " + req.path);
+                  invoke(req.path.substr(kInvoke.size()), body, res);
+                });
   const auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
     std::string body;
     if (read_body(res, reader, body) == Body::TooLarge) return send_error(res, 413, kBodyTooLarge);

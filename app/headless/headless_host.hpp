@@ -38,7 +38,7 @@
 namespace httplib {
 class Server;
 struct Response;
-}
+}  // namespace httplib
 
 namespace telvane::headless {
 
@@ -76,8 +76,7 @@ class HeadlessHost final : public wv::Host {
 
 class HeadlessServer {
  public:
-  HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<HeadlessHost> host,
-                 wv::CommandHandler handler);
+  HeadlessServer(wv::EmbeddedFiles files, std::shared_ptr<HeadlessHost> host, wv::CommandHandler handler);
   ~HeadlessServer();  // stops serving and joins
   HeadlessServer(const HeadlessServer&) = delete;
   HeadlessServer& operator=(const HeadlessServer&) = delete;
@@ -97,7 +96,7 @@ class HeadlessServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> serving_ended_ = false;  // httplib's loop returned
-  int listen_fd_ = -1;  // owned by server_
+  int listen_fd_ = -1;                       // owned by server_
   std::uint16_t port_ = 0;
 };
 

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
   auto* runtime = new rt::Runtime();
   telvane::Dispatcher dispatcher(*runtime, state);
 
-  auto server = std::make_unique<telvane::headless::HeadlessServer>(telvane::page_files(), host,
-                                                                    dispatcher.handler());
+  auto server = std::make_unique<telvane::headless::HeadlessServer>(telvane::page_files(), host, dispatcher.handler());
   auto bound = server->start(static_cast<std::uint16_t>(port));
   if (!bound) {
     std::fprintf(stderr, "telvane-headless: %s\n", bound.error().c_str());

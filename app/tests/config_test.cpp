@@ -22,12 +22,18 @@ TEST(Config, GrantAllowsItsCommandsInBothWindowsOnly) {
     bool allowed;
   };
   const Check checks[] = {
-      {"plugin:window|center", "main", true},           {"plugin:window|set_size", "device-panel", true},
-      {"plugin:event|listen", "device-panel", true},    {"plugin:updater|download_and_install", "main", true},
-      {"plugin:process|restart", "device-panel", true}, {"plugin:window|internal_toggle_maximize", "main", true},
-      {"plugin:window|set_title", "main", false},       {"plugin:window|create", "main", false},
-      {"plugin:window|minimize", "device-panel", false}, {"plugin:webview|clear_all_browsing_data", "main", false},
-      {"plugin:window|close", "other-window", false},   {"plugin:event|listen", "other-window", false},
+      {"plugin:window|center", "main", true},
+      {"plugin:window|set_size", "device-panel", true},
+      {"plugin:event|listen", "device-panel", true},
+      {"plugin:updater|download_and_install", "main", true},
+      {"plugin:process|restart", "device-panel", true},
+      {"plugin:window|internal_toggle_maximize", "main", true},
+      {"plugin:window|set_title", "main", false},
+      {"plugin:window|create", "main", false},
+      {"plugin:window|minimize", "device-panel", false},
+      {"plugin:webview|clear_all_browsing_data", "main", false},
+      {"plugin:window|close", "other-window", false},
+      {"plugin:event|listen", "other-window", false},
   };
   for (const auto& k : checks)
     EXPECT_EQ(wv::grant_allows(c.grant, k.command, k.window, true), k.allowed) << k.command << " " << k.window;
@@ -63,8 +69,8 @@ TEST(ContextThread, RunsWithAnEightMebibyteStack) {
 }
 
 TEST(ContextThread, ExceptionIsThePanickedCase) {
-  auto c = telvane::build_on_thread(telvane::kContextStackBytes,
-                                    []() -> wv::Context { throw std::runtime_error("x"); });
+  auto c =
+      telvane::build_on_thread(telvane::kContextStackBytes, []() -> wv::Context { throw std::runtime_error("x"); });
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().kind, telvane::ContextThreadError::Kind::Panicked);
   EXPECT_EQ(c.error().text.find('\n'), std::string::npos);

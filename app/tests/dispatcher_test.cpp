@@ -54,9 +54,11 @@ const Case kCases[] = {
     {"read_object_properties", R"({"objectType":"analogInput","objectInstance":-1})",
      "!invalid args `objectInstance` for command `read_object_properties`: invalid value: integer `-1`, expected u32"},
     {"read_object_properties", R"({"objectType":"analogInput","objectInstance":4294967296})",
-     "!invalid args `objectInstance` for command `read_object_properties`: invalid value: integer `4294967296`, expected u32"},
+     "!invalid args `objectInstance` for command `read_object_properties`: invalid value: integer `4294967296`, "
+     "expected u32"},
     {"read_object_properties", R"({"objectType":"analogInput","objectInstance":5.0})",
-     "!invalid args `objectInstance` for command `read_object_properties`: invalid type: floating point `5.0`, expected u32"},
+     "!invalid args `objectInstance` for command `read_object_properties`: invalid type: floating point `5.0`, "
+     "expected u32"},
     {"read_trend_log", R"({"objectInstance":3,"startIndex":1,"count":-60})", "[3,1,-60]"},
     {"read_trend_log", R"({"objectInstance":3,"startIndex":1,"count":2147483648})",
      "!invalid args `count` for command `read_trend_log`: invalid value: integer `2147483648`, expected i32"},
@@ -87,8 +89,7 @@ const Case kCases[] = {
     // records and lists of records
     {"connect", R"({"config":{"id":"127.0.0.1:5","ip":"127.0.0.1"}})",
      R"([{"id":"127.0.0.1:5","ip":"127.0.0.1","port":47808,"device_id":0,"poll_interval_ms":1000}])"},
-    {"connect", R"({"config":{"ip":"127.0.0.1"}})",
-     "!invalid args `config` for command `connect`: missing field `id`"},
+    {"connect", R"({"config":{"ip":"127.0.0.1"}})", "!invalid args `config` for command `connect`: missing field `id`"},
     {"connect", R"({"config":{"id":"a","ip":"b","port":70000}})",
      "!invalid args `config` for command `connect`: invalid value: integer `70000`, expected u16"},
     {"read_tags", R"({"tags":[["t1","analogValue",1]]})",
@@ -107,7 +108,8 @@ const Case kCases[] = {
      "!invalid args `points` for command `sim_start`: missing field `object_type`"},
     {"sim_start", R"({"points":[5],"deviceId":1,"port":1})",
      "!invalid args `points` for command `sim_start`: invalid type: integer `5`, expected struct SimPointDef"},
-    {"sim_start", R"({"points":[{"key":"a","label":"b","object_type":"av","object_instance":1,"min":"0"}],"deviceId":1,"port":1})",
+    {"sim_start",
+     R"({"points":[{"key":"a","label":"b","object_type":"av","object_instance":1,"min":"0"}],"deviceId":1,"port":1})",
      "!invalid args `points` for command `sim_start`: invalid type: string \"0\", expected f64"},
 };
 
@@ -132,11 +134,19 @@ TEST_F(DispatcherTest, ReadsArgumentsInTableOrderWithExactTexts) {
 
 TEST_F(DispatcherTest, SimPointDefsTakeDefaultsAndNulls) {
   Json full = kPoint;
-  full.update({{"base", 20}, {"min", nullptr}, {"max", 30.5}, {"unit", "°C"}, {"period", 60000},
-               {"decimals", 1}, {"is_bool", false}, {"writable", true}, {"colour", "ignored"}});
+  full.update({{"base", 20},
+               {"min", nullptr},
+               {"max", 30.5},
+               {"unit", "°C"},
+               {"period", 60000},
+               {"decimals", 1},
+               {"is_bool", false},
+               {"writable", true},
+               {"colour", "ignored"}});
   auto out = call(dispatcher_, "sim_start",
                   {{"points", Json::array({kPoint, full, Json::array({"k", "L", "bv", 2, 1})})},
-                   {"deviceId", 100}, {"port", 47808}});
+                   {"deviceId", 100},
+                   {"port", 47808}});
   ASSERT_TRUE(out.answer && out.answer->has_value()) << (out.answer ? out.answer->error() : "");
   const Json& points = (*out.answer->value().begin());
   EXPECT_EQ(points[0]["base"], 0.0);

@@ -9,17 +9,28 @@ namespace types = pq_bacnet::types;
 namespace device = pq_bacnet::device;
 
 Json object_json(const types::BacnetObject& o) {
-  return {{"name", o.name}, {"object_type", o.object_type}, {"object_instance", o.object_instance},
+  return {{"name", o.name},
+          {"object_type", o.object_type},
+          {"object_instance", o.object_instance},
           {"property", o.property}};
 }
 
 Json point_json(const device::SimPointDef& p) {
   auto opt = [](const auto& o) { return o ? Json(*o) : Json(nullptr); };
-  return {{"key", p.key},         {"label", p.label},       {"object_type", p.object_type},
-          {"object_instance", p.object_instance},           {"base", p.base},
-          {"variance", p.variance}, {"noise", p.noise},     {"period", p.period},
-          {"min", opt(p.min)},    {"max", opt(p.max)},      {"decimals", p.decimals},
-          {"unit", opt(p.unit)},  {"is_bool", p.is_bool},   {"writable", p.writable}};
+  return {{"key", p.key},
+          {"label", p.label},
+          {"object_type", p.object_type},
+          {"object_instance", p.object_instance},
+          {"base", p.base},
+          {"variance", p.variance},
+          {"noise", p.noise},
+          {"period", p.period},
+          {"min", opt(p.min)},
+          {"max", opt(p.max)},
+          {"decimals", p.decimals},
+          {"unit", opt(p.unit)},
+          {"is_bool", p.is_bool},
+          {"writable", p.writable}};
 }
 
 asio::awaitable<Reply> echo(CommandContext, std::vector<ArgValue> args) {
@@ -35,7 +46,10 @@ Json arg_json(const ArgValue& v) {
       [](const auto& x) -> Json {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, types::BacnetConfig>) {
-          return {{"id", x.id}, {"ip", x.ip}, {"port", x.port}, {"device_id", x.device_id},
+          return {{"id", x.id},
+                  {"ip", x.ip},
+                  {"port", x.port},
+                  {"device_id", x.device_id},
                   {"poll_interval_ms", x.poll_interval_ms}};
         } else if constexpr (std::is_same_v<T, types::BacnetObject>) {
           return object_json(x);

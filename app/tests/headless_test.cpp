@@ -32,9 +32,12 @@ namespace {
 std::string encode_name(const std::string& name) {
   std::string out;
   for (char ch : name) {
-    if (ch == ':') out += "%3A";
-    else if (ch == '|') out += "%7C";
-    else out += ch;
+    if (ch == ':')
+      out += "%3A";
+    else if (ch == '|')
+      out += "%7C";
+    else
+      out += ch;
   }
   return out;
 }
@@ -92,10 +95,15 @@ TEST_F(HeadlessTest, InvokeAnswersValuesAndTheExactErrorTexts) {
   const Case cases[] = {
       {"read_object_properties", R"({"objectType":"analogInput","objectInstance":7})", 200,
        Json::parse(R"(["analogInput",7])")},
-      {"read_object_properties", R"({"objectType":"analogInput","objectInstance":5.0})", 400,
-       {{"error", "invalid args `objectInstance` for command `read_object_properties`: invalid type: "
-                  "floating point `5.0`, expected u32"}}},
-      {"read_object_properties", "{}", 400,
+      {"read_object_properties",
+       R"({"objectType":"analogInput","objectInstance":5.0})",
+       400,
+       {{"error",
+         "invalid args `objectInstance` for command `read_object_properties`: invalid type: "
+         "floating point `5.0`, expected u32"}}},
+      {"read_object_properties",
+       "{}",
+       400,
        {{"error", "command read_object_properties missing required key objectType"}}},
       {"Read_Object_Properties", "{}", 400, {{"error", "Command Read_Object_Properties not found"}}},
       {"plugin:window|center", "{}", 200, nullptr},
@@ -166,7 +174,8 @@ TEST_F(HeadlessTest, EventsReachEveryStream) {
   tb.join();
   EXPECT_EQ(got, 2);
   for (const auto* s : {&a, &b}) {
-    EXPECT_NE(s->find("event: sim-tick\ndata: {\"device_id\":1,\"note\":\"line\\nbreak\"}\n\n"), std::string::npos) << *s;
+    EXPECT_NE(s->find("event: sim-tick\ndata: {\"device_id\":1,\"note\":\"line\\nbreak\"}\n\n"), std::string::npos)
+        << *s;
     EXPECT_NE(s->find("event: sim-written\ndata: {\"key\":\"t\",\"value\":2.5}\n\n"), std::string::npos) << *s;
   }
   for (int i = 0; i < 5000 && host_->events().streams() > 0; ++i) std::this_thread::sleep_for(1ms);
@@ -356,8 +365,8 @@ TEST_F(HeadlessTest, ListensWithTheSystemsBacklog) {
     sockaddr_in address{};
     socklen_t address_length = sizeof address;
     if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) == 0 && accepting == 1 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_length) == 0 &&
-        address.sin_family == AF_INET && ntohs(address.sin_port) == port_)
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_length) == 0 && address.sin_family == AF_INET &&
+        ntohs(address.sin_port) == port_)
       listening = fd;
   }
   ASSERT_GE(listening, 0);

@@ -39,7 +39,10 @@ class RawHttp {
   }
   ~RawHttp() { close_now(); }
   RawHttp(RawHttp&& other) noexcept
-      : port_(other.port_), limit_(other.limit_), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
+      : port_(other.port_),
+        limit_(other.limit_),
+        fd_(std::exchange(other.fd_, -1)),
+        buffer_(std::move(other.buffer_)) {}
   RawHttp(const RawHttp&) = delete;
   RawHttp& operator=(const RawHttp&) = delete;
   RawHttp& operator=(RawHttp&&) = delete;
@@ -50,8 +53,8 @@ class RawHttp {
   // "METHOD PATH" with the host's own Host header; a body gets its Content-Length.
   static std::string request(std::uint16_t port, std::string_view method, std::string_view path,
                              std::string_view body = {}, std::string_view extra_headers = {}) {
-    std::string r = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                    std::to_string(port) + "\r\n" + std::string(extra_headers);
+    std::string r = std::string(method) + " " + std::string(path) +
+                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + std::string(extra_headers);
     if (method == "POST" || !body.empty()) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return r + "\r\n" + std::string(body);
   }

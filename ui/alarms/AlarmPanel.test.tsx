@@ -11,7 +11,12 @@ bridge.invoke.mockImplementation(native.call);
 const render = bridge.render;
 const { answer, fail, madeOf, made } = native;
 
-const alarm = (object_type: string, object_instance: number, alarm_state: string, acked_transitions = "ToNormal"): AlarmSummaryEntry => ({
+const alarm = (
+  object_type: string,
+  object_instance: number,
+  alarm_state: string,
+  acked_transitions = "ToNormal",
+): AlarmSummaryEntry => ({
   object_identifier: `${object_type}:${object_instance}`,
   object_type,
   object_instance,
@@ -58,7 +63,12 @@ describe("AlarmPanel list", () => {
   });
 
   it("draws each entry with its display name, and normal rows green in any case, others red", async () => {
-    await listed([alarm("analogInput", 3, "offnormal"), alarm("binaryValue", 1, "normal"), alarm("analogValue", 2, "Normal"), alarm("accumulator", 9, "fault")]);
+    await listed([
+      alarm("analogInput", 3, "offnormal"),
+      alarm("binaryValue", 1, "normal"),
+      alarm("analogValue", 2, "Normal"),
+      alarm("accumulator", 9, "fault"),
+    ]);
     const cells = (key: string) => [...row(key).querySelectorAll("td")].slice(0, 4).map((td) => td.textContent);
     expect(cells("analogInput-3")).toEqual(["Analog Input", "3", "offnormal", "ToNormal"]);
     expect(cells("accumulator-9")[0]).toBe("accumulator");
@@ -89,7 +99,9 @@ describe("AlarmPanel acknowledgment", () => {
     expect(document.activeElement).toBe(input);
     fireEvent.change(input, { target: { value: "  seen by operator " } });
     fireEvent.keyDown(input, { key: "Enter" });
-    expect(madeOf("acknowledge_alarm_cmd")).toEqual([{ objectType: "binaryInput", objectInstance: 2, eventState: 2, ackText: "seen by operator" }]);
+    expect(madeOf("acknowledge_alarm_cmd")).toEqual([
+      { objectType: "binaryInput", objectInstance: 2, eventState: 2, ackText: "seen by operator" },
+    ]);
     await answer("acknowledge_alarm_cmd");
     expect(screen.queryByPlaceholderText("Ack text...")).toBeNull();
     expect(madeOf("get_alarm_summary")).toHaveLength(2);
@@ -137,11 +149,16 @@ describe("AlarmPanel event information", () => {
     expect(madeOf("get_event_information")).toEqual([{ objectType: "analogInput", objectInstance: 3 }]);
     expect(screen.getByText("Loading events...")).toBeTruthy();
     expect((screen.getByRole("button", { name: "Events" }) as HTMLButtonElement).disabled).toBe(true);
-    await answer("get_event_information", { entries: [event("analogInput", 30, "fault"), event("analogInput", 3, "highLimit")], more_events: false });
+    await answer("get_event_information", {
+      entries: [event("analogInput", 30, "fault"), event("analogInput", 3, "highLimit")],
+      more_events: false,
+    });
     const panel = document.querySelector(".alarm-events") as HTMLElement;
     expect(within(panel).getByText("Event Information")).toBeTruthy();
     expect(within(panel).getByText("analogInput #3")).toBeTruthy();
-    const rows = [...panel.querySelectorAll("tbody tr")].map((r) => [...r.querySelectorAll("td")].map((td) => td.textContent));
+    const rows = [...panel.querySelectorAll("tbody tr")].map((r) =>
+      [...r.querySelectorAll("td")].map((td) => td.textContent),
+    );
     expect(rows).toEqual([["highLimit", "ToFault, ToNormal", "ToOffNormal, ToFault, ToNormal"]]);
 
     fireEvent.click(screen.getByRole("button", { name: "Events" }));

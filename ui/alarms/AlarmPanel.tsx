@@ -39,7 +39,9 @@ export function AlarmPanel({ connected }: AlarmPanelProps) {
       <div className="alarm-list">
         <AlarmList panel={panel} />
       </div>
-      {eventRow !== null && <EventPanel rowKey={eventRow} answer={eventAnswer} loading={eventLoading} onClose={closeEvents} />}
+      {eventRow !== null && (
+        <EventPanel rowKey={eventRow} answer={eventAnswer} loading={eventLoading} onClose={closeEvents} />
+      )}
     </div>
   );
 }

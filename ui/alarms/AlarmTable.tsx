@@ -29,7 +29,12 @@ function AckForm({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState })
         onChange={(e) => setAckText(e.target.value)}
         onKeyDown={onKey}
       />
-      <button type="button" className="alarm-ack-send" disabled={ackText.trim() === ""} onClick={() => void acknowledge(a)}>
+      <button
+        type="button"
+        className="alarm-ack-send"
+        disabled={ackText.trim() === ""}
+        onClick={() => void acknowledge(a)}
+      >
         Send
       </button>
     </div>
@@ -50,7 +55,12 @@ function AlarmRow({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState }
       <td className="alarm-mono alarm-muted alarm-acked">{a.acked_transitions}</td>
       <td>
         <div className="alarm-actions">
-          <button type="button" className="alarm-events-button" disabled={eventLoading} onClick={() => void showEvents(a)}>
+          <button
+            type="button"
+            className="alarm-events-button"
+            disabled={eventLoading}
+            onClick={() => void showEvents(a)}
+          >
             {eventLoading && eventRow === key ? (
               <RefreshCw size={10} className="alarm-turning" aria-hidden="true" />
             ) : (

@@ -4,7 +4,17 @@ import type { EventInformationResponse } from "../bridge/types";
 import { eventRowCaption, rowEvents } from "./alarms";
 import { AlarmBadge } from "./AlarmBadge";
 
-export function EventPanel({ rowKey, answer, loading, onClose }: { rowKey: string; answer: EventInformationResponse | null; loading: boolean; onClose: () => void }) {
+export function EventPanel({
+  rowKey,
+  answer,
+  loading,
+  onClose,
+}: {
+  rowKey: string;
+  answer: EventInformationResponse | null;
+  loading: boolean;
+  onClose: () => void;
+}) {
   const events = answer ? rowEvents(answer, rowKey) : [];
   return (
     <div className="alarm-events">

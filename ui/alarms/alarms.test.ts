@@ -42,7 +42,14 @@ describe("row keys and state colour", () => {
       event_enable: "",
       event_time_stamps: [],
     });
-    const answer = { entries: [entry("analogInput", 3, "highLimit"), entry("analogInput", 30, "fault"), entry("binaryInput", 3, "offnormal")], more_events: false };
+    const answer = {
+      entries: [
+        entry("analogInput", 3, "highLimit"),
+        entry("analogInput", 30, "fault"),
+        entry("binaryInput", 3, "offnormal"),
+      ],
+      more_events: false,
+    };
     expect(rowEvents(answer, "analogInput-3").map((e) => e.event_state)).toEqual(["highLimit"]);
     expect(rowEvents(answer, "analogValue-1")).toEqual([]);
   });

@@ -85,5 +85,21 @@ export function useAlarmPanel() {
 
   const cancelAck = () => setAckRow(null);
 
-  return { alarms, loading, error, ackRow, ackText, setAckText, eventRow, eventAnswer, eventLoading, refresh, toggleAck, acknowledge, cancelAck, closeEvents, showEvents };
+  return {
+    alarms,
+    loading,
+    error,
+    ackRow,
+    ackText,
+    setAckText,
+    eventRow,
+    eventAnswer,
+    eventLoading,
+    refresh,
+    toggleAck,
+    acknowledge,
+    cancelAck,
+    closeEvents,
+    showEvents,
+  };
 }

@@ -8,16 +8,16 @@ const answer = (status: number, body: string) =>
 
 describe("bridge over the headless host", () => {
   it("POSTs the args to /invoke/NAME", async () => {
-    const fetch = answer(200, "{\"port\":47808}");
+    const fetch = answer(200, '{"port":47808}');
     vi.stubGlobal("fetch", fetch);
     await expect(invoke("sim_start", { port: 1 })).resolves.toEqual({ port: 47808 });
     const [url, init] = fetch.mock.calls[0];
     expect(url).toBe("/invoke/sim_start");
-    expect(init).toMatchObject({ method: "POST", body: "{\"port\":1}" });
+    expect(init).toMatchObject({ method: "POST", body: '{"port":1}' });
   });
 
   it.each([
-    [400, "{\"error\":\"Not connected\"}", "Not connected"],
+    [400, '{"error":"Not connected"}', "Not connected"],
     [400, "not json", "not json"],
     [500, "{}", "{}"],
   ])("status %i with %s rejects with %j", async (status, body, text) => {

@@ -53,7 +53,11 @@ describe("DeviceInspector", () => {
     rerender(<DeviceInspector loading={false} />);
     expect(invoke).toHaveBeenCalledTimes(1);
     expect(invoke).toHaveBeenCalledWith("inspect_device_cmd");
-    expect([...document.querySelectorAll(".device-card-title")].map((e) => e.textContent)).toEqual(["Identity", "Protocol", "Status"]);
+    expect([...document.querySelectorAll(".device-card-title")].map((e) => e.textContent)).toEqual([
+      "Identity",
+      "Protocol",
+      "Status",
+    ]);
     expect(screen.getByText("Plant Controller").className).toBe("device-card-heading");
     const expected: [string, string][] = [
       ["Vendor", "Acme Controls (7)"],
@@ -79,7 +83,12 @@ describe("DeviceInspector", () => {
   });
 
   it("shows dashes for what the device did not give", async () => {
-    invoke.mockResolvedValue({ device_instance: 5, vendor_id: 7, protocol_version: 1, apdu_timeout: null } satisfies DeviceInspection);
+    invoke.mockResolvedValue({
+      device_instance: 5,
+      vendor_id: 7,
+      protocol_version: 1,
+      apdu_timeout: null,
+    } satisfies DeviceInspection);
     render(<DeviceInspector loading={false} />);
     await flush();
     expect(fieldValue("Vendor")).toBe("—");

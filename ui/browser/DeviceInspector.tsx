@@ -26,7 +26,9 @@ function vendorText(d: DeviceInspection): string {
 }
 
 function protocolText(d: DeviceInspection): string {
-  return d.protocol_version != null && d.protocol_revision != null ? `${d.protocol_version}.${d.protocol_revision}` : Dash;
+  return d.protocol_version != null && d.protocol_revision != null
+    ? `${d.protocol_version}.${d.protocol_revision}`
+    : Dash;
 }
 
 function msText(n: number | null | undefined): string | null {

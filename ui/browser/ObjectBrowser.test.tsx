@@ -25,9 +25,18 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-const obj = (object_type: string, object_instance: number): BacnetObjectInfo => ({ object_type, object_instance, object_name: null });
+const obj = (object_type: string, object_instance: number): BacnetObjectInfo => ({
+  object_type,
+  object_instance,
+  object_name: null,
+});
 
-const detail = (object_type: string, object_instance: number, properties: BacnetObjectDetail["properties"], extra: Partial<BacnetObjectDetail> = {}): BacnetObjectDetail => ({
+const detail = (
+  object_type: string,
+  object_instance: number,
+  properties: BacnetObjectDetail["properties"],
+  extra: Partial<BacnetObjectDetail> = {},
+): BacnetObjectDetail => ({
   object_type,
   object_instance,
   properties,
@@ -48,7 +57,11 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-async function browseWith(objects: BacnetObjectInfo[], handlers: Record<string, Handler> = {}, props: Partial<Parameters<typeof ObjectBrowser>[0]> = {}) {
+async function browseWith(
+  objects: BacnetObjectInfo[],
+  handlers: Record<string, Handler> = {},
+  props: Partial<Parameters<typeof ObjectBrowser>[0]> = {},
+) {
   answer({ browse_objects: () => objects, ...handlers });
   render(<ObjectBrowser trendKeys={new Set()} {...props} />);
   fireEvent.click(screen.getByRole("button", { name: "Browse Objects" }));
@@ -71,7 +84,10 @@ describe("ObjectBrowser tree", () => {
 
     fireEvent.click(screen.getByText("Binary Value"));
     const rows = document.querySelectorAll(".object-row");
-    expect([...rows].map((r) => r.querySelector(".object-row-label")?.textContent)).toEqual(["Binary Value 1", "Binary Value 3"]);
+    expect([...rows].map((r) => r.querySelector(".object-row-label")?.textContent)).toEqual([
+      "Binary Value 1",
+      "Binary Value 3",
+    ]);
 
     fireEvent.click(screen.getByText("Binary Value"));
     expect(document.querySelectorAll(".object-row")).toHaveLength(0);
@@ -99,7 +115,11 @@ describe("ObjectBrowser tree", () => {
 
   it("marks the trend button by trendKeys and does not select the row", async () => {
     const onToggleTrend = vi.fn();
-    await browseWith([obj("analogValue", 1), obj("analogValue", 2)], {}, { trendKeys: new Set(["analogValue:2"]), onToggleTrend });
+    await browseWith(
+      [obj("analogValue", 1), obj("analogValue", 2)],
+      {},
+      { trendKeys: new Set(["analogValue:2"]), onToggleTrend },
+    );
     fireEvent.click(screen.getByText("Analog Value"));
     const remove = screen.getByTitle("Remove from trend");
     expect(remove.closest(".object-row")?.getAttribute("data-key")).toBe("analogValue:2");
@@ -121,10 +141,15 @@ describe("ObjectBrowser tree", () => {
 describe("ObjectBrowser selection", () => {
   it("reads the selected object's properties, then calls onObjectSelect", async () => {
     const onObjectSelect = vi.fn();
-    const props = [pv({ Real: 21.5 }), { property_name: "units", property_identifier: 117, value: { Enum: 62 } as const, raw_value: "Degrees Celsius" }];
+    const props = [
+      pv({ Real: 21.5 }),
+      { property_name: "units", property_identifier: 117, value: { Enum: 62 } as const, raw_value: "Degrees Celsius" },
+    ];
     await browseWith(
       [obj("analogValue", 1)],
-      { read_object_properties: () => detail("analogValue", 1, props, { units: "Degrees Celsius", units_symbol: "°C" }) },
+      {
+        read_object_properties: () => detail("analogValue", 1, props, { units: "Degrees Celsius", units_symbol: "°C" }),
+      },
       { onObjectSelect },
     );
     fireEvent.click(screen.getByText("Analog Value"));
@@ -143,7 +168,11 @@ describe("ObjectBrowser selection", () => {
 
   it("shows No properties found without a message when the read fails", async () => {
     const onObjectSelect = vi.fn();
-    await browseWith([obj("analogInput", 1)], { read_object_properties: () => Promise.reject("Timeout: x") }, { onObjectSelect });
+    await browseWith(
+      [obj("analogInput", 1)],
+      { read_object_properties: () => Promise.reject("Timeout: x") },
+      { onObjectSelect },
+    );
     fireEvent.click(screen.getByText("Analog Input"));
     fireEvent.click(screen.getByText("Analog Input 1"));
     await flush();
@@ -156,7 +185,8 @@ describe("ObjectBrowser selection", () => {
   it("shows no stale answer for an earlier selection", async () => {
     const first = deferred<BacnetObjectDetail>();
     await browseWith([obj("analogValue", 1), obj("analogValue", 2)], {
-      read_object_properties: (a) => (a.objectInstance === 1 ? first.promise : detail("analogValue", 2, [pv({ Real: 2 })])),
+      read_object_properties: (a) =>
+        a.objectInstance === 1 ? first.promise : detail("analogValue", 2, [pv({ Real: 2 })]),
     });
     fireEvent.click(screen.getByText("Analog Value"));
     fireEvent.click(screen.getByText("Analog Value 1"));
@@ -171,7 +201,9 @@ describe("ObjectBrowser selection", () => {
   });
 
   it("a new browse clears the selection", async () => {
-    await browseWith([obj("analogValue", 1)], { read_object_properties: () => detail("analogValue", 1, [pv({ Real: 1 })]) });
+    await browseWith([obj("analogValue", 1)], {
+      read_object_properties: () => detail("analogValue", 1, [pv({ Real: 1 })]),
+    });
     fireEvent.click(screen.getByText("Analog Value"));
     fireEvent.click(screen.getByText("Analog Value 1"));
     await flush();
@@ -190,7 +222,11 @@ describe("ObjectBrowser dialogs", () => {
   ])("a selected %s offers %s", async (type, group, label) => {
     const onOpenTrendLog = vi.fn();
     const onOpenSchedule = vi.fn();
-    await browseWith([obj(type, 7)], { read_object_properties: () => detail(type, 7, []) }, { onOpenTrendLog, onOpenSchedule });
+    await browseWith(
+      [obj(type, 7)],
+      { read_object_properties: () => detail(type, 7, []) },
+      { onOpenTrendLog, onOpenSchedule },
+    );
     fireEvent.click(screen.getByText(group));
     fireEvent.click(screen.getByText(`${group} 7`));
     await flush();
@@ -255,7 +291,10 @@ describe("ObjectBrowser write", () => {
 
   it("has no pencil for an error value or a read-only type", async () => {
     await browseWith([obj("analogValue", 1), obj("analogInput", 2)], {
-      read_object_properties: (a) => (a.objectType === "analogValue" ? detail("analogValue", 1, [pv("Null")]) : detail("analogInput", 2, [pv({ Real: 5 })])),
+      read_object_properties: (a) =>
+        a.objectType === "analogValue"
+          ? detail("analogValue", 1, [pv("Null")])
+          : detail("analogInput", 2, [pv({ Real: 5 })]),
     });
     fireEvent.click(screen.getByText("Analog Value"));
     fireEvent.click(screen.getByText("Analog Value 1"));

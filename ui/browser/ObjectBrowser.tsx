@@ -11,7 +11,13 @@ export interface ObjectBrowserProps extends DialogOpeners {
   onToggleTrend?: (obj: TrendObject, name: string) => void;
 }
 
-export function ObjectBrowser({ onObjectSelect, trendKeys, onToggleTrend, onOpenTrendLog, onOpenSchedule }: ObjectBrowserProps) {
+export function ObjectBrowser({
+  onObjectSelect,
+  trendKeys,
+  onToggleTrend,
+  onOpenTrendLog,
+  onOpenSchedule,
+}: ObjectBrowserProps) {
   const browser = useObjectBrowser(onObjectSelect);
   const { selection, select } = browser;
   return (

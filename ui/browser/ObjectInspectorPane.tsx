@@ -13,8 +13,10 @@ export interface DialogOpeners {
 
 function openerOf(selection: Selection, { onOpenTrendLog, onOpenSchedule }: DialogOpeners) {
   if (selection.instance == null) return null;
-  if (selection.type === "trendLog" && onOpenTrendLog) return { label: "Open Trend Log", open: onOpenTrendLog, instance: selection.instance };
-  if (selection.type === "schedule" && onOpenSchedule) return { label: "Open Schedule", open: onOpenSchedule, instance: selection.instance };
+  if (selection.type === "trendLog" && onOpenTrendLog)
+    return { label: "Open Trend Log", open: onOpenTrendLog, instance: selection.instance };
+  if (selection.type === "schedule" && onOpenSchedule)
+    return { label: "Open Schedule", open: onOpenSchedule, instance: selection.instance };
   return null;
 }
 

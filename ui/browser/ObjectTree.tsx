@@ -62,16 +62,34 @@ function ObjectRow({ o, host }: { o: BacnetObjectInfo; host: ObjectRowHost }) {
   );
 }
 
-function ObjectGroup({ group, open, onToggle, host }: { group: Group; open: boolean; onToggle: () => void; host: ObjectRowHost }) {
+function ObjectGroup({
+  group,
+  open,
+  onToggle,
+  host,
+}: {
+  group: Group;
+  open: boolean;
+  onToggle: () => void;
+  host: ObjectRowHost;
+}) {
   return (
     <div className="object-group">
-      <div className="object-group-head" role="treeitem" aria-expanded={open} tabIndex={0} onClick={onToggle} onKeyDown={onActivateKey(onToggle)}>
+      <div
+        className="object-group-head"
+        role="treeitem"
+        aria-expanded={open}
+        tabIndex={0}
+        onClick={onToggle}
+        onKeyDown={onActivateKey(onToggle)}
+      >
         {open ? <ChevronDown size={12} aria-hidden="true" /> : <ChevronRight size={12} aria-hidden="true" />}
         <ObjectTypeIcon type={group.type} />
         <span className="object-group-name">{objectTypeDisplayName(group.type)}</span>
         <span className="object-group-count">{group.objects.length}</span>
       </div>
-      {open && group.objects.map((o) => <ObjectRow key={seriesKey(o.object_type, o.object_instance)} o={o} host={host} />)}
+      {open &&
+        group.objects.map((o) => <ObjectRow key={seriesKey(o.object_type, o.object_instance)} o={o} host={host} />)}
     </div>
   );
 }
@@ -107,7 +125,13 @@ export function ObjectTree({ browser, host }: { browser: ObjectBrowserState; hos
       )}
       <div className="object-tree-groups" role="tree">
         {groups.map((g) => (
-          <ObjectGroup key={g.type} group={g} open={expanded.has(g.type)} onToggle={() => toggleGroup(g.type)} host={host} />
+          <ObjectGroup
+            key={g.type}
+            group={g}
+            open={expanded.has(g.type)}
+            onToggle={() => toggleGroup(g.type)}
+            host={host}
+          />
         ))}
       </div>
     </div>

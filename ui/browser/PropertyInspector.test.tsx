@@ -5,7 +5,11 @@ import { PropertyInspector } from "./PropertyInspector";
 
 afterEach(cleanup);
 
-const entry = (property_name: string, property_identifier: number, value: BacnetPropertyEntry["value"]): BacnetPropertyEntry => ({
+const entry = (
+  property_name: string,
+  property_identifier: number,
+  value: BacnetPropertyEntry["value"],
+): BacnetPropertyEntry => ({
   property_name,
   property_identifier,
   value,
@@ -38,7 +42,16 @@ describe("PropertyInspector", () => {
   });
 
   it("draws rows in order with formatted names and zebra backgrounds", () => {
-    render(<PropertyInspector objectType="analogValue" objectInstance={1} properties={twelve} loading={false} units="Degrees Celsius" unitsSymbol="°C" />);
+    render(
+      <PropertyInspector
+        objectType="analogValue"
+        objectInstance={1}
+        properties={twelve}
+        loading={false}
+        units="Degrees Celsius"
+        unitsSymbol="°C"
+      />,
+    );
     const rows = [...document.querySelectorAll("tr.property-inspector-row")];
     expect(rows.map((r) => r.querySelector(".property-inspector-name")?.textContent)).toEqual([
       "Object Name",
@@ -62,7 +75,15 @@ describe("PropertyInspector", () => {
 
   it("puts the pencil on the present value only, and hands over text and case", () => {
     const onWrite = vi.fn();
-    render(<PropertyInspector objectType="analogValue" objectInstance={1} properties={twelve} loading={false} onWrite={onWrite} />);
+    render(
+      <PropertyInspector
+        objectType="analogValue"
+        objectInstance={1}
+        properties={twelve}
+        loading={false}
+        onWrite={onWrite}
+      />,
+    );
     const pencils = document.querySelectorAll(".property-inspector-edit");
     expect(pencils).toHaveLength(1);
     expect(pencils[0].closest("tr")?.className).toBe("property-inspector-row");

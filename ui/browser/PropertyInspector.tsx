@@ -16,7 +16,15 @@ export interface PropertyInspectorProps {
   unitsSymbol?: string | null;
 }
 
-export function PropertyInspector({ objectType, objectInstance, properties, loading, onWrite, units, unitsSymbol }: PropertyInspectorProps) {
+export function PropertyInspector({
+  objectType,
+  objectInstance,
+  properties,
+  loading,
+  onWrite,
+  units,
+  unitsSymbol,
+}: PropertyInspectorProps) {
   const count = properties.length;
   return (
     <div className="property-inspector">
@@ -42,9 +50,16 @@ export function PropertyInspector({ objectType, objectInstance, properties, load
             {properties.map((p, i) => {
               const shown = propertyValueText(p, objectType, { units, unitsSymbol });
               const writable =
-                onWrite !== undefined && isWritableProperty(objectType, p.property_name) && typeof p.value === "object" && p.value !== null;
+                onWrite !== undefined &&
+                isWritableProperty(objectType, p.property_name) &&
+                typeof p.value === "object" &&
+                p.value !== null;
               return (
-                <tr key={`${p.property_identifier}-${i}`} className="property-inspector-row" style={{ background: i % 2 === 0 ? "var(--card)" : undefined }}>
+                <tr
+                  key={`${p.property_identifier}-${i}`}
+                  className="property-inspector-row"
+                  style={{ background: i % 2 === 0 ? "var(--card)" : undefined }}
+                >
                   <td className="property-inspector-name">{formatPropertyName(p.property_name)}</td>
                   <td className="property-inspector-value">
                     <span style={shown.color ? { color: shown.color } : undefined}>{shown.text}</span>

@@ -22,16 +22,7 @@ export function objectTypeDisplayName(type: string): string {
 }
 
 export type ObjectTypeIconKind =
-  | "gauge"
-  | "activity"
-  | "toggle"
-  | "listTree"
-  | "server"
-  | "lineChart"
-  | "calendarClock"
-  | "calendar"
-  | "bell"
-  | "box";
+  "gauge" | "activity" | "toggle" | "listTree" | "server" | "lineChart" | "calendarClock" | "calendar" | "bell" | "box";
 
 /** Which icon an object type gets; the order of the tests matters (analogInput before analog). */
 export function objectTypeIconKind(type: string): ObjectTypeIconKind {

@@ -18,7 +18,11 @@ export interface UnitsInfo {
 }
 
 /** What a property row shows for its value. */
-export function propertyValueText(entry: BacnetPropertyEntry, objectType: string, unitsInfo: UnitsInfo = {}): PropertyText {
+export function propertyValueText(
+  entry: BacnetPropertyEntry,
+  objectType: string,
+  unitsInfo: UnitsInfo = {},
+): PropertyText {
   const { value } = entry;
   let shown: PropertyText;
   if (typeof value !== "object" || value === null) {

@@ -88,7 +88,10 @@ export function useObjectBrowser(onObjectSelect?: (object: BacnetObjectInfo) => 
     const { type, instance } = selection;
     const stillCurrent = answers.current();
     try {
-      await commands.writeTag({ name: propertyName, object_type: type, object_instance: instance, property: propertyName }, { Float64: value });
+      await commands.writeTag(
+        { name: propertyName, object_type: type, object_instance: instance, property: propertyName },
+        { Float64: value },
+      );
       const answer = await commands.readObjectProperties(type, instance);
       if (stillCurrent()) setDetail(answer);
     } catch (e) {
@@ -96,5 +99,20 @@ export function useObjectBrowser(onObjectSelect?: (object: BacnetObjectInfo) => 
     }
   };
 
-  return { objects, groups: groupObjects(objects), browsing, error, selection, expanded, detail, properties, loading, browse, toggleGroup, select, inspectDevice, write };
+  return {
+    objects,
+    groups: groupObjects(objects),
+    browsing,
+    error,
+    selection,
+    expanded,
+    detail,
+    properties,
+    loading,
+    browse,
+    toggleGroup,
+    select,
+    inspectDevice,
+    write,
+  };
 }

@@ -61,7 +61,13 @@ function useErrorReport(patch: Patch, onError: ConnectionStoreOptions["onError"]
 }
 
 /** One connect; `cancelled` is the store's flag, which a cancel sets while the call runs. */
-async function attemptConnect(commands: Commands, config: BacnetConfig, cancelled: RefObject<boolean>, patch: Patch, setError: SetError) {
+async function attemptConnect(
+  commands: Commands,
+  config: BacnetConfig,
+  cancelled: RefObject<boolean>,
+  patch: Patch,
+  setError: SetError,
+) {
   patch({ loading: true });
   setError(null, "connect");
   cancelled.current = false;

@@ -9,10 +9,22 @@ export interface DiscoveredDevicesDialogProps {
   onClose: () => void;
 }
 
-export function DiscoveredDevicesDialog({ devices, scanning, connectingInstance, onConnect, onClose }: DiscoveredDevicesDialogProps) {
+export function DiscoveredDevicesDialog({
+  devices,
+  scanning,
+  connectingInstance,
+  onConnect,
+  onClose,
+}: DiscoveredDevicesDialogProps) {
   return (
     <div className="modal-backdrop discovery-backdrop" data-testid="discovery-backdrop" onClick={onClose}>
-      <div className="discovery-panel" role="dialog" aria-modal="true" aria-label="Discovered Devices" onClick={(e) => e.stopPropagation()}>
+      <div
+        className="discovery-panel"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Discovered Devices"
+        onClick={(e) => e.stopPropagation()}
+      >
         <h2 className="discovery-title">
           Discovered Devices {scanning && <span className="discovery-scanning">(scanning…)</span>}
         </h2>
@@ -40,7 +52,12 @@ export function DiscoveredDevicesDialog({ devices, scanning, connectingInstance,
                       </td>
                       <td className="discovery-vendor">{d.vendor_name ?? "—"}</td>
                       <td className="discovery-action">
-                        <button type="button" className="discovery-connect" disabled={connecting} onClick={() => onConnect(d)}>
+                        <button
+                          type="button"
+                          className="discovery-connect"
+                          disabled={connecting}
+                          onClick={() => onConnect(d)}
+                        >
                           {connecting ? "Connecting…" : "Connect"}
                         </button>
                       </td>

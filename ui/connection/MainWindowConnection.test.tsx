@@ -31,7 +31,8 @@ beforeEach(() => {
 afterEach(cleanup);
 
 const rowOf = (name: string) => screen.getByText(name, { selector: "td" }).closest("tr")!;
-const valueCells = () => Array.from(document.querySelectorAll(".tags-area tbody tr")).map((r) => r.lastElementChild!.textContent);
+const valueCells = () =>
+  Array.from(document.querySelectorAll(".tags-area tbody tr")).map((r) => r.lastElementChild!.textContent);
 
 function openWrite(name: string, type: string) {
   fireEvent.click(rowOf(name));
@@ -67,7 +68,11 @@ describe("tags table", () => {
       await fail("write_tag", "Not connected");
       await fail("read_tags", "Not connected");
     }
-    expect(logLines()).toEqual(["TX Write 1 (int16) to DamperCmd", "✗ Not connected", "TX Write 2 (int16) to DamperCmd"]);
+    expect(logLines()).toEqual([
+      "TX Write 1 (int16) to DamperCmd",
+      "✗ Not connected",
+      "TX Write 2 (int16) to DamperCmd",
+    ]);
   });
 
   it.each([
@@ -99,7 +104,13 @@ describe("tags table", () => {
     fireEvent.change(within(dialog).getByPlaceholderText("Enter value"), { target: { value: "22" } });
     fireEvent.click(within(dialog).getByText("Write"));
     await answer("write_tag");
-    await answer("read_tags", [{ Float64: 21.5 }, { Float64: 24.25 }, { Float64: null }, { Float64: 22 }, { Float64: 35 }]);
+    await answer("read_tags", [
+      { Float64: 21.5 },
+      { Float64: 24.25 },
+      { Float64: null },
+      { Float64: 22 },
+      { Float64: 35 },
+    ]);
     expect(valueCells()).toEqual(["21.5", "24.25", "—", "22", "35"]);
     expect(screen.queryByRole("alert")).toBeNull();
   });
@@ -118,7 +129,9 @@ describe("connect action", () => {
   it("connects with the defaults and logs both lines", async () => {
     render(<MainWindow />);
     fireEvent.click(screen.getByText("Connect"));
-    expect(callsOf("connect")).toEqual([{ config: { id: "192.168.1.10:100", ip: "192.168.1.10", port: 47808, device_id: 100 } }]);
+    expect(callsOf("connect")).toEqual([
+      { config: { id: "192.168.1.10:100", ip: "192.168.1.10", port: 47808, device_id: 100 } },
+    ]);
     await answer("connect");
     fireEvent.click(screen.getAllByRole("button", { name: "Disconnect" })[0]);
     // The line comes before the native answer; the form still shows Disconnect meanwhile.
@@ -160,7 +173,9 @@ describe("connect action", () => {
     fireEvent.click(screen.getByRole("button", { name: "Cancel connection" }));
     await answer("connect");
     expect(callsOf("disconnect")).toHaveLength(1);
-    expect(messages()[1]).toBe("Connection cancelled: 192.168.1.10:47808 (device 100) answered late and was disconnected");
+    expect(messages()[1]).toBe(
+      "Connection cancelled: 192.168.1.10:47808 (device 100) answered late and was disconnected",
+    );
     expect(screen.getByText("Disconnected", { selector: ".status-item *, .status-item" })).toBeTruthy();
     expect(screen.getByText("Connect")).toBeTruthy();
   });
@@ -168,8 +183,24 @@ describe("connect action", () => {
 
 describe("discovery", () => {
   const devices = [
-    { device_instance: 1201, ip: "10.0.0.5", port: 47808, vendor_name: "ASHRAE", model_name: null, firmware_version: null, object_list_count: null },
-    { device_instance: 1202, ip: "10.0.0.6", port: 47809, vendor_name: null, model_name: null, firmware_version: null, object_list_count: null },
+    {
+      device_instance: 1201,
+      ip: "10.0.0.5",
+      port: 47808,
+      vendor_name: "ASHRAE",
+      model_name: null,
+      firmware_version: null,
+      object_list_count: null,
+    },
+    {
+      device_instance: 1202,
+      ip: "10.0.0.6",
+      port: 47809,
+      vendor_name: null,
+      model_name: null,
+      firmware_version: null,
+      object_list_count: null,
+    },
   ];
   const dialog = () => screen.getByRole("dialog", { name: "Discovered Devices" });
 
@@ -193,7 +224,9 @@ describe("discovery", () => {
     const busy = within(rows[1]).getByText("Connecting…") as HTMLButtonElement;
     expect(busy.disabled).toBe(true);
     expect((within(rows[0]).getByText("Connect") as HTMLButtonElement).disabled).toBe(false);
-    expect(callsOf("connect")).toEqual([{ config: { id: "10.0.0.6:1202", ip: "10.0.0.6", port: 47809, device_id: 1202 } }]);
+    expect(callsOf("connect")).toEqual([
+      { config: { id: "10.0.0.6:1202", ip: "10.0.0.6", port: 47809, device_id: 1202 } },
+    ]);
     await answer("connect");
     expect(screen.queryByRole("dialog", { name: "Discovered Devices" })).toBeNull();
     expect((screen.getByLabelText("IP Address") as HTMLInputElement).value).toBe("10.0.0.6");
@@ -216,7 +249,10 @@ describe("discovery", () => {
     fireEvent.click(screen.getByText("Discover Devices"));
     await fail("discover", "Connection failed: Socket bind: denied");
     expect(within(dialog()).getByText("No devices found.")).toBeTruthy();
-    expect(logLines()).toEqual(["── Broadcasting Who-Is…", "✗ Discovery failed: Connection failed: Socket bind: denied"]);
+    expect(logLines()).toEqual([
+      "── Broadcasting Who-Is…",
+      "✗ Discovery failed: Connection failed: Socket bind: denied",
+    ]);
   });
 
   it("a second discovery empties the list; the first to end stops scanning; each answer logs", async () => {

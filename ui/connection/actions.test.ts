@@ -20,8 +20,17 @@ describe("connectFailureLine", () => {
   it.each<[ConnectAttempt, string]>([
     [{ ok: false, cancelled: false, error: native }, native],
     [{ ok: false, cancelled: true, error: native }, native],
-    [{ ok: false, cancelled: false, error: "Invalid config: invalid socket address syntax" }, "Connection failed: Invalid config: invalid socket address syntax"],
-    [{ ok: false, cancelled: false, error: "invalid value for argument config.port" }, "Connection failed: invalid value for argument config.port"],
-    [{ ok: false, cancelled: true, error: null }, "Connection cancelled: 127.0.0.1:47809 (device 77) answered late and was disconnected"],
+    [
+      { ok: false, cancelled: false, error: "Invalid config: invalid socket address syntax" },
+      "Connection failed: Invalid config: invalid socket address syntax",
+    ],
+    [
+      { ok: false, cancelled: false, error: "invalid value for argument config.port" },
+      "Connection failed: invalid value for argument config.port",
+    ],
+    [
+      { ok: false, cancelled: true, error: null },
+      "Connection cancelled: 127.0.0.1:47809 (device 77) answered late and was disconnected",
+    ],
   ])("%j", (attempt, line) => expect(connectFailureLine(attempt, target)).toBe(line));
 });

@@ -17,10 +17,7 @@ export interface Discovery {
   close(): void;
 }
 
-export function useDiscovery(
-  appendLog: AppendLog,
-  connect: (target: ConnectTarget) => Promise<boolean>,
-): Discovery {
+export function useDiscovery(appendLog: AppendLog, connect: (target: ConnectTarget) => Promise<boolean>): Discovery {
   const { commands } = useNative();
   const [devices, setDevices] = useState<BacnetDiscoveredDevice[]>([]);
   const [scanning, setScanning] = useState(false);

@@ -74,11 +74,23 @@ describe("tagRows", () => {
     const rows = tagRows([], null);
     expect(rows.map((r) => r.name)).toEqual(["SupplyTemp", "ReturnTemp", "FanStatus", "Setpoint", "DamperCmd"]);
     expect(rows.map((r) => r.value)).toEqual(["—", "—", "—", "—", "—"]);
-    expect(rows[2]).toEqual({ name: "FanStatus", objectType: "binaryInput", instance: 1, property: "presentValue", value: "—" });
+    expect(rows[2]).toEqual({
+      name: "FanStatus",
+      objectType: "binaryInput",
+      instance: 1,
+      property: "presentValue",
+      value: "—",
+    });
   });
 
   it("puts the k-th value of the last read on the k-th default tag", () => {
-    const values: BacnetValue[] = [{ Float64: 21.5 }, { Float64: 24.25 }, { Float64: null }, { Float64: 22 }, { Float64: 35 }];
+    const values: BacnetValue[] = [
+      { Float64: 21.5 },
+      { Float64: 24.25 },
+      { Float64: null },
+      { Float64: 22 },
+      { Float64: 35 },
+    ];
     const rows = tagRows(values, null);
     expect(rows.map((r) => r.value)).toEqual(["21.5", "24.25", "—", "22", "35"]);
     expect(rows.map((r) => r.name)).toEqual(names);
@@ -93,7 +105,9 @@ describe("tagRows", () => {
   });
 
   it("shows the simulated points while a simulation runs, whatever was read", () => {
-    const sim: TagRow[] = [{ name: "Supply Air Temp", objectType: "analogInput", instance: 1, property: "presentValue", value: "—" }];
+    const sim: TagRow[] = [
+      { name: "Supply Air Temp", objectType: "analogInput", instance: 1, property: "presentValue", value: "—" },
+    ];
     expect(tagRows([{ Float64: 21.5 }], sim)).toBe(sim);
     expect(tagRows([], [])).toEqual([]);
   });

@@ -1,7 +1,21 @@
 import { ApplicationTag, ObjectType, PropertyIdentifier } from "@bacnet-js/client";
 import { expect, test, type Page } from "@playwright/test";
 import { fillConnection, open, shot } from "./helpers";
-import { bool, enm, freePort, keyOf, oid, real, serveObjects, silentPort, str, uns, type AppValue, type LoopbackDevice, type ObjectProps } from "./loopbackDevice";
+import {
+  bool,
+  enm,
+  freePort,
+  keyOf,
+  oid,
+  real,
+  serveObjects,
+  silentPort,
+  str,
+  uns,
+  type AppValue,
+  type LoopbackDevice,
+  type ObjectProps,
+} from "./loopbackDevice";
 
 // Every exchange stays on loopback: the device, and the silent port of the failure cases,
 // listen on 127.0.0.1; the form is always filled, never left at its default address.
@@ -73,9 +87,13 @@ function startLoopbackDevice(port: number, instance: number): LoopbackDevice {
 
 const inspector = (page: Page) => page.locator(".object-inspector-pane");
 const propertyRow = (page: Page, name: string) =>
-  inspector(page).locator("tr.property-inspector-row", { has: page.locator(".property-inspector-name", { hasText: new RegExp(`^${name}$`) }) });
+  inspector(page).locator("tr.property-inspector-row", {
+    has: page.locator(".property-inspector-name", { hasText: new RegExp(`^${name}$`) }),
+  });
 const field = (page: Page, label: string) =>
-  page.locator(".inspector-field", { has: page.locator(".inspector-field-label", { hasText: new RegExp(`^${label}$`) }) }).locator(".inspector-field-value");
+  page
+    .locator(".inspector-field", { has: page.locator(".inspector-field-label", { hasText: new RegExp(`^${label}$`) }) })
+    .locator(".inspector-field-value");
 
 let device: LoopbackDevice | undefined;
 test.afterEach(() => {
@@ -96,7 +114,12 @@ test("connect, browse, read and write a property, inspect the device, disconnect
   await page.getByRole("button", { name: "Browse Objects" }).click();
   const groups = page.locator(".object-group-head");
   await expect(groups).toHaveCount(4);
-  await expect(groups.locator(".object-group-name")).toHaveText(["Binary Value", "Analog Value", "Analog Output", "Analog Input"]);
+  await expect(groups.locator(".object-group-name")).toHaveText([
+    "Binary Value",
+    "Analog Value",
+    "Analog Output",
+    "Analog Input",
+  ]);
   await expect(groups.locator(".object-group-count")).toHaveText(["1", "1", "1", "1"]);
   await expect(page.locator(".object-row")).toHaveCount(0);
 
@@ -122,7 +145,12 @@ test("connect, browse, read and write a property, inspect the device, disconnect
   await shot(page, "browser-pencil");
   await pencil.click();
   await expect.poll(() => device!.writes.length).toBe(1);
-  expect(device.writes[0]).toEqual({ type: ObjectType.ANALOG_OUTPUT, instance: 2, property: PropertyIdentifier.PRESENT_VALUE, value: 42 });
+  expect(device.writes[0]).toEqual({
+    type: ObjectType.ANALOG_OUTPUT,
+    instance: 2,
+    property: PropertyIdentifier.PRESENT_VALUE,
+    value: 42,
+  });
   await expect.poll(() => device!.reads.get(`${ObjectType.ANALOG_OUTPUT}:2`)).toBe(readsBefore + 1);
   await expect(propertyRow(page, "Present Value").locator(".property-inspector-value")).toHaveText("42 %");
   await expect(page.locator(".object-tree-error")).toHaveCount(0);

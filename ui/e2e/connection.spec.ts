@@ -15,7 +15,13 @@ interface Device {
 
 /** A device on 127.0.0.1 that answers the connect probe after `answerDelayMs` and acks every write. */
 function startDevice(port: number, instance: number, answerDelayMs = 0): Device {
-  const client = new Bacnet({ port, interface: "127.0.0.1", broadcastAddress: "127.255.255.255", reuseAddr: false, apduTimeout: 3000 });
+  const client = new Bacnet({
+    port,
+    interface: "127.0.0.1",
+    broadcastAddress: "127.255.255.255",
+    reuseAddr: false,
+    apduTimeout: 3000,
+  });
   const device: Device = { port, writes: [], probes: 0, close: () => client.close() };
   const timers: NodeJS.Timeout[] = [];
   client.on("error", () => undefined);
@@ -55,7 +61,8 @@ async function freePort(): Promise<number> {
 
 const logMessages = (page: Page) => page.locator(".comm-log-msg");
 const valueColumn = (page: Page) => page.locator(".tags-area tbody tr td:last-child");
-const isInvoke = (name: string) => (r: Request) => r.method() === "POST" && new URL(r.url()).pathname === `/invoke/${name}`;
+const isInvoke = (name: string) => (r: Request) =>
+  r.method() === "POST" && new URL(r.url()).pathname === `/invoke/${name}`;
 
 async function writeFromTable(page: Page, name: string, type: string, value: string | null) {
   await page.locator(".tags-area tbody tr", { hasText: name }).click();
@@ -73,9 +80,17 @@ test.afterEach(() => {
   device = undefined;
 });
 
-test("tags table: a write while not connected is logged, sent, and refused once with Not connected", async ({ page }) => {
+test("tags table: a write while not connected is logged, sent, and refused once with Not connected", async ({
+  page,
+}) => {
   await open(page);
-  await expect(page.locator(".tags-area tbody tr td:first-child")).toHaveText(["SupplyTemp", "ReturnTemp", "FanStatus", "Setpoint", "DamperCmd"]);
+  await expect(page.locator(".tags-area tbody tr td:first-child")).toHaveText([
+    "SupplyTemp",
+    "ReturnTemp",
+    "FanStatus",
+    "Setpoint",
+    "DamperCmd",
+  ]);
   await expect(valueColumn(page)).toHaveText(["—", "—", "—", "—", "—"]);
 
   const written = page.waitForRequest(isInvoke("write_tag"));
@@ -120,12 +135,20 @@ test("tags table: a text that is no number is refused by the native side before 
 test("tags table: the read after a write fills the Value column", async ({ page }) => {
   await open(page);
   // The native side holds no client while the table shows; the write and its read are stubbed.
-  await page.route("**/invoke/write_tag", (route) => route.fulfill({ status: 200, contentType: "application/json", body: "null" }));
+  await page.route("**/invoke/write_tag", (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: "null" }),
+  );
   await page.route("**/invoke/read_tags", (route) =>
     route.fulfill({
       status: 200,
       contentType: "application/json",
-      body: JSON.stringify([{ Float64: 21.5 }, { Float64: 24.25 }, { Float64: null }, { Float64: 22 }, { Float64: 35 }]),
+      body: JSON.stringify([
+        { Float64: 21.5 },
+        { Float64: 24.25 },
+        { Float64: null },
+        { Float64: 22 },
+        { Float64: 35 },
+      ]),
     }),
   );
   await writeFromTable(page, "Setpoint", "float64", "22");
@@ -134,7 +157,9 @@ test("tags table: the read after a write fills the Value column", async ({ page 
   await shot(page, "tags-values");
 });
 
-test("discovery dialog: a stubbed answer is listed and its loopback device connected from the dialog", async ({ page }) => {
+test("discovery dialog: a stubbed answer is listed and its loopback device connected from the dialog", async ({
+  page,
+}) => {
   const instance = 5100;
   device = startDevice(await freePort(), instance);
   await open(page);
@@ -148,8 +173,24 @@ test("discovery dialog: a stubbed answer is listed and its loopback device conne
       status: 200,
       contentType: "application/json",
       body: JSON.stringify([
-        { device_instance: instance, ip: "127.0.0.1", port: device!.port, vendor_name: "ASHRAE", model_name: null, firmware_version: null, object_list_count: null },
-        { device_instance: 5101, ip: "127.0.0.2", port: 47808, vendor_name: null, model_name: null, firmware_version: null, object_list_count: null },
+        {
+          device_instance: instance,
+          ip: "127.0.0.1",
+          port: device!.port,
+          vendor_name: "ASHRAE",
+          model_name: null,
+          firmware_version: null,
+          object_list_count: null,
+        },
+        {
+          device_instance: 5101,
+          ip: "127.0.0.2",
+          port: 47808,
+          vendor_name: null,
+          model_name: null,
+          firmware_version: null,
+          object_list_count: null,
+        },
       ]),
     });
   });
@@ -165,7 +206,12 @@ test("discovery dialog: a stubbed answer is listed and its loopback device conne
   await expect(dialog.getByRole("heading")).toHaveText("Discovered Devices");
   const rows = dialog.locator("tbody tr");
   await expect(rows).toHaveCount(2);
-  await expect(rows.nth(0).locator("td")).toHaveText([String(instance), `127.0.0.1:${device.port}`, "ASHRAE", "Connect"]);
+  await expect(rows.nth(0).locator("td")).toHaveText([
+    String(instance),
+    `127.0.0.1:${device.port}`,
+    "ASHRAE",
+    "Connect",
+  ]);
   await expect(rows.nth(1).locator("td")).toHaveText(["5101", "127.0.0.2:47808", "—", "Connect"]);
   await expect(logMessages(page)).toHaveText(["Broadcasting Who-Is…", "Discovered 2 device(s)"]);
   await shot(page, "discovery-listed");
@@ -184,18 +230,27 @@ test("discovery dialog: a stubbed answer is listed and its loopback device conne
 test("discovery dialog: a failed discovery is logged and shows No devices found.", async ({ page }) => {
   await open(page);
   await page.route("**/invoke/discover", (route) =>
-    route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "Connection failed: Socket bind: denied" }) }),
+    route.fulfill({
+      status: 400,
+      contentType: "application/json",
+      body: JSON.stringify({ error: "Connection failed: Socket bind: denied" }),
+    }),
   );
   await page.getByRole("button", { name: "Discover Devices" }).click();
   const dialog = page.getByRole("dialog", { name: "Discovered Devices" });
   await expect(dialog.getByText("No devices found.")).toBeVisible();
-  await expect(logMessages(page)).toHaveText(["Broadcasting Who-Is…", "Discovery failed: Connection failed: Socket bind: denied"]);
+  await expect(logMessages(page)).toHaveText([
+    "Broadcasting Who-Is…",
+    "Discovery failed: Connection failed: Socket bind: denied",
+  ]);
   await shot(page, "discovery-failed");
   await page.getByTestId("discovery-backdrop").click({ position: { x: 5, y: 5 } });
   await expect(dialog).toHaveCount(0);
 });
 
-test("cancel: a connect that succeeds after the cancel is disconnected, so table writes reach no device", async ({ page }) => {
+test("cancel: a connect that succeeds after the cancel is disconnected, so table writes reach no device", async ({
+  page,
+}) => {
   const instance = 5200;
   device = startDevice(await freePort(), instance, 1_500);
   await open(page);

@@ -16,7 +16,10 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   const child = spawn(binary, ["--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
   const url = await new Promise<string>((resolve, reject) => {
     let seen = "";
-    const timer = setTimeout(() => reject(new Error(`no listening line within ${StartTimeoutMs} ms:\n${seen}`)), StartTimeoutMs);
+    const timer = setTimeout(
+      () => reject(new Error(`no listening line within ${StartTimeoutMs} ms:\n${seen}`)),
+      StartTimeoutMs,
+    );
     const onData = (chunk: Buffer) => {
       seen += chunk.toString();
       const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(seen);

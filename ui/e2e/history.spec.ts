@@ -27,7 +27,17 @@ async function startHistoryDevice(): Promise<HistoryDevice> {
   const port = await freePort();
   const child: ChildProcess = spawn(
     process.execPath,
-    [peerScript, "--port", String(port), "--device", String(DeviceInstance), "--records", String(Records), "--lifetime", "120"],
+    [
+      peerScript,
+      "--port",
+      String(port),
+      "--device",
+      String(DeviceInstance),
+      "--records",
+      String(Records),
+      "--lifetime",
+      "120",
+    ],
     { stdio: ["pipe", "pipe", "pipe"] },
   );
   const acks: string[] = [];
@@ -111,10 +121,10 @@ test("alarm panel: summary, event information and an acknowledgment the device a
   const input = row(page, "binaryValue-7").getByPlaceholder("Ack text...");
   await expect(input).toBeFocused();
   await expect(row(page, "binaryValue-7").getByRole("button", { name: "Send" })).toBeDisabled();
-  await input.fill("filter changed, said \"ok\"");
+  await input.fill('filter changed, said "ok"');
   await shot(page, "alarm-panel");
   await input.press("Enter");
-  await expect.poll(() => device!.acks).toEqual(["ACK 5:7 2 filter changed, said \"ok\""]);
+  await expect.poll(() => device!.acks).toEqual(['ACK 5:7 2 filter changed, said "ok"']);
   await expect(page.getByPlaceholder("Ack text...")).toHaveCount(0);
   await expect(page.getByRole("alert")).toHaveCount(0);
   // The refreshed summary shows the acknowledged transition.
@@ -158,14 +168,21 @@ test("trend-log dialog: every page of 1,000 records, chart and table, CSV read b
   for (let i = 1; i < times.length; i++) expect(times[i] - times[i - 1]).toBe(60_000);
   await shot(page, "trend-log-dialog-table");
 
-  const [download] = await Promise.all([page.waitForEvent("download"), dialog.getByRole("button", { name: "Export CSV" }).click()]);
+  const [download] = await Promise.all([
+    page.waitForEvent("download"),
+    dialog.getByRole("button", { name: "Export CSV" }).click(),
+  ]);
   expect(download.suggestedFilename()).toBe("trend-log-1.csv");
   const lines = (await readFile((await download.path())!)).toString("utf8").split("\n");
   expect(lines[0]).toBe("Timestamp,Value,Status Flags");
   expect(lines).toHaveLength(Records + 1);
-  const cells = await rows.evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent ?? "")));
+  const cells = await rows.evaluateAll((trs) =>
+    trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent ?? "")),
+  );
   const quoted = (s: string) => `"${s.replaceAll('"', '""')}"`;
-  cells.forEach(([time, value, flags], i) => expect(lines[i + 1]).toBe(`${quoted(time)},${quoted(value)},${flags === "—" ? "" : quoted(flags)}`));
+  cells.forEach(([time, value, flags], i) =>
+    expect(lines[i + 1]).toBe(`${quoted(time)},${quoted(value)},${flags === "—" ? "" : quoted(flags)}`),
+  );
 
   await dialog.getByRole("tab", { name: "Chart" }).click();
   await expect(dialog.getByRole("img", { name: "Trend log chart" })).toBeVisible();
@@ -191,7 +208,9 @@ test("schedule dialog: period, default, the week in order and the references", a
     ["Saturday", ["09:30:00 true"]],
     ["Sunday", []],
   ];
-  await expect(dialog.locator(".schedule-day-head")).toHaveText(week.map(([d, e]) => (e.length ? d : `${d}(no entries)`)));
+  await expect(dialog.locator(".schedule-day-head")).toHaveText(
+    week.map(([d, e]) => (e.length ? d : `${d}(no entries)`)),
+  );
   for (const [i, [, entries]] of week.entries()) {
     const rows = dialog.locator(".schedule-day").nth(i).locator("tr");
     await expect(rows).toHaveText(entries.map((e) => e.replace(" ", "")));

@@ -25,7 +25,10 @@ export const real = (n: number): AppValue[] => [{ type: ApplicationTag.REAL, val
 export const uns = (n: number): AppValue[] => [{ type: ApplicationTag.UNSIGNED_INTEGER, value: n }];
 export const enm = (n: number): AppValue[] => [{ type: ApplicationTag.ENUMERATED, value: n }];
 export const bool = (b: boolean): AppValue[] => [{ type: ApplicationTag.BOOLEAN, value: b }];
-export const oid = (type: number, instance: number): AppValue => ({ type: ApplicationTag.OBJECTIDENTIFIER, value: { type, instance } });
+export const oid = (type: number, instance: number): AppValue => ({
+  type: ApplicationTag.OBJECTIDENTIFIER,
+  value: { type, instance },
+});
 
 export const keyOf = (type: number, instance: number) => `${type}:${instance}`;
 
@@ -33,7 +36,13 @@ export const keyOf = (type: number, instance: number) => `${type}:${instance}`;
 export function serveObjects(port: number, instance: number, objects: Map<string, ObjectProps>): LoopbackDevice {
   const writes: LoopbackDevice["writes"] = [];
   const reads = new Map<string, number>();
-  const client = new Bacnet({ port, interface: "127.0.0.1", broadcastAddress: "127.255.255.255", reuseAddr: false, apduTimeout: 3000 });
+  const client = new Bacnet({
+    port,
+    interface: "127.0.0.1",
+    broadcastAddress: "127.255.255.255",
+    reuseAddr: false,
+    apduTimeout: 3000,
+  });
   client.on("error", () => undefined);
   client.on("whoIs", () => undefined);
 
@@ -108,13 +117,18 @@ export async function freePort(): Promise<number> {
   return s.port;
 }
 
-
 /** A device with Analog Values 1..count named "Point {i}", present value i, and its Device object. */
 export function serveAnalogValues(port: number, instance: number, count: number): LoopbackDevice {
   const objects = new Map<string, ObjectProps>();
   const list: AppValue[] = [oid(ObjectType.DEVICE, instance)];
   for (let i = 1; i <= count; i++) {
-    objects.set(keyOf(ObjectType.ANALOG_VALUE, i), new Map([[P.OBJECT_NAME, str(`Point ${i}`)], [P.PRESENT_VALUE, real(i)]]));
+    objects.set(
+      keyOf(ObjectType.ANALOG_VALUE, i),
+      new Map([
+        [P.OBJECT_NAME, str(`Point ${i}`)],
+        [P.PRESENT_VALUE, real(i)],
+      ]),
+    );
     list.push(oid(ObjectType.ANALOG_VALUE, i));
   }
   objects.set(

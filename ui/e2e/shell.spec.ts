@@ -155,7 +155,11 @@ test.describe("themes", () => {
   test("light when the system prefers it; data-theme forces either", async ({ page }) => {
     await page.emulateMedia({ colorScheme: "light" });
     await open(page, 1280, 820);
-    expect(await colours(page)).toEqual({ bg: "rgb(255, 255, 255)", text: "rgb(17, 24, 39)", card: "rgb(249, 250, 251)" });
+    expect(await colours(page)).toEqual({
+      bg: "rgb(255, 255, 255)",
+      text: "rgb(17, 24, 39)",
+      card: "rgb(249, 250, 251)",
+    });
     await shot(page, "theme-light");
     await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
     expect((await colours(page)).bg).toBe("rgb(9, 9, 11)");

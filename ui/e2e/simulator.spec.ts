@@ -6,7 +6,8 @@ import { base, fillConnection, open, shot } from "./helpers";
 // port of its own (an ephemeral one, or one this test holds so that it falls back), never the
 // default 47808. All traffic to it comes from this machine over 127.0.0.1.
 
-const simSection = (page: Page) => page.locator("section", { has: page.getByRole("heading", { name: "Simulation", exact: true }) });
+const simSection = (page: Page) =>
+  page.locator("section", { has: page.getByRole("heading", { name: "Simulation", exact: true }) });
 const logMessages = (page: Page) => page.locator(".comm-log-msg");
 const tagRows = (page: Page) => page.locator(".tags-area tbody tr");
 const card = (panel: Page, key: string) => panel.locator(`[data-key="${key}"]`);
@@ -24,11 +25,15 @@ async function startFromSection(page: Page, templateName: string, deviceId: numb
   await section.getByLabel("Device ID").fill(String(deviceId));
   await section.getByLabel("UDP Port").fill(String(port));
   await section.getByRole("button", { name: "Start Simulation" }).click();
-  const started = logMessages(page).filter({ hasText: `Simulation started: ${templateName} (device ${deviceId}, UDP ` });
+  const started = logMessages(page).filter({
+    hasText: `Simulation started: ${templateName} (device ${deviceId}, UDP `,
+  });
   await expect(started).toHaveCount(1);
   const listening = Number(/UDP (\d+)\)$/.exec((await started.textContent()) ?? "")?.[1]);
   expect(listening).toBeGreaterThan(0);
-  await expect(section.locator(".sim-listening")).toHaveText(`Listening on UDP :${listening}Discover from YABE with Who-Is.`);
+  await expect(section.locator(".sim-listening")).toHaveText(
+    `Listening on UDP :${listening}Discover from YABE with Who-Is.`,
+  );
   return listening;
 }
 
@@ -46,9 +51,36 @@ test.afterEach(async ({ page }) => {
 });
 
 const templates = [
-  { key: "ahu", name: "AHU-1 (Air Handling Unit)", points: 9, slider: "TempSetpoint", sliderKey: "setpoint", to: "25.5", shows: "25.5 °C", sensor: "supply_temp" },
-  { key: "chiller", name: "Chiller-1 (Centrifugal)", points: 9, slider: "COP", sliderKey: "cop", to: "4.5", shows: "4.50", sensor: "chw_supply" },
-  { key: "vav", name: "VAV-101 (Variable Air Volume)", points: 7, slider: "DamperPosition", sliderKey: "damper", to: "62.5", shows: "62.5 %", sensor: "zone_temp" },
+  {
+    key: "ahu",
+    name: "AHU-1 (Air Handling Unit)",
+    points: 9,
+    slider: "TempSetpoint",
+    sliderKey: "setpoint",
+    to: "25.5",
+    shows: "25.5 °C",
+    sensor: "supply_temp",
+  },
+  {
+    key: "chiller",
+    name: "Chiller-1 (Centrifugal)",
+    points: 9,
+    slider: "COP",
+    sliderKey: "cop",
+    to: "4.5",
+    shows: "4.50",
+    sensor: "chw_supply",
+  },
+  {
+    key: "vav",
+    name: "VAV-101 (Variable Air Volume)",
+    points: 7,
+    slider: "DamperPosition",
+    sliderKey: "damper",
+    to: "62.5",
+    shows: "62.5 %",
+    sensor: "zone_temp",
+  },
 ];
 
 for (const t of templates) {
@@ -84,7 +116,13 @@ for (const t of templates) {
 
       await simSection(page).getByRole("button", { name: "Stop Simulation" }).click();
       await expect(logMessages(page).last()).toHaveText("Simulation stopped");
-      await expect(tagRows(page).locator("td:first-child")).toHaveText(["SupplyTemp", "ReturnTemp", "FanStatus", "Setpoint", "DamperCmd"]);
+      await expect(tagRows(page).locator("td:first-child")).toHaveText([
+        "SupplyTemp",
+        "ReturnTemp",
+        "FanStatus",
+        "Setpoint",
+        "DamperCmd",
+      ]);
       await panel.close();
     } finally {
       held.socket.close();
@@ -100,15 +138,41 @@ test("the page refuses a device id the device could not announce, and sends noth
   const sent: string[] = [];
   page.on("request", (r) => sent.push(new URL(r.url()).pathname));
   await section.getByRole("button", { name: "Start Simulation" }).click();
-  await expect(logMessages(page)).toHaveText(["Simulation start failed: Device ID must be a whole number from 0 to 4194303, not 4194304"]);
+  await expect(logMessages(page)).toHaveText([
+    "Simulation start failed: Device ID must be a whole number from 0 to 4194303, not 4194304",
+  ]);
   expect(sent.filter((p) => p === "/invoke/sim_start")).toEqual([]);
 });
 
 test("switches of a device's own writable binary points", async ({ page }) => {
   const points = [
-    { key: "oat", label: "OutsideAir", object_type: "analogInput", object_instance: 1, base: 12, decimals: 1, unit: "°C" },
-    { key: "pump", label: "PumpCmd", object_type: "binaryValue", object_instance: 1, base: 0, is_bool: true, writable: true },
-    { key: "valve", label: "ValveCmd", object_type: "binaryOutput", object_instance: 2, base: 1, is_bool: true, writable: true },
+    {
+      key: "oat",
+      label: "OutsideAir",
+      object_type: "analogInput",
+      object_instance: 1,
+      base: 12,
+      decimals: 1,
+      unit: "°C",
+    },
+    {
+      key: "pump",
+      label: "PumpCmd",
+      object_type: "binaryValue",
+      object_instance: 1,
+      base: 0,
+      is_bool: true,
+      writable: true,
+    },
+    {
+      key: "valve",
+      label: "ValveCmd",
+      object_type: "binaryOutput",
+      object_instance: 2,
+      base: 1,
+      is_bool: true,
+      writable: true,
+    },
   ];
   const started = await invoke(page, "sim_start", { points, deviceId: 3200, port: 0 });
   expect(started.ok()).toBe(true);
@@ -149,7 +213,10 @@ test("the main window connects to the simulated device, browses it, reads and wr
   await page.getByText("Analog Value", { exact: true }).click();
   await page.locator('.object-row[data-key="analogValue:1"]').click();
   const inspector = page.locator(".object-inspector-pane");
-  const row = (name: string) => inspector.locator("tr.property-inspector-row", { has: page.locator(".property-inspector-name", { hasText: new RegExp(`^${name}$`) }) });
+  const row = (name: string) =>
+    inspector.locator("tr.property-inspector-row", {
+      has: page.locator(".property-inspector-name", { hasText: new RegExp(`^${name}$`) }),
+    });
   await expect(row("Object Name").locator(".property-inspector-value")).toHaveText("TempSetpoint");
   await expect(row("Present Value").locator(".property-inspector-value")).toContainText("23");
 

@@ -9,7 +9,8 @@ import { freePort, keyOf, serveAnalogValues, type LoopbackDevice } from "./loopb
 const LiveDevice = 4801;
 
 const chart = (page: Page) => page.getByRole("img", { name: "Trend chart showing live data" });
-const reads = (device: LoopbackDevice, instance: number) => device.reads.get(keyOf(ObjectType.ANALOG_VALUE, instance)) ?? 0;
+const reads = (device: LoopbackDevice, instance: number) =>
+  device.reads.get(keyOf(ObjectType.ANALOG_VALUE, instance)) ?? 0;
 
 async function connect(page: Page, port: number, instance: number) {
   await fillConnection(page, port, instance);
@@ -38,7 +39,8 @@ test("live trend: series from the browser, a moving chart, window and poll inter
   await expect(page.getByText("Click the chart icon on an object to add it to the trend")).toBeVisible();
   await page.getByRole("button", { name: "Browse Objects" }).click();
   await page.getByText("Analog Value", { exact: true }).click();
-  for (const i of [1, 2]) await page.locator(`.object-row[data-key="analogValue:${i}"]`).getByTitle("Add to trend").click();
+  for (const i of [1, 2])
+    await page.locator(`.object-row[data-key="analogValue:${i}"]`).getByTitle("Add to trend").click();
   await expect(page.locator(".trend-chip-name")).toHaveText(["Analog Value 1", "Analog Value 2"]);
   await expect(page.locator('.object-row[data-key="analogValue:2"]').getByTitle("Remove from trend")).toBeVisible();
 

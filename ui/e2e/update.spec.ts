@@ -91,7 +91,10 @@ test("update banner: offer, download progress, install and restart", async ({ pa
   await expect(button).toHaveCSS("opacity", "0.6");
   await expect.poll(() => download).toBeDefined();
   const send = (message: unknown) =>
-    page.evaluate(([id, m]) => (window as unknown as ChannelHook).__TELVANE_CHANNEL__(id as number, m), [download!.channel, message]);
+    page.evaluate(
+      ([id, m]) => (window as unknown as ChannelHook).__TELVANE_CHANNEL__(id as number, m),
+      [download!.channel, message],
+    );
 
   await send({ event: "Started", data: { contentLength: 1000 } });
   await expect(button).toHaveText("Downloading...");

@@ -11,11 +11,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: embed_gen OUT.cpp PATH MIME FILE...\n");
     return 2;
   }
-  std::string out = "// Generated at build time. Do not edit.\n"
-                    "#include \"telvane/page_files.hpp\"\n\n#include <array>\n#include <cstdint>\n\n"
-                    "namespace {\n";
-  std::string table = "const std::array<wv::EmbeddedFile, " + std::to_string((argc - 2) / 3) +
-                      "> kFiles{{\n";
+  std::string out =
+      "// Generated at build time. Do not edit.\n"
+      "#include \"telvane/page_files.hpp\"\n\n#include <array>\n#include <cstdint>\n\n"
+      "namespace {\n";
+  std::string table = "const std::array<wv::EmbeddedFile, " + std::to_string((argc - 2) / 3) + "> kFiles{{\n";
   for (int i = 2, n = 0; i < argc; i += 3, ++n) {
     std::ifstream in(argv[i + 2], std::ios::binary);
     if (!in) {
@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
       out += std::to_string(bytes[k]) + ",";
     }
     out += "\n};\n";
-    table += "    {\"" + std::string(argv[i]) + "\", \"" + argv[i + 1] + "\", {" + name + ", sizeof " +
-             name + "}},\n";
+    table += "    {\"" + std::string(argv[i]) + "\", \"" + argv[i + 1] + "\", {" + name + ", sizeof " + name + "}},\n";
   }
-  out += table + "}};\n}  // namespace\n\nnamespace telvane {\n"
-                 "wv::EmbeddedFiles page_files() { return kFiles; }\n}  // namespace telvane\n";
+  out += table +
+         "}};\n}  // namespace\n\nnamespace telvane {\n"
+         "wv::EmbeddedFiles page_files() { return kFiles; }\n}  // namespace telvane\n";
   std::ofstream o(argv[1], std::ios::binary);
   o << out;
   return o ? 0 : 1;

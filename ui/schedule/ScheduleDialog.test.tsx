@@ -37,7 +37,13 @@ describe("ScheduleDialog", () => {
         schedule_default: "19.0000",
         weekly_schedule: [
           { day_name: "Friday", entries: [] },
-          { day_name: "Monday", entries: [{ time: "08:00:00", value: "21.5000" }, { time: "17:00:00", value: "Null" }] },
+          {
+            day_name: "Monday",
+            entries: [
+              { time: "08:00:00", value: "21.5000" },
+              { time: "17:00:00", value: "Null" },
+            ],
+          },
           { day_name: "Holiday", entries: [] },
         ],
         object_property_references: ["object_2:3.85", "object_1:1.85"],
@@ -47,7 +53,11 @@ describe("ScheduleDialog", () => {
     expect(document.querySelector(".schedule-period")!.textContent).toBe("Start: 2024-01-01 — End: 2024-12-31");
     expect(document.querySelector(".schedule-default")!.textContent).toBe("Default: 19.0000");
     const days = [...document.querySelectorAll(".schedule-day")];
-    expect(days.map((d) => d.querySelector(".schedule-day-head")!.textContent)).toEqual(["Holiday(no entries)", "Monday", "Friday(no entries)"]);
+    expect(days.map((d) => d.querySelector(".schedule-day-head")!.textContent)).toEqual([
+      "Holiday(no entries)",
+      "Monday",
+      "Friday(no entries)",
+    ]);
     expect([...days[1].querySelectorAll("tr")].map((r) => r.textContent)).toEqual(["08:00:0021.5000", "17:00:00Null"]);
 
     const refs = screen.getByRole("button", { name: /Property References \(2\)/ });

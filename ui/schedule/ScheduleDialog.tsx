@@ -61,7 +61,12 @@ function ScheduleView({ schedule }: { schedule: ScheduleData }) {
       ))}
       {refs.length > 0 && (
         <div>
-          <button type="button" className="schedule-refs-toggle" aria-expanded={referencesOpen} onClick={() => setReferencesOpen((o) => !o)}>
+          <button
+            type="button"
+            className="schedule-refs-toggle"
+            aria-expanded={referencesOpen}
+            onClick={() => setReferencesOpen((o) => !o)}
+          >
             Property References ({refs.length})
             <span className={referencesOpen ? "schedule-refs-arrow open" : "schedule-refs-arrow"} aria-hidden="true">
               ▼
@@ -92,20 +97,28 @@ export function ScheduleDialog({ objectInstance, onClose }: ScheduleDialogProps)
     setSchedule(null);
     setError(null);
     setLoading(true);
-    commands.readSchedule(objectInstance).then(
-      (s) => {
-        if (stillCurrent()) setSchedule(s);
-      },
-      (e: unknown) => {
-        if (stillCurrent()) setError(errorText(e));
-      },
-    ).finally(() => {
-      if (stillCurrent()) setLoading(false);
-    });
+    commands
+      .readSchedule(objectInstance)
+      .then(
+        (s) => {
+          if (stillCurrent()) setSchedule(s);
+        },
+        (e: unknown) => {
+          if (stillCurrent()) setError(errorText(e));
+        },
+      )
+      .finally(() => {
+        if (stillCurrent()) setLoading(false);
+      });
   }, [objectInstance, commands, answers]);
 
   return (
-    <DialogFrame label={`Schedule #${objectInstance}`} title={`Schedule #${objectInstance}`} maxWidth={640} onClose={onClose}>
+    <DialogFrame
+      label={`Schedule #${objectInstance}`}
+      title={`Schedule #${objectInstance}`}
+      maxWidth={640}
+      onClose={onClose}
+    >
       {loading ? (
         <div className="trend-dialog-status">Loading schedule...</div>
       ) : error !== null ? (

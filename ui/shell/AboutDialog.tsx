@@ -5,7 +5,13 @@ export interface AboutDialogProps {
 export function AboutDialog({ onClose }: AboutDialogProps) {
   return (
     <div className="modal-backdrop about-backdrop" data-testid="about-backdrop" onClick={onClose}>
-      <div className="about-card" role="dialog" aria-modal="true" aria-label="About Telvane" onClick={(e) => e.stopPropagation()}>
+      <div
+        className="about-card"
+        role="dialog"
+        aria-modal="true"
+        aria-label="About Telvane"
+        onClick={(e) => e.stopPropagation()}
+      >
         <h2 className="about-title">Telvane</h2>
         <p className="about-text">
           Discover, monitor, and control BACnet/IP devices.

@@ -16,7 +16,13 @@ function ViewButtons({ main }: { main: MainWindowState }) {
   return (
     <div className="view-buttons">
       {(["browse", "alarms"] as const).map((v) => (
-        <button key={v} type="button" className={view === v ? "btn-column active" : "btn-column"} aria-pressed={view === v} onClick={() => setView(v)}>
+        <button
+          key={v}
+          type="button"
+          className={view === v ? "btn-column active" : "btn-column"}
+          aria-pressed={view === v}
+          onClick={() => setView(v)}
+        >
           {v === "browse" ? "Browse" : "Alarms"}
         </button>
       ))}

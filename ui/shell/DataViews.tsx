@@ -12,7 +12,9 @@ export function TagsView({ main }: { main: MainWindowState }) {
 }
 
 export function LogView({ main }: { main: MainWindowState }) {
-  return <CommunicationLog entries={main.entries} onExport={(name) => main.appendLog("info", `Log exported to ${name}`)} />;
+  return (
+    <CommunicationLog entries={main.entries} onExport={(name) => main.appendLog("info", `Log exported to ${name}`)} />
+  );
 }
 
 export function AlarmsView({ main }: { main: MainWindowState }) {
@@ -20,7 +22,13 @@ export function AlarmsView({ main }: { main: MainWindowState }) {
 }
 
 /** The object browser wired to the trend and the dialogs; the wide layout also logs selections. */
-export function BrowserView({ main, onObjectSelect }: { main: MainWindowState; onObjectSelect?: ObjectBrowserProps["onObjectSelect"] }) {
+export function BrowserView({
+  main,
+  onObjectSelect,
+}: {
+  main: MainWindowState;
+  onObjectSelect?: ObjectBrowserProps["onObjectSelect"];
+}) {
   const { trendKeys, trend, setTrendLogInstance, setScheduleInstance } = main;
   return (
     <ObjectBrowser

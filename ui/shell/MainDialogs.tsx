@@ -8,7 +8,17 @@ import { AboutDialog } from "./AboutDialog";
 import type { MainWindowState } from "./useMainWindow";
 
 export function MainDialogs({ main }: { main: MainWindowState }) {
-  const { store, appendLog, writeTarget, setWriteTarget, discovery, trendLogInstance, setTrendLogInstance, scheduleInstance, setScheduleInstance } = main;
+  const {
+    store,
+    appendLog,
+    writeTarget,
+    setWriteTarget,
+    discovery,
+    trendLogInstance,
+    setTrendLogInstance,
+    scheduleInstance,
+    setScheduleInstance,
+  } = main;
   return (
     <>
       {writeTarget !== null && (
@@ -16,7 +26,9 @@ export function MainDialogs({ main }: { main: MainWindowState }) {
           address={writeTarget}
           onCancel={() => setWriteTarget(null)}
           onSubmit={(valueText, dataType) => {
-            void writeFromTagsTable(store, appendLog, writeTarget, valueText, dataType).finally(() => setWriteTarget(null));
+            void writeFromTagsTable(store, appendLog, writeTarget, valueText, dataType).finally(() =>
+              setWriteTarget(null),
+            );
           }}
         />
       )}
@@ -29,8 +41,12 @@ export function MainDialogs({ main }: { main: MainWindowState }) {
           onClose={discovery.close}
         />
       )}
-      {trendLogInstance !== null && <TrendLogDialog objectInstance={trendLogInstance} onClose={() => setTrendLogInstance(null)} />}
-      {scheduleInstance !== null && <ScheduleDialog objectInstance={scheduleInstance} onClose={() => setScheduleInstance(null)} />}
+      {trendLogInstance !== null && (
+        <TrendLogDialog objectInstance={trendLogInstance} onClose={() => setTrendLogInstance(null)} />
+      )}
+      {scheduleInstance !== null && (
+        <ScheduleDialog objectInstance={scheduleInstance} onClose={() => setScheduleInstance(null)} />
+      )}
       {main.aboutOpen && <AboutDialog onClose={() => main.setAboutOpen(false)} />}
     </>
   );

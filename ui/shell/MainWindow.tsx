@@ -15,9 +15,19 @@ export function MainWindow() {
   return (
     <div className={splitters.dragging ? "main-window dragging" : "main-window"}>
       {update.offered && (
-        <UpdateBanner version={update.offered.version} progress={update.progress} onUpdate={update.update} onLater={update.later} />
+        <UpdateBanner
+          version={update.offered.version}
+          progress={update.progress}
+          onUpdate={update.update}
+          onLater={update.later}
+        />
       )}
-      <TitleBar title="Telvane" connected={store.connected} onDisconnect={main.disconnect} onInfo={() => main.setAboutOpen(true)} />
+      <TitleBar
+        title="Telvane"
+        connected={store.connected}
+        onDisconnect={main.disconnect}
+        onInfo={() => main.setAboutOpen(true)}
+      />
       {main.narrow ? <NarrowLayout main={main} /> : <WideLayout main={main} />}
       <StatusBar connected={store.connected} error={store.error} device={main.connectedDevice} />
       <MainDialogs main={main} />

@@ -33,7 +33,14 @@ export function NarrowLayout({ main }: { main: MainWindowState }) {
       </div>
       <nav className="tab-bar" role="tablist">
         {tabs.map((t) => (
-          <button key={t.value} type="button" role="tab" aria-selected={tab === t.value} className={tab === t.value ? "tab active" : "tab"} onClick={() => setTab(t.value)}>
+          <button
+            key={t.value}
+            type="button"
+            role="tab"
+            aria-selected={tab === t.value}
+            className={tab === t.value ? "tab active" : "tab"}
+            onClick={() => setTab(t.value)}
+          >
             {t.label}
           </button>
         ))}

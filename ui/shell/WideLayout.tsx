@@ -6,8 +6,21 @@ import { AlarmsView, BrowserView, LogView, TagsView } from "./DataViews";
 import type { SplitterKind } from "./splitters";
 import type { MainWindowState } from "./useMainWindow";
 
-function Splitter({ kind, dragging, onStart }: { kind: SplitterKind; dragging: SplitterKind | null; onStart: (k: SplitterKind) => (e: React.MouseEvent) => void }) {
-  const cls = ["splitter", kind === "left" ? "splitter-col" : "splitter-row", dragging === kind ? "dragging" : "", dragging ? "" : "idle"]
+function Splitter({
+  kind,
+  dragging,
+  onStart,
+}: {
+  kind: SplitterKind;
+  dragging: SplitterKind | null;
+  onStart: (k: SplitterKind) => (e: React.MouseEvent) => void;
+}) {
+  const cls = [
+    "splitter",
+    kind === "left" ? "splitter-col" : "splitter-row",
+    dragging === kind ? "dragging" : "",
+    dragging ? "" : "idle",
+  ]
     .filter(Boolean)
     .join(" ");
   return <div className={cls} data-splitter={kind} onMouseDown={onStart(kind)} />;
@@ -18,7 +31,13 @@ function TrendPanel({ trend, height }: { trend: TrendStore; height: number }) {
     <div className="trend-panel" style={{ height }}>
       {trend.hasSeries ? (
         <TrendChart
-          series={trend.series.map((s) => ({ id: s.key, name: s.name, color: s.color, source: s.source, points: s.points }))}
+          series={trend.series.map((s) => ({
+            id: s.key,
+            name: s.name,
+            color: s.color,
+            source: s.source,
+            points: s.points,
+          }))}
           onRemove={trend.remove}
           windowSec={trend.windowSec}
           onWindowChange={trend.setWindowSec}

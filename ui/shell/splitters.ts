@@ -44,11 +44,14 @@ export function useSplitters() {
   const sizesRef = useRef(sizes);
   sizesRef.current = sizes;
 
-  const start = useCallback((kind: SplitterKind) => (e: ReactMouseEvent) => {
-    e.preventDefault();
-    drag.current = { kind, startX: e.clientX, startY: e.clientY, startSize: sizesRef.current[kind] };
-    setDragging(kind);
-  }, []);
+  const start = useCallback(
+    (kind: SplitterKind) => (e: ReactMouseEvent) => {
+      e.preventDefault();
+      drag.current = { kind, startX: e.clientX, startY: e.clientY, startSize: sizesRef.current[kind] };
+      setDragging(kind);
+    },
+    [],
+  );
 
   useEffect(() => {
     if (!dragging) return;

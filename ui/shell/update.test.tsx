@@ -180,7 +180,11 @@ describe("install flow", () => {
   });
 
   it.each([
-    ["the download", "Downloading... 33%", (u: ReturnType<typeof fakeUpdate>) => u.fail("signature verification failed")],
+    [
+      "the download",
+      "Downloading... 33%",
+      (u: ReturnType<typeof fakeUpdate>) => u.fail("signature verification failed"),
+    ],
     [
       "the installation",
       "Installing...",

@@ -2,7 +2,13 @@
 // tab are shown, and which dialog is open.
 import { useCallback, useMemo, useState } from "react";
 import type { BacnetObjectInfo } from "../bridge/types";
-import { connectAction, disconnectAction, type ConnectedDevice, type ConnectionActionHost, type ConnectTarget } from "../connection/actions";
+import {
+  connectAction,
+  disconnectAction,
+  type ConnectedDevice,
+  type ConnectionActionHost,
+  type ConnectTarget,
+} from "../connection/actions";
 import { useConnectionStore } from "../connection/ConnectionStore";
 import { useDiscovery } from "../connection/discovery";
 import { useSimulation } from "../simulator/useSimulation";
@@ -64,19 +70,46 @@ export function useMainWindow() {
   const connect = (target: ConnectTarget) => connectAction(host, target);
   const disconnect = () => disconnectAction(host);
   const discovery = useDiscovery(appendLog, connect);
-  const submitForm = (v: FormValues) => void connect({ ip: String(v.ip), port: Number(v.port), deviceId: Number(v.deviceId) });
+  const submitForm = (v: FormValues) =>
+    void connect({ ip: String(v.ip), port: Number(v.port), deviceId: Number(v.deviceId) });
 
   const initialValues = useMemo<FormValues | undefined>(
-    () => (connectedDevice ? { ip: connectedDevice.ip, port: connectedDevice.port, deviceId: connectedDevice.device_id } : undefined),
+    () =>
+      connectedDevice
+        ? { ip: connectedDevice.ip, port: connectedDevice.port, deviceId: connectedDevice.device_id }
+        : undefined,
     [connectedDevice],
   );
   const trendKeys = useMemo(() => new Set(trend.series.map((s) => s.key)), [trend.series]);
   const logSelection = (o: BacnetObjectInfo) => appendLog("info", `Selected ${o.object_type}:${o.object_instance}`);
 
   return {
-    entries, appendLog, store, trend, simulation, update, narrow, splitters, discovery,
-    view, setView, tab, setTab, connectedDevice, aboutOpen, setAboutOpen, writeTarget, setWriteTarget,
-    trendLogInstance, setTrendLogInstance, scheduleInstance, setScheduleInstance,
-    disconnect, submitForm, initialValues, trendKeys, logSelection,
+    entries,
+    appendLog,
+    store,
+    trend,
+    simulation,
+    update,
+    narrow,
+    splitters,
+    discovery,
+    view,
+    setView,
+    tab,
+    setTab,
+    connectedDevice,
+    aboutOpen,
+    setAboutOpen,
+    writeTarget,
+    setWriteTarget,
+    trendLogInstance,
+    setTrendLogInstance,
+    scheduleInstance,
+    setScheduleInstance,
+    disconnect,
+    submitForm,
+    initialValues,
+    trendKeys,
+    logSelection,
   };
 }

@@ -13,7 +13,13 @@ let events: ReturnType<typeof eventHub>;
 const emit = (event: string, payload: unknown) => events.emit(event, payload);
 const { callsOf } = bridge;
 
-const analog = (key: string, label: string, object_type: string, value: number, over: Partial<SimSnapPoint> = {}): SimSnapPoint => ({
+const analog = (
+  key: string,
+  label: string,
+  object_type: string,
+  value: number,
+  over: Partial<SimSnapPoint> = {},
+): SimSnapPoint => ({
   key,
   label,
   object_type,
@@ -43,7 +49,10 @@ const binary = (key: string, label: string, object_type: string, value: number, 
   max: null,
 });
 
-function tick(supply: number, over: { setpoint?: number; pump?: number; port?: number; running?: boolean } = {}): SimSnapshot {
+function tick(
+  supply: number,
+  over: { setpoint?: number; pump?: number; port?: number; running?: boolean } = {},
+): SimSnapshot {
   return {
     device_id: 4321,
     port: over.port ?? 47808,
@@ -111,7 +120,11 @@ describe("DevicePanelPage", () => {
     expect(sensors.getByText("ACTIVE").className).toBe("device-panel-state active");
 
     const setpoints = within(screen.getByRole("region", { name: "Setpoints & Commands" }));
-    expect(setpoints.getAllByRole("slider").map((s) => s.getAttribute("aria-label"))).toEqual(["TempSetpoint", "COP", "MinAirflow"]);
+    expect(setpoints.getAllByRole("slider").map((s) => s.getAttribute("aria-label"))).toEqual([
+      "TempSetpoint",
+      "COP",
+      "MinAirflow",
+    ]);
     expect(setpoints.getByText("4.20")).toBeTruthy();
 
     const pump = screen.getByRole("button", { name: /PumpCmd/ });
@@ -156,7 +169,10 @@ describe("DevicePanelPage", () => {
     await emit("sim-written", { key: "setpoint", value: 24 });
     act(() => vi.advanceTimersByTime(400));
     await emit("sim-written", { key: "pump", value: 1 });
-    expect([card("setpoint").className.includes("flash"), card("pump").className.includes("flash")]).toEqual([false, true]);
+    expect([card("setpoint").className.includes("flash"), card("pump").className.includes("flash")]).toEqual([
+      false,
+      true,
+    ]);
     act(() => vi.advanceTimersByTime(300)); // the first write's timer: pump keeps its outline
     expect(card("pump").className).toContain("flash");
     act(() => vi.advanceTimersByTime(400));

@@ -18,13 +18,16 @@ function SensorCard({ point, history }: { point: SimSnapPoint; history: History 
   const bool = point.kind === "bool";
   const active = isActive(point.value);
   const data = history[point.key] ?? [];
-  const valueClass = point.kind === "analog" && point.object_type === "analogInput" ? "device-panel-value input" : "device-panel-value";
+  const valueClass =
+    point.kind === "analog" && point.object_type === "analogInput" ? "device-panel-value input" : "device-panel-value";
   return (
     <div className="device-panel-card" data-key={point.key}>
       <div className="device-panel-label">{point.label}</div>
       <div className={valueClass}>{bool ? (active ? "Active" : "Inactive") : point.display}</div>
       {bool ? (
-        <div className={active ? "device-panel-state active" : "device-panel-state"}>{active ? "ACTIVE" : "INACTIVE"}</div>
+        <div className={active ? "device-panel-state active" : "device-panel-state"}>
+          {active ? "ACTIVE" : "INACTIVE"}
+        </div>
       ) : (
         data.length >= 2 && (
           <div className="device-panel-sparkline">
@@ -36,7 +39,15 @@ function SensorCard({ point, history }: { point: SimSnapPoint; history: History 
   );
 }
 
-function SetpointCard({ point, flashed, onChange }: { point: SimSnapPoint; flashed: boolean; onChange: (value: number) => void }) {
+function SetpointCard({
+  point,
+  flashed,
+  onChange,
+}: {
+  point: SimSnapPoint;
+  flashed: boolean;
+  onChange: (value: number) => void;
+}) {
   const { min, max, step } = sliderRange(point);
   // While dragging, the slider stays where it was moved to until the device's next snapshot.
   const [dragged, setDragged] = useState<{ value: number; of: SimSnapPoint } | null>(null);
@@ -65,9 +76,19 @@ function SetpointCard({ point, flashed, onChange }: { point: SimSnapPoint; flash
   );
 }
 
-function OutputSwitch({ point, flashed, onToggle }: { point: SimSnapPoint; flashed: boolean; onToggle: (active: boolean) => void }) {
+function OutputSwitch({
+  point,
+  flashed,
+  onToggle,
+}: {
+  point: SimSnapPoint;
+  flashed: boolean;
+  onToggle: (active: boolean) => void;
+}) {
   const active = isActive(point.value);
-  const cls = ["device-panel-card", "device-panel-switch", active ? "active" : "", flashed ? "flash" : ""].filter(Boolean).join(" ");
+  const cls = ["device-panel-card", "device-panel-switch", active ? "active" : "", flashed ? "flash" : ""]
+    .filter(Boolean)
+    .join(" ");
   return (
     <button type="button" className={cls} data-key={point.key} aria-pressed={active} onClick={() => onToggle(!active)}>
       <span className="device-panel-switch-label">{point.label}</span>
@@ -108,14 +129,24 @@ export function DevicePanelView({ panel }: { panel: DevicePanel }) {
             {groups.setpoints.length > 0 && (
               <Group heading="Setpoints & Commands">
                 {groups.setpoints.map((p, i) => (
-                  <SetpointCard key={`${p.key}#${i}`} point={p} flashed={flashed === p.key} onChange={(v) => panel.setValue(p.key, v)} />
+                  <SetpointCard
+                    key={`${p.key}#${i}`}
+                    point={p}
+                    flashed={flashed === p.key}
+                    onChange={(v) => panel.setValue(p.key, v)}
+                  />
                 ))}
               </Group>
             )}
             {groups.outputs.length > 0 && (
               <Group heading="Digital Outputs">
                 {groups.outputs.map((p, i) => (
-                  <OutputSwitch key={`${p.key}#${i}`} point={p} flashed={flashed === p.key} onToggle={(a) => panel.setBool(p.key, a)} />
+                  <OutputSwitch
+                    key={`${p.key}#${i}`}
+                    point={p}
+                    flashed={flashed === p.key}
+                    onToggle={(a) => panel.setBool(p.key, a)}
+                  />
                 ))}
               </Group>
             )}

@@ -19,10 +19,13 @@ const emit = (event: string, payload: unknown) => events.emit(event, payload);
 const { callsOf } = bridge;
 const logLines = () =>
   Array.from(document.querySelectorAll(".comm-log-line")).map(
-    (l) => `${l.querySelector(".comm-log-dir")?.textContent ?? ""} ${l.querySelector(".comm-log-msg")?.textContent ?? ""}`,
+    (l) =>
+      `${l.querySelector(".comm-log-dir")?.textContent ?? ""} ${l.querySelector(".comm-log-msg")?.textContent ?? ""}`,
   );
 const tableRows = () =>
-  Array.from(document.querySelectorAll(".tags-area tbody tr")).map((r) => Array.from(r.children).map((c) => c.textContent));
+  Array.from(document.querySelectorAll(".tags-area tbody tr")).map((r) =>
+    Array.from(r.children).map((c) => c.textContent),
+  );
 
 beforeEach(() => {
   native = pendingCalls();
@@ -68,7 +71,10 @@ async function startVav(port = 47808) {
 describe("simulation section", () => {
   it("offers the three templates; the description and fields show once one is chosen", async () => {
     render(<MainWindow />);
-    const options = Array.from(section().getByRole("combobox").querySelectorAll("option")).map((o) => [o.value, o.textContent]);
+    const options = Array.from(section().getByRole("combobox").querySelectorAll("option")).map((o) => [
+      o.value,
+      o.textContent,
+    ]);
     expect(options).toEqual([
       ["", "Select template…"],
       ["ahu", "AHU-1 (Air Handling Unit)"],
@@ -90,7 +96,9 @@ describe("simulation section", () => {
     fireEvent.change(field("Device ID"), { target: { value: "2001" } });
     fireEvent.change(field("UDP Port"), { target: { value: "47809" } });
     fireEvent.click(section().getByRole("button", { name: "Start Simulation" }));
-    expect(callsOf("sim_start")).toEqual([{ points: templateToPoints(SimulationTemplates.ahu), deviceId: 2001, port: 47809 }]);
+    expect(callsOf("sim_start")).toEqual([
+      { points: templateToPoints(SimulationTemplates.ahu), deviceId: 2001, port: 47809 },
+    ]);
     expect(callsOf("open_device_panel")).toEqual([]); // only once started
     await answer("sim_start", { device_id: 2001, port: 51234 });
     expect(callsOf("open_device_panel")).toHaveLength(1);
@@ -99,7 +107,9 @@ describe("simulation section", () => {
     expect(logLines()).toEqual(["── Simulation started: AHU-1 (Air Handling Unit) (device 2001, UDP 51234)"]);
     expect(section().queryByText("Start Simulation")).toBeNull();
     expect(section().getByText(":51234").className).toBe("sim-listening-port");
-    expect(section().getByText(/Listening on UDP/).textContent).toBe("Listening on UDP :51234Discover from YABE with Who-Is.");
+    expect(section().getByText(/Listening on UDP/).textContent).toBe(
+      "Listening on UDP :51234Discover from YABE with Who-Is.",
+    );
     expect([field("Device ID").disabled, field("UDP Port").disabled]).toEqual([true, true]);
   });
 
@@ -107,7 +117,9 @@ describe("simulation section", () => {
     await startVav();
     await answer("open_device_panel");
     const vav = SimulationTemplates.vav.points;
-    expect(tableRows()).toEqual(vav.map((p) => [p.label, p.object_type, String(p.object_instance), "presentValue", "—"]));
+    expect(tableRows()).toEqual(
+      vav.map((p) => [p.label, p.object_type, String(p.object_instance), "presentValue", "—"]),
+    );
     await emit("sim-tick", vavTick(50001));
     expect(tableRows().map((r) => r[4])).toEqual(vav.map((p, i) => `${i}.0 ${p.unit ?? ""}`));
     expect(section().getByText(":50001")).toBeTruthy();
@@ -168,7 +180,12 @@ describe("simulation section", () => {
   });
 
   it.each([
-    ["a device id above 4194303", "4194304", "47808", "Device ID must be a whole number from 0 to 4194303, not 4194304"],
+    [
+      "a device id above 4194303",
+      "4194304",
+      "47808",
+      "Device ID must be a whole number from 0 to 4194303, not 4194304",
+    ],
     ["a negative device id", "-1", "47808", "Device ID must be a whole number from 0 to 4194303, not -1"],
     ["a fractional device id", "1.5", "47808", "Device ID must be a whole number from 0 to 4194303, not 1.5"],
     ["a port above 65535", "100", "65536", "UDP Port must be a whole number from 0 to 65535, not 65536"],

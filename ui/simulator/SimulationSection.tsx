@@ -8,7 +8,17 @@ export interface SimulationSectionProps {
   simulation: Simulation;
 }
 
-function NumberField({ label, value, disabled, onChange }: { label: string; value: number; disabled: boolean; onChange: (n: number) => void }) {
+function NumberField({
+  label,
+  value,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  value: number;
+  disabled: boolean;
+  onChange: (n: number) => void;
+}) {
   // The input keeps what was typed; the simulation holds the number that text gives.
   const [text, setText] = useState(() => (Number.isNaN(value) ? "" : String(value)));
   return (

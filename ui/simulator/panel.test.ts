@@ -29,7 +29,11 @@ describe("panelGroups", () => {
       point("ao", { writable: true, kind: "analog" }),
     ];
     const g = panelGroups(points);
-    expect([g.sensors, g.setpoints, g.outputs].map((ps) => ps.map((p) => p.key))).toEqual([["ai", "bi"], ["av", "ao"], ["bv"]]);
+    expect([g.sensors, g.setpoints, g.outputs].map((ps) => ps.map((p) => p.key))).toEqual([
+      ["ai", "bi"],
+      ["av", "ao"],
+      ["bv"],
+    ]);
   });
 });
 
@@ -61,7 +65,8 @@ describe("sparklinePoints", () => {
 describe("appendHistory", () => {
   it("adds one value per point and tick, keeps the last 60, and skips a value that is not finite", () => {
     let h: History = {};
-    for (let i = 1; i <= HistoryLimit + 5; i++) h = appendHistory(h, snapshot([point("a", { value: i }), point("b", { value: i % 2 ? null : i })]));
+    for (let i = 1; i <= HistoryLimit + 5; i++)
+      h = appendHistory(h, snapshot([point("a", { value: i }), point("b", { value: i % 2 ? null : i })]));
     expect(h.a).toHaveLength(60);
     expect(h.a[0]).toBe(6);
     expect(h.a.at(-1)).toBe(65);
@@ -70,7 +75,10 @@ describe("appendHistory", () => {
   });
 
   it("keeps the history of a point that the snapshot no longer has", () => {
-    const h = appendHistory(appendHistory({}, snapshot([point("a", { value: 1 })])), snapshot([point("b", { value: 2 })]));
+    const h = appendHistory(
+      appendHistory({}, snapshot([point("a", { value: 1 })])),
+      snapshot([point("b", { value: 2 })]),
+    );
     expect(h).toEqual({ a: [1], b: [2] });
   });
 });
@@ -82,15 +90,43 @@ describe("Flasher", () => {
   // Each step: at time t (ms), either a write of a key or just a look; then the outlined key.
   type Step = [t: number, write: string | null, outlined: string | null];
   it.each<[string, Step[]]>([
-    ["one write: outlined for 700 ms", [[0, "a", "a"], [699, null, "a"], [700, null, null]]],
+    [
+      "one write: outlined for 700 ms",
+      [
+        [0, "a", "a"],
+        [699, null, "a"],
+        [700, null, null],
+      ],
+    ],
     [
       "a second key within 700 ms takes the outline; the first timer leaves it alone",
-      [[0, "a", "a"], [300, "b", "b"], [700, null, "b"], [999, null, "b"], [1000, null, null]],
+      [
+        [0, "a", "a"],
+        [300, "b", "b"],
+        [700, null, "b"],
+        [999, null, "b"],
+        [1000, null, null],
+      ],
     ],
-    ["the same key again: the first write's timer clears it", [[0, "a", "a"], [500, "a", "a"], [700, null, null], [1200, null, null]]],
+    [
+      "the same key again: the first write's timer clears it",
+      [
+        [0, "a", "a"],
+        [500, "a", "a"],
+        [700, null, null],
+        [1200, null, null],
+      ],
+    ],
     [
       "a, b, then a again: the timer of the first write of a clears it",
-      [[0, "a", "a"], [100, "b", "b"], [200, "a", "a"], [699, null, "a"], [700, null, null], [900, null, null]],
+      [
+        [0, "a", "a"],
+        [100, "b", "b"],
+        [200, "a", "a"],
+        [699, null, "a"],
+        [700, null, null],
+        [900, null, null],
+      ],
     ],
   ])("%s", (_what, steps) => {
     let outlined: string | null = null;

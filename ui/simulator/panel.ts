@@ -59,9 +59,7 @@ export function sparklinePoints(data: readonly number[]): string | null {
   const lo = Math.min(...data);
   const range = Math.max(...data) - lo || 1;
   const { width, height } = SparklineBox;
-  return data
-    .map((v, i) => `${(i / (data.length - 1)) * width},${height - ((v - lo) / range) * 28 - 2}`)
-    .join(" ");
+  return data.map((v, i) => `${(i / (data.length - 1)) * width},${height - ((v - lo) / range) * 28 - 2}`).join(" ");
 }
 
 /**

@@ -18,7 +18,10 @@ describe("SimulationTemplates", () => {
   });
 
   it.each([
-    ["ahu", "supply_temp return_temp outdoor_temp supply_pressure fan_speed fan_status filter_status setpoint damper_pos"],
+    [
+      "ahu",
+      "supply_temp return_temp outdoor_temp supply_pressure fan_speed fan_status filter_status setpoint damper_pos",
+    ],
     ["chiller", "chw_supply chw_return cw_supply cw_return compressor_kw compressor_status alarm cop chw_setpoint"],
     ["vav", "zone_temp airflow discharge_temp occupancy setpoint min_airflow damper"],
   ] as const)("%s has its points in order, each read as presentValue", (template, keys) => {
@@ -71,7 +74,8 @@ describe("templateToPoints", () => {
   });
 
   it("sends no property field", () => {
-    for (const k of TemplateKeys) for (const p of templateToPoints(SimulationTemplates[k])) expect(p).not.toHaveProperty("property");
+    for (const k of TemplateKeys)
+      for (const p of templateToPoints(SimulationTemplates[k])) expect(p).not.toHaveProperty("property");
   });
 
   it("marks exactly the Analog Values and the Analog Output writable", () => {
@@ -99,7 +103,19 @@ describe("templateToPoints", () => {
     const [def] = templateToPoints({
       name: "t",
       description: "",
-      points: [{ key: "k", label: "K", object_type: objectType, object_instance: 1, property: "presentValue", base: 0, variance: 0, noise: 0, period: 0 }],
+      points: [
+        {
+          key: "k",
+          label: "K",
+          object_type: objectType,
+          object_instance: 1,
+          property: "presentValue",
+          base: 0,
+          variance: 0,
+          noise: 0,
+          period: 0,
+        },
+      ],
     });
     expect(def.writable).toBe(writable);
   });

@@ -46,8 +46,32 @@ type Row = [
   isBool: boolean,
 ];
 
-function point([key, label, object_type, object_instance, base, variance, noise, period, min, max, decimals, unit, isBool]: Row): TemplatePoint {
-  const p: TemplatePoint = { key, label, object_type, object_instance, property: "presentValue", base, variance, noise, period };
+function point([
+  key,
+  label,
+  object_type,
+  object_instance,
+  base,
+  variance,
+  noise,
+  period,
+  min,
+  max,
+  decimals,
+  unit,
+  isBool,
+]: Row): TemplatePoint {
+  const p: TemplatePoint = {
+    key,
+    label,
+    object_type,
+    object_instance,
+    property: "presentValue",
+    base,
+    variance,
+    noise,
+    period,
+  };
   if (min !== null) p.min = min;
   if (max !== null) p.max = max;
   if (decimals !== null) p.decimals = decimals;

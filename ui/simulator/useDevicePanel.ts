@@ -44,8 +44,14 @@ export function useDevicePanel(): DevicePanel {
   }, [answers, events]);
 
   // The device answers a named point with "sim-written" and "sim-tick"; failures show nothing.
-  const setValue = useCallback((key: string, value: number) => void commands.simSetValue(key, value).catch(() => undefined), [commands]);
-  const setBool = useCallback((key: string, active: boolean) => void commands.simSetBool(key, active).catch(() => undefined), [commands]);
+  const setValue = useCallback(
+    (key: string, value: number) => void commands.simSetValue(key, value).catch(() => undefined),
+    [commands],
+  );
+  const setBool = useCallback(
+    (key: string, active: boolean) => void commands.simSetBool(key, active).catch(() => undefined),
+    [commands],
+  );
 
   const stop = useCallback(async () => {
     await commands.simStop().catch(() => undefined);

@@ -22,7 +22,8 @@ function wholeNumberIn(n: number, max: number): boolean {
 
 /** Why sim_start would refuse these fields, or null: the page says so itself instead of sending them. */
 export function startRefusal(deviceId: number, port: number): string | null {
-  if (!wholeNumberIn(deviceId, MaxDeviceInstance)) return `Device ID must be a whole number from 0 to ${MaxDeviceInstance}, not ${deviceId}`;
+  if (!wholeNumberIn(deviceId, MaxDeviceInstance))
+    return `Device ID must be a whole number from 0 to ${MaxDeviceInstance}, not ${deviceId}`;
   if (!wholeNumberIn(port, MaxUdpPort)) return `UDP Port must be a whole number from 0 to ${MaxUdpPort}, not ${port}`;
   return null;
 }
@@ -134,7 +135,24 @@ export function useSimulation(appendLog: AppendLog): Simulation {
     appendLog("info", "Simulation stopped");
   }, [appendLog, commands]);
 
-  const rows = useMemo(() => (running && template ? simulationRows(template, displayTexts) : null), [running, template, displayTexts]);
+  const rows = useMemo(
+    () => (running && template ? simulationRows(template, displayTexts) : null),
+    [running, template, displayTexts],
+  );
 
-  return { templateKey, template, running, deviceId, port, listeningPort, rows, selectTemplate, setDeviceId, setPort, start, openPanel, stop };
+  return {
+    templateKey,
+    template,
+    running,
+    deviceId,
+    port,
+    listeningPort,
+    rows,
+    selectTemplate,
+    setDeviceId,
+    setPort,
+    start,
+    openPanel,
+    stop,
+  };
 }

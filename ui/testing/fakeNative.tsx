@@ -10,8 +10,12 @@ import { NativeProvider, type Native } from "../bridge/native";
 
 export function fakeNative() {
   const invoke = vi.fn<(name: string, args?: Record<string, unknown>) => Promise<unknown>>(async () => null);
-  const listen = vi.fn<(event: string, handler: (payload: unknown) => void) => Promise<() => void>>(async () => () => undefined);
-  const saveFile = vi.fn<(name: string, mime: string, text: string) => Promise<{ path: string }>>(async () => ({ path: "" }));
+  const listen = vi.fn<(event: string, handler: (payload: unknown) => void) => Promise<() => void>>(
+    async () => () => undefined,
+  );
+  const saveFile = vi.fn<(name: string, mime: string, text: string) => Promise<{ path: string }>>(async () => ({
+    path: "",
+  }));
   // Loosely typed, as tests hand in only the parts of an answer they need.
   const check = vi.fn<() => Promise<unknown>>(async () => null);
   const restart = vi.fn<() => Promise<unknown>>(() => new Promise(() => undefined));
@@ -38,6 +42,7 @@ export function fakeNative() {
     callsOf: (name: string) => invoke.mock.calls.filter((c) => c[0] === name).map((c) => c[1]),
     wrapper,
     render: (ui: ReactElement) => render(ui, { wrapper }),
-    renderHook: <R, P>(hook: (props: P) => R, options: RenderHookOptions<P> = {}) => renderHook(hook, { ...options, wrapper }),
+    renderHook: <R, P>(hook: (props: P) => R, options: RenderHookOptions<P> = {}) =>
+      renderHook(hook, { ...options, wrapper }),
   };
 }

@@ -20,7 +20,13 @@ import { TrendChart, type TrendChartProps, type TrendChartSeries } from "./Trend
 
 const now = Date.now();
 const at = (secondsAgo: number[]) => secondsAgo.map((s, i) => ({ t: now - s * 1000, v: i }));
-const line = (id: string, secondsAgo: number[], color = "#3b82f6"): TrendChartSeries => ({ id, name: `Name ${id}`, color, source: "poll", points: at(secondsAgo) });
+const line = (id: string, secondsAgo: number[], color = "#3b82f6"): TrendChartSeries => ({
+  id,
+  name: `Name ${id}`,
+  color,
+  source: "poll",
+  points: at(secondsAgo),
+});
 
 const props = (over: Partial<TrendChartProps> = {}): TrendChartProps => ({
   series: [line("a:1", [4, 3, 2, 1])],
@@ -98,7 +104,10 @@ describe("TrendChart drawing", () => {
     expect(charts).toHaveLength(2);
     expect(container.querySelectorAll(".uplot")).toHaveLength(1);
     const u = last();
-    const axis = u.axes[0] as { stroke: (u: uPlot, i: number) => string; grid: { stroke: (u: uPlot, i: number) => string } };
+    const axis = u.axes[0] as {
+      stroke: (u: uPlot, i: number) => string;
+      grid: { stroke: (u: uPlot, i: number) => string };
+    };
     expect(axis.stroke(u, 0)).toBe(LightChartColours.text);
     expect(axis.grid.stroke(u, 0)).toBe(LightChartColours.grid);
     const area = screen.getByRole("img", { name: "Trend chart showing live data" });
@@ -165,7 +174,9 @@ describe("TrendChart controls", () => {
   it("window buttons show the current window and set another", () => {
     const onWindowChange = vi.fn();
     render(<TrendChart {...props({ onWindowChange })} />);
-    const pressed = ["30s", "1m", "5m"].map((c) => screen.getByRole("button", { name: c }).getAttribute("aria-pressed"));
+    const pressed = ["30s", "1m", "5m"].map((c) =>
+      screen.getByRole("button", { name: c }).getAttribute("aria-pressed"),
+    );
     expect(pressed).toEqual(["false", "true", "false"]);
     fireEvent.click(screen.getByRole("button", { name: "5m" }));
     expect(onWindowChange).toHaveBeenCalledWith(300);
@@ -176,7 +187,12 @@ describe("TrendChart controls", () => {
     render(<TrendChart {...props({ pollMs: 1000, onPollMsChange })} />);
     const input = screen.getByRole("spinbutton") as HTMLInputElement;
     expect(input.value).toBe("1000");
-    for (const [text, ms] of [["5", 100], ["50", 100], ["250", 250], ["", 1000]] as const) {
+    for (const [text, ms] of [
+      ["5", 100],
+      ["50", 100],
+      ["250", 250],
+      ["", 1000],
+    ] as const) {
       fireEvent.change(input, { target: { value: text } });
       expect(onPollMsChange).toHaveBeenLastCalledWith(ms);
       expect(input.value).toBe(text);

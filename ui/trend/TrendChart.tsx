@@ -54,8 +54,22 @@ export function TrendChart(props: TrendChartProps) {
   return (
     <div className="trend-chart">
       {notice && <CovNoticeBar onDismiss={() => setNotice(false)} />}
-      {series.length > 0 && <TrendHeader {...props} draft={draft} scrolledAway={scrolledAway} onReset={reset} onCov={() => setNotice(true)} />}
-      <div ref={area} className="trend-chart-area" role="img" aria-label="Trend chart showing live data" style={crosshair} />
+      {series.length > 0 && (
+        <TrendHeader
+          {...props}
+          draft={draft}
+          scrolledAway={scrolledAway}
+          onReset={reset}
+          onCov={() => setNotice(true)}
+        />
+      )}
+      <div
+        ref={area}
+        className="trend-chart-area"
+        role="img"
+        aria-label="Trend chart showing live data"
+        style={crosshair}
+      />
     </div>
   );
 }

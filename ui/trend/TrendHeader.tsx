@@ -5,7 +5,10 @@ import type { ChangeEvent } from "react";
 import { DefaultPollMs, PollFloorMs, seriesColor, TrendWindows } from "./series";
 import type { TrendChartProps, TrendChartSeries } from "./TrendChart";
 
-type LegendProps = Pick<TrendChartProps, "onRemove" | "onSourceChange"> & { series: TrendChartSeries[]; onCov: () => void };
+type LegendProps = Pick<TrendChartProps, "onRemove" | "onSourceChange"> & {
+  series: TrendChartSeries[];
+  onCov: () => void;
+};
 
 function TrendLegend({ series, onRemove, onSourceChange, onCov }: LegendProps) {
   return (
@@ -30,7 +33,12 @@ function TrendLegend({ series, onRemove, onSourceChange, onCov }: LegendProps) {
               </button>
             </>
           )}
-          <button type="button" className="trend-chip-remove" aria-label={`Remove ${s.name} from trend`} onClick={() => onRemove(s.id)}>
+          <button
+            type="button"
+            className="trend-chip-remove"
+            aria-label={`Remove ${s.name} from trend`}
+            onClick={() => onRemove(s.id)}
+          >
             <X size={10} aria-hidden="true" />
           </button>
         </div>
@@ -52,7 +60,15 @@ type ControlsProps = Pick<TrendChartProps, "windowSec" | "onWindowChange" | "pol
   onReset: () => void;
 };
 
-function TrendControls({ windowSec, onWindowChange, pollMs, onPollMsChange, draft, scrolledAway, onReset }: ControlsProps) {
+function TrendControls({
+  windowSec,
+  onWindowChange,
+  pollMs,
+  onPollMsChange,
+  draft,
+  scrolledAway,
+  onReset,
+}: ControlsProps) {
   return (
     <div className="trend-controls">
       {onPollMsChange && (
@@ -71,7 +87,12 @@ function TrendControls({ windowSec, onWindowChange, pollMs, onPollMsChange, draf
         </label>
       )}
       {scrolledAway && (
-        <button type="button" className="trend-reset" aria-label="Reset chart view to follow live data" onClick={onReset}>
+        <button
+          type="button"
+          className="trend-reset"
+          aria-label="Reset chart view to follow live data"
+          onClick={onReset}
+        >
           Reset
         </button>
       )}

@@ -32,7 +32,10 @@ export function TrendLogChart({ records }: { records: LogRecord[] }) {
     );
     const range = fitRange(data[0], TrendLogRightOffset);
     if (range) u.setScale("x", range);
-    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => u.setSize({ width: el.clientWidth, height: el.clientHeight }));
+    const resize =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() => u.setSize({ width: el.clientWidth, height: el.clientHeight }));
     resize?.observe(el);
     return () => {
       resize?.disconnect();

@@ -68,7 +68,11 @@ function TrendLogBody({ log, view, setView }: { log: TrendLog; view: View; setVi
   if (log.error !== null) return <div className="trend-dialog-status error">{log.error}</div>;
   return (
     <>
-      {log.records.length === 0 ? <div className="trend-dialog-status">No records found.</div> : <TrendLogRecords records={log.records} view={view} setView={setView} />}
+      {log.records.length === 0 ? (
+        <div className="trend-dialog-status">No records found.</div>
+      ) : (
+        <TrendLogRecords records={log.records} view={view} setView={setView} />
+      )}
       <TrendLogButtons log={log} />
     </>
   );

@@ -44,7 +44,10 @@ const detail = (present_value: string | null, pv85?: string): BacnetObjectDetail
   object_type: "analogInput",
   object_instance: 1,
   present_value,
-  properties: pv85 === undefined ? [] : [{ property_name: "presentValue", property_identifier: 85, value: "Null", raw_value: pv85 }],
+  properties:
+    pv85 === undefined
+      ? []
+      : [{ property_name: "presentValue", property_identifier: 85, value: "Null", raw_value: pv85 }],
 });
 
 const ai = (instance: number) => ({ type: "analogInput", instance });
@@ -223,7 +226,9 @@ describe("COV", () => {
     await answer("read_object_properties", detail("7"));
     act(() => h.result.current.setSource("analogInput:1", "cov"));
     expect(values(h, "analogInput:1")).toEqual([]); // switching clears the points
-    expect(madeOf("subscribe_cov_cmd")).toEqual([{ objectType: "analogInput", objectInstance: 1, lifetime: 3600, confirmed: false }]);
+    expect(madeOf("subscribe_cov_cmd")).toEqual([
+      { objectType: "analogInput", objectInstance: 1, lifetime: 3600, confirmed: false },
+    ]);
 
     notify("analogInput", 1, "42.5 °C");
     notify("analogInput", 1, "on");
@@ -234,7 +239,11 @@ describe("COV", () => {
     const before = madeOf("read_object_properties").length;
     await answer("read_object_properties", detail("8"));
     await tick(3000);
-    expect(madeOf("read_object_properties").slice(before).map((a) => a.objectInstance)).toEqual([2]);
+    expect(
+      madeOf("read_object_properties")
+        .slice(before)
+        .map((a) => a.objectInstance),
+    ).toEqual([2]);
 
     act(() => h.result.current.setSource("analogInput:1", "poll"));
     expect(madeOf("unsubscribe_cov_cmd")).toEqual([{ objectType: "analogInput", objectInstance: 1 }]);

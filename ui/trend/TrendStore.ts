@@ -57,7 +57,8 @@ export function useTrendStore(connected: boolean): TrendStore {
     const key = seriesKey(obj.type, obj.instance);
     setSeriesMap((map) => {
       const next = new Map(map);
-      if (!next.delete(key)) next.set(key, { key, name, color: seriesColor(map.size), source: "poll", obj, points: [] });
+      if (!next.delete(key))
+        next.set(key, { key, name, color: seriesColor(map.size), source: "poll", obj, points: [] });
       return next;
     });
   }, []);
@@ -81,7 +82,17 @@ export function useTrendStore(connected: boolean): TrendStore {
 
   const series = useMemo(() => [...seriesMap.values()], [seriesMap]);
   return useMemo(
-    () => ({ series, hasSeries: series.length > 0, pollMs, windowSec, toggle, remove, setSource, setPollMs, setWindowSec }),
+    () => ({
+      series,
+      hasSeries: series.length > 0,
+      pollMs,
+      windowSec,
+      toggle,
+      remove,
+      setSource,
+      setPollMs,
+      setWindowSec,
+    }),
     [series, pollMs, windowSec, toggle, remove, setSource],
   );
 }

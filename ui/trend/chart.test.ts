@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { chartColours, DarkChartColours, fitRange, joinLines, LightChartColours, logicalRange, marginRange, timeTicks } from "./chart";
+import {
+  chartColours,
+  DarkChartColours,
+  fitRange,
+  joinLines,
+  LightChartColours,
+  logicalRange,
+  marginRange,
+  timeTicks,
+} from "./chart";
 
 describe("chartColours", () => {
   it.each<[string | null, typeof DarkChartColours]>([
@@ -39,12 +48,14 @@ describe("time scale", () => {
   it("shows ticks as the time with seconds, and a new day's date over a longer span", () => {
     const at = (s: string) => new Date(s).getTime() / 1000;
     expect(timeTicks([at("2024-03-05T14:07:09"), at("2024-03-05T14:07:19")])).toEqual(["14:07:09", "14:07:19"]);
-    expect(timeTicks([at("2024-03-05T12:00:00"), at("2024-03-05T18:00:00"), at("2024-03-06T00:00:00"), at("2024-03-06T18:00:00")])).toEqual([
-      "2024-03-05",
-      "18:00:00",
-      "2024-03-06",
-      "18:00:00",
-    ]);
+    expect(
+      timeTicks([
+        at("2024-03-05T12:00:00"),
+        at("2024-03-05T18:00:00"),
+        at("2024-03-06T00:00:00"),
+        at("2024-03-06T18:00:00"),
+      ]),
+    ).toEqual(["2024-03-05", "18:00:00", "2024-03-06", "18:00:00"]);
   });
 });
 
@@ -64,8 +75,14 @@ describe("joinLines", () => {
   it("shares one ascending time column; a line's own gaps are null and its first of equal times counts", () => {
     expect(
       joinLines([
-        [[1, 3, 3, 5], [10, 30, 31, 50]],
-        [[2, 3], [20, 33]],
+        [
+          [1, 3, 3, 5],
+          [10, 30, 31, 50],
+        ],
+        [
+          [2, 3],
+          [20, 33],
+        ],
         [[], []],
       ]),
     ).toEqual([
@@ -77,7 +94,14 @@ describe("joinLines", () => {
   });
 
   it("places points that arrive out of order by their time", () => {
-    expect(joinLines([[[5, 1, 3], [50, 10, 30]]])).toEqual([
+    expect(
+      joinLines([
+        [
+          [5, 1, 3],
+          [50, 10, 30],
+        ],
+      ]),
+    ).toEqual([
       [1, 3, 5],
       [10, 30, 50],
     ]);

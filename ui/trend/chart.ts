@@ -8,8 +8,16 @@ export interface ChartColours {
   crosshair: string;
 }
 
-export const DarkChartColours: ChartColours = { text: "#6b7280", grid: "rgba(255,255,255,0.05)", crosshair: "rgba(255,255,255,0.08)" };
-export const LightChartColours: ChartColours = { text: "#9ca3af", grid: "rgba(0,0,0,0.06)", crosshair: "rgba(0,0,0,0.08)" };
+export const DarkChartColours: ChartColours = {
+  text: "#6b7280",
+  grid: "rgba(255,255,255,0.05)",
+  crosshair: "rgba(255,255,255,0.08)",
+};
+export const LightChartColours: ChartColours = {
+  text: "#9ca3af",
+  grid: "rgba(0,0,0,0.06)",
+  crosshair: "rgba(0,0,0,0.08)",
+};
 
 /** The colours of the theme the root element forces: light only when it says so. */
 export function chartColours(doc: Document = document): ChartColours {
@@ -25,7 +33,30 @@ const timeText = uPlot.fmtDate("{HH}:{mm}:{ss}");
 const dateText = uPlot.fmtDate("{YYYY}-{MM}-{DD}");
 const DaySecs = 86400;
 /** Tick steps of the time axis in seconds: never below a second, as its texts show seconds. */
-const TimeIncrs = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, DaySecs, 2 * DaySecs, 7 * DaySecs, 30 * DaySecs, 365 * DaySecs];
+const TimeIncrs = [
+  1,
+  2,
+  5,
+  10,
+  15,
+  30,
+  60,
+  120,
+  300,
+  600,
+  900,
+  1800,
+  3600,
+  7200,
+  10800,
+  21600,
+  43200,
+  DaySecs,
+  2 * DaySecs,
+  7 * DaySecs,
+  30 * DaySecs,
+  365 * DaySecs,
+];
 
 /** Tick texts of the time axis: the time with seconds; over more than a day, a tick that starts
  *  a new day shows its date. */
@@ -86,7 +117,11 @@ function logicalIndex(times: ArrayLike<number>, t: number): number {
 }
 
 /** The visible time range in points; none without points or without a range. */
-export function logicalRange(times: ArrayLike<number>, min: number | null | undefined, max: number | null | undefined): LogicalRange | null {
+export function logicalRange(
+  times: ArrayLike<number>,
+  min: number | null | undefined,
+  max: number | null | undefined,
+): LogicalRange | null {
   if (times.length === 0 || min == null || max == null) return null;
   return { from: logicalIndex(times, min), to: logicalIndex(times, max) };
 }

@@ -17,7 +17,11 @@ const records = (first: number, last: number, value = (i: number) => `${i}.00`):
     const i = first + k;
     const d = new Date(2024, 2, 5, 0, i, 0);
     const p = (n: number) => String(n).padStart(2, "0");
-    return { timestamp: `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:00`, value: value(i), status_flags: i % 2 ? "inAlarm" : null };
+    return {
+      timestamp: `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:00`,
+      value: value(i),
+      status_flags: i % 2 ? "inAlarm" : null,
+    };
   });
 const page = (list: LogRecord[]) => ({ object_instance: 5, records: list, total_count: list.length });
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
@@ -36,7 +40,9 @@ describe("TrendLogDialog", () => {
     await answer("read_trend_log_count", 130);
     expect(madeOf("read_trend_log")).toEqual([{ objectInstance: 5, startIndex: 130, count: -60 }]);
     await answer("read_trend_log", page(records(71, 130)));
-    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5 (130 records)");
+    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe(
+      "Trend Log #5 (130 records)",
+    );
     expect(screen.getByRole("img", { name: "Trend log chart" })).toBeTruthy();
 
     fireEvent.click(button("Load More"));
@@ -54,7 +60,11 @@ describe("TrendLogDialog", () => {
     // The older pages go in front: the table is oldest first.
     expect(rows[0].querySelectorAll("td")[1].textContent).toBe("1.00");
     expect(rows[129].querySelectorAll("td")[1].textContent).toBe("130.00");
-    expect([...rows[0].querySelectorAll("td")].map((td) => td.textContent)).toEqual([records(1, 1)[0].timestamp, "1.00", "inAlarm"]);
+    expect([...rows[0].querySelectorAll("td")].map((td) => td.textContent)).toEqual([
+      records(1, 1)[0].timestamp,
+      "1.00",
+      "inAlarm",
+    ]);
     expect(rows[1].querySelectorAll("td")[2].textContent).toBe("—");
   });
 
@@ -95,7 +105,9 @@ describe("TrendLogDialog", () => {
     render(<TrendLogDialog objectInstance={5} onClose={vi.fn()} />);
     await fail("read_trend_log_count", "Timeout: BACnet trend log request timeout for 127.0.0.1:47808");
     await answer("read_trend_log", page(records(1, 3)));
-    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe("Trend Log #5 (3 records)");
+    expect(screen.getByRole("dialog").querySelector(".trend-dialog-title")!.textContent).toBe(
+      "Trend Log #5 (3 records)",
+    );
     expect(button("All Loaded").disabled).toBe(true);
   });
 
@@ -117,7 +129,9 @@ describe("TrendLogDialog", () => {
     const [name, mime, text] = saveFile.mock.calls[0];
     expect([name, mime]).toEqual(["trend-log-5.csv", "text/csv;charset=utf-8;"]);
     const [r1, r2] = records(1, 2);
-    expect(text).toBe(`Timestamp,Value,Status Flags\n"${r1.timestamp}","a ""b"", c","inAlarm"\n"${r2.timestamp}","2.00",`);
+    expect(text).toBe(
+      `Timestamp,Value,Status Flags\n"${r1.timestamp}","a ""b"", c","inAlarm"\n"${r2.timestamp}","2.00",`,
+    );
   });
 
   it("closes by its × and by the overlay, not by a click inside the card; late answers are dropped", async () => {

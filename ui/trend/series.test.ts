@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { BacnetObjectDetail } from "../bridge/types";
-import { addPoint, drawnPoints, leadingNumber, PointLimit, pollInputMs, pollPeriodMs, presentValueText, seriesColor, SeriesPalette, type TrendPoint } from "./series";
+import {
+  addPoint,
+  drawnPoints,
+  leadingNumber,
+  PointLimit,
+  pollInputMs,
+  pollPeriodMs,
+  presentValueText,
+  seriesColor,
+  SeriesPalette,
+  type TrendPoint,
+} from "./series";
 
 const pts = (...ts: number[]): TrendPoint[] => ts.map((t) => ({ t, v: t }));
 
@@ -51,11 +62,25 @@ describe("leadingNumber", () => {
 });
 
 describe("presentValueText", () => {
-  const entry = (property_identifier: number, raw_value: string) => ({ property_name: "p", property_identifier, value: "Null" as const, raw_value });
-  const detail = (extra: Partial<BacnetObjectDetail>): BacnetObjectDetail => ({ object_type: "analogInput", object_instance: 1, properties: [], ...extra });
+  const entry = (property_identifier: number, raw_value: string) => ({
+    property_name: "p",
+    property_identifier,
+    value: "Null" as const,
+    raw_value,
+  });
+  const detail = (extra: Partial<BacnetObjectDetail>): BacnetObjectDetail => ({
+    object_type: "analogInput",
+    object_instance: 1,
+    properties: [],
+    ...extra,
+  });
   it.each<[string, BacnetObjectDetail | null, string | null]>([
     ["present_value first", detail({ present_value: "21.5", properties: [entry(85, "9")] }), "21.5"],
-    ["else the Present_Value entry", detail({ properties: [entry(77, "name"), entry(85, "19.25"), entry(85, "3")] }), "19.25"],
+    [
+      "else the Present_Value entry",
+      detail({ properties: [entry(77, "name"), entry(85, "19.25"), entry(85, "3")] }),
+      "19.25",
+    ],
     ["a null present_value counts as absent", detail({ present_value: null, properties: [entry(85, "4")] }), "4"],
     ["neither", detail({ properties: [entry(77, "name")] }), null],
     ["no answer", null, null],

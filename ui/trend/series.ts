@@ -1,7 +1,16 @@
 // The live trend's series rules: colours, the point limits, where a value comes from.
 import type { BacnetObjectDetail } from "../bridge/types";
 
-export const SeriesPalette = ["#3b82f6", "#ef4444", "#22c55e", "#f59e0b", "#a855f7", "#ec4899", "#14b8a6", "#f97316"] as const;
+export const SeriesPalette = [
+  "#3b82f6",
+  "#ef4444",
+  "#22c55e",
+  "#f59e0b",
+  "#a855f7",
+  "#ec4899",
+  "#14b8a6",
+  "#f97316",
+] as const;
 
 export const PointLimit = 500;
 /** A point this much older than the window is dropped when its series gets the next one. */

@@ -26,7 +26,10 @@ interface Arrival {
 }
 
 /** Each value keeps the time it arrived; the batch only delays when the series see it. */
-export function useValueBatch(setSeriesMap: Dispatch<SetStateAction<SeriesMap>>, windowRef: RefObject<number>): AddValue {
+export function useValueBatch(
+  setSeriesMap: Dispatch<SetStateAction<SeriesMap>>,
+  windowRef: RefObject<number>,
+): AddValue {
   const arrived = useRef<Arrival[]>([]);
   const batchTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // A value joins its series only while the series still takes values from where it came.
@@ -110,7 +113,8 @@ export function useCovFeed(connected: boolean, addValue: AddValue) {
       events.covNotification((n: CovNotification) => {
         if (!stillConnected()) return;
         const text = n.values[0]?.raw_value;
-        if (text !== undefined) addValue(seriesKey(n.monitored_object_type, n.monitored_object_instance), leadingNumber(text), "cov");
+        if (text !== undefined)
+          addValue(seriesKey(n.monitored_object_type, n.monitored_object_instance), leadingNumber(text), "cov");
       }),
     );
     return () => {

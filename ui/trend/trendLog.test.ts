@@ -1,6 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { LogRecord } from "../bridge/types";
-import { hasNumericValue, nextTrendLogPage, TrendLogPageSize, trendLogCsv, trendLogFileName, trendLogHasMore, trendLogPoints } from "./trendLog";
+import {
+  hasNumericValue,
+  nextTrendLogPage,
+  TrendLogPageSize,
+  trendLogCsv,
+  trendLogFileName,
+  trendLogHasMore,
+  trendLogPoints,
+} from "./trendLog";
 
 /** Every page the dialog reads for a total, with the records each brings, as a device answers. */
 function readAll(total: number) {
@@ -21,7 +29,13 @@ describe("trend-log paging", () => {
     [0, []],
     [59, [[59, 59]]],
     [60, [[60, 60]]],
-    [61, [[61, 60], [1, 1]]],
+    [
+      61,
+      [
+        [61, 60],
+        [1, 1],
+      ],
+    ],
     [1000, [...Array.from({ length: 16 }, (_, i): [number, number] => [1000 - 60 * i, 60]), [40, 40]]],
   ])("a total of %i is read as %j (reference index, records)", (total, expected) => {
     const { pages, shown } = readAll(total);
@@ -38,7 +52,11 @@ describe("trend-log paging", () => {
   ])("total %i with %i shown: more %s", (total, shown, more) => expect(trendLogHasMore(total, shown)).toBe(more));
 });
 
-const rec = (timestamp: string, value: string, status_flags: string | null = null): LogRecord => ({ timestamp, value, status_flags });
+const rec = (timestamp: string, value: string, status_flags: string | null = null): LogRecord => ({
+  timestamp,
+  value,
+  status_flags,
+});
 
 describe("trend-log CSV", () => {
   it("quotes every field, doubles inner quotes and leaves missing flags empty", () => {
@@ -58,8 +76,10 @@ describe("trend-log CSV", () => {
   });
 
   it("every line reads back as three fields", () => {
-    const values = ['a,b', 'q"uote', '"', ",,", "plain"];
-    const lines = trendLogCsv(values.map((v) => rec("2024-01-01T00:00:00", v, v))).split("\n").slice(1);
+    const values = ["a,b", 'q"uote', '"', ",,", "plain"];
+    const lines = trendLogCsv(values.map((v) => rec("2024-01-01T00:00:00", v, v)))
+      .split("\n")
+      .slice(1);
     // An RFC 4180 field: quoted with doubled quotes inside, or empty.
     const field = /("(?:[^"]|"")*"|)/.source;
     const row = new RegExp(`^${field},${field},${field}$`);

@@ -2,7 +2,16 @@
 // newest series, and following the live end until the user moves the view away from it.
 import { useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
 import uPlot from "./uplot";
-import { chartColours, chartOptions, crosshairStyle, fitRange, joinLines, lineSeries, logicalRange, type LineStyle } from "./chart";
+import {
+  chartColours,
+  chartOptions,
+  crosshairStyle,
+  fitRange,
+  joinLines,
+  lineSeries,
+  logicalRange,
+  type LineStyle,
+} from "./chart";
 import { drawnPoints, seriesColor, type TrendPoint } from "./series";
 
 export const LiveRightOffset = 12;
@@ -42,7 +51,12 @@ function fitLive(u: uPlot, fitting: MutableRefObject<boolean>) {
   }
 }
 
-function drawInputs(u: uPlot, lines: MutableRefObject<LineStyle[]>, fitting: MutableRefObject<boolean>, inputs: Inputs) {
+function drawInputs(
+  u: uPlot,
+  lines: MutableRefObject<LineStyle[]>,
+  fitting: MutableRefObject<boolean>,
+  inputs: Inputs,
+) {
   const { series: list, windowSec: win, scrolledAway: away } = inputs;
   const cutoff = Date.now() - win * 1000;
   const styles = lineStyles(list);
@@ -93,7 +107,8 @@ export function useTrendChart(series: readonly DrawnSeries[], windowSec: number,
     const u = new uPlot(chartOptions({ colours, ...containerSize(el), lines: [], onTimeRange }), [[]], el);
     chart.current = u;
     lines.current = [];
-    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => u.setSize(containerSize(el)));
+    const resize =
+      typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => u.setSize(containerSize(el)));
     resize?.observe(el);
     draw();
     return () => {

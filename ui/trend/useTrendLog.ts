@@ -5,7 +5,14 @@ import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
 import { useNative } from "../bridge/native";
 import type { LogRecord } from "../bridge/types";
-import { nextTrendLogPage, TrendLogCsvMime, TrendLogPageSize, trendLogCsv, trendLogFileName, trendLogHasMore } from "./trendLog";
+import {
+  nextTrendLogPage,
+  TrendLogCsvMime,
+  TrendLogPageSize,
+  trendLogCsv,
+  trendLogFileName,
+  trendLogHasMore,
+} from "./trendLog";
 
 export type TrendLog = ReturnType<typeof useTrendLog>;
 

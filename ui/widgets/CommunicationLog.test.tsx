@@ -18,7 +18,11 @@ afterEach(() => {
 });
 
 const make = (n: number, direction: LogEntry["direction"] = "info"): LogEntry[] =>
-  Array.from({ length: n }, (_, i) => ({ timestamp: new Date(2026, 0, 1, 10, 0, 0).getTime(), direction, message: `line ${i}` }));
+  Array.from({ length: n }, (_, i) => ({
+    timestamp: new Date(2026, 0, 1, 10, 0, 0).getTime(),
+    direction,
+    message: `line ${i}`,
+  }));
 
 const openMenu = () => fireEvent.click(screen.getByText("Export"));
 

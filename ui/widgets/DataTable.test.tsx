@@ -14,7 +14,11 @@ const data = [
   { name: "a", n: 1 },
 ];
 
-const column = (i: number) => screen.getAllByRole("row").slice(1).map((r) => r.children[i].textContent);
+const column = (i: number) =>
+  screen
+    .getAllByRole("row")
+    .slice(1)
+    .map((r) => r.children[i].textContent);
 
 describe("DataTable", () => {
   it("sorts numerically and flips on the second click", () => {

@@ -79,7 +79,12 @@ export function WriteValueDialog({ address, onSubmit, onCancel }: WriteValueDial
           <button type="button" className="btn-secondary" onClick={onCancel}>
             Cancel
           </button>
-          <button type="submit" className="btn-primary" disabled={empty && !isBool} style={{ opacity: empty ? 0.4 : 1 }}>
+          <button
+            type="submit"
+            className="btn-primary"
+            disabled={empty && !isBool}
+            style={{ opacity: empty ? 0.4 : 1 }}
+          >
             Write
           </button>
         </div>

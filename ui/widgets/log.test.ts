@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { appendLogEntry, filterLog, logLineText, LogDisplayLimit, logWindow, type LogEntry, type LogFilter } from "./log";
+import {
+  appendLogEntry,
+  filterLog,
+  logLineText,
+  LogDisplayLimit,
+  logWindow,
+  type LogEntry,
+  type LogFilter,
+} from "./log";
 
 const entries = (n: number, direction: LogEntry["direction"] = "info"): LogEntry[] =>
   Array.from({ length: n }, (_, i) => ({ timestamp: i, direction, message: `m${i}` }));

@@ -18,7 +18,11 @@ describe("sortRows", () => {
   });
 
   it("keeps the given order for equal texts", () => {
-    const r = [{ k: "x", n: 1 }, { k: "x", n: 2 }, { k: "a", n: 3 }];
+    const r = [
+      { k: "x", n: 1 },
+      { k: "x", n: 2 },
+      { k: "a", n: 3 },
+    ];
     expect(sortRows(r, { key: "k", direction: "asc" }).map((x) => x.n)).toEqual([3, 1, 2]);
   });
 });

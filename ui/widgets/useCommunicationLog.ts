@@ -87,5 +87,20 @@ export function useCommunicationLog(entries: readonly LogEntry[], onExport?: (fi
     );
   };
 
-  return { filter, setFilter, menuOpen, setMenuOpen, menuRef, linesRef, status, copied, passing, shown, hidden, copyLine, copyAll, exportCsv };
+  return {
+    filter,
+    setFilter,
+    menuOpen,
+    setMenuOpen,
+    menuRef,
+    linesRef,
+    status,
+    copied,
+    passing,
+    shown,
+    hidden,
+    copyLine,
+    copyAll,
+    exportCsv,
+  };
 }

@@ -22,9 +22,8 @@ void remove_object(std::vector<CovSubscriptionInfo>& list, const std::string& ob
 
 }  // namespace
 
-asio::awaitable<Reply> subscribe_cov_cmd(CommandContext ctx, std::string object_type,
-                                         std::uint32_t object_instance, std::uint32_t lifetime,
-                                         bool confirmed) {
+asio::awaitable<Reply> subscribe_cov_cmd(CommandContext ctx, std::string object_type, std::uint32_t object_instance,
+                                         std::uint32_t lifetime, bool confirmed) {
   const auto id = NEXT_SUBSCRIBER_ID.fetch_add(1);
   auto list = co_await ctx.state->cov_subscriptions->lock();
   remove_object(*list, object_type, object_instance);
@@ -32,8 +31,7 @@ asio::awaitable<Reply> subscribe_cov_cmd(CommandContext ctx, std::string object_
   co_return reply::null();
 }
 
-asio::awaitable<Reply> unsubscribe_cov_cmd(CommandContext ctx, std::string object_type,
-                                           std::uint32_t object_instance) {
+asio::awaitable<Reply> unsubscribe_cov_cmd(CommandContext ctx, std::string object_type, std::uint32_t object_instance) {
   auto list = co_await ctx.state->cov_subscriptions->lock();
   remove_object(*list, object_type, object_instance);
   co_return reply::null();

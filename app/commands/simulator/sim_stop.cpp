@@ -12,7 +12,8 @@ asio::awaitable<Reply> sim_stop(CommandContext ctx) {
     auto held = co_await ctx.state->sim_device->lock();
     if (auto old = std::exchange(*held, std::nullopt)) old->stop();
   }
-  if (ctx.host && ctx.host->has_window(simulator::kDevicePanelLabel)) ctx.host->close_window(simulator::kDevicePanelLabel);
+  if (ctx.host && ctx.host->has_window(simulator::kDevicePanelLabel))
+    ctx.host->close_window(simulator::kDevicePanelLabel);
   co_return reply::null();
 }
 

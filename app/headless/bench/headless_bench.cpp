@@ -32,10 +32,14 @@ constexpr std::uint32_t kDeviceId = 100;
 // APDU limits where asked, 21.5 for everything else.
 bacnet::Value property_value(const bacnet::ObjectId& object, std::uint32_t property) {
   switch (property) {
-    case 75: return object;                         // Object_Identifier
-    case 62: return std::uint64_t{1476};            // Max_APDU_Length_Accepted
-    case 107: return bacnet::Enumerated{3};         // Segmentation_Supported: none
-    default: return 21.5f;
+    case 75:
+      return object;  // Object_Identifier
+    case 62:
+      return std::uint64_t{1476};  // Max_APDU_Length_Accepted
+    case 107:
+      return bacnet::Enumerated{3};  // Segmentation_Supported: none
+    default:
+      return 21.5f;
   }
 }
 
@@ -56,7 +60,8 @@ void answer(pt::FakeDevice& d, const pt::Incoming& in) {
     for (const auto& spec : *specs) {
       auto& r = results.emplace_back(bacnet::ReadAccessResult{spec.object, {}});
       for (const auto& p : spec.properties)
-        r.results.push_back({p.property, p.array_index, std::vector<bacnet::Value>{property_value(spec.object, p.property)}});
+        r.results.push_back(
+            {p.property, p.array_index, std::vector<bacnet::Value>{property_value(spec.object, p.property)}});
     }
     auto ack = bacnet::encode_read_property_multiple_ack(results);
     if (ack) d.send(in.from, pt::complex_ack(apdu.invoke_id, 14, *ack));
@@ -162,7 +167,8 @@ void round_trips(benchmark::State& state, std::uint16_t port, std::string_view m
       r = once();
     }
     if (!r) return state.SkipWithError("no answer");
-    if (r->status != status) return state.SkipWithError(("status " + std::to_string(r->status) + ": " + r->body).c_str());
+    if (r->status != status)
+      return state.SkipWithError(("status " + std::to_string(r->status) + ": " + r->body).c_str());
     benchmark::DoNotOptimize(r->body);
   }
 }

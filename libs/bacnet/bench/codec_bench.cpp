@@ -15,7 +15,7 @@ namespace {
 
 using namespace bacnet;
 
-constexpr std::uint32_t kDeviceProperties[] = {77, 121, 120, 70, 44, 12, 28, 58, 98, 139,
+constexpr std::uint32_t kDeviceProperties[] = {77, 121, 120, 70, 44,  12, 28, 58, 98, 139,
                                                97, 96,  112, 62, 107, 11, 73, 57, 56, 155};
 
 void EncodeRpmRequest20(benchmark::State& state) {
@@ -33,10 +33,18 @@ void DecodeRpmAck20(benchmark::State& state) {
   for (std::size_t i = 0; i < 20; ++i) {
     std::vector<Value> v;
     switch (i % 4) {
-      case 0: v = {std::string("Device name text")}; break;
-      case 1: v = {std::uint64_t{1476}}; break;
-      case 2: v = {Enumerated{3}}; break;
-      default: v = {21.5f}; break;
+      case 0:
+        v = {std::string("Device name text")};
+        break;
+      case 1:
+        v = {std::uint64_t{1476}};
+        break;
+      case 2:
+        v = {Enumerated{3}};
+        break;
+      default:
+        v = {21.5f};
+        break;
     }
     res.results.push_back({kDeviceProperties[i], {}, std::move(v)});
   }

@@ -22,8 +22,12 @@ inline Bytes read_range_ack_60() {
 
 // Service data of a COV notification: Present_Value REAL and Status_Flags of Analog Value 1.
 inline Bytes cov_notification() {
-  const CovNotification n{1, {8, 100}, {0, 1}, 3600,
-                          {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
+  const CovNotification n{
+      1,
+      {8, 100},
+      {0, 1},
+      3600,
+      {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
   return *encode_cov_notification(n);
 }
 

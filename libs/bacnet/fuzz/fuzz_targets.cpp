@@ -21,7 +21,6 @@
 #include "bacnet/services/write_property.hpp"
 #include "bacnet/tags.hpp"
 
-
 namespace {
 
 using namespace bacnet;
@@ -105,8 +104,7 @@ void run(std::string_view target, ByteSpan d) {
     });
     return;
   }
-  if (target == "read_property_ack")
-    return round_trip(d, decode_read_property_ack, encode_read_property_ack);
+  if (target == "read_property_ack") return round_trip(d, decode_read_property_ack, encode_read_property_ack);
   if (target == "rpm_ack")
     return round_trip(d, decode_read_property_multiple_ack,
                       [](const std::vector<ReadAccessResult>& r) { return encode_read_property_multiple_ack(r); });
@@ -139,8 +137,9 @@ void run(std::string_view target, ByteSpan d) {
   if (target == "read_property_request")
     return round_trip(d, decode_read_property_request, encode_read_property_request);
   if (target == "rpm_request")
-    return round_trip(d, decode_read_property_multiple_request,
-                      [](const std::vector<ReadAccessSpecification>& s) { return encode_read_property_multiple_request(s); });
+    return round_trip(d, decode_read_property_multiple_request, [](const std::vector<ReadAccessSpecification>& s) {
+      return encode_read_property_multiple_request(s);
+    });
   if (target == "write_property_request") return (void)decode_write_property_request(d);
   if (target == "subscribe_cov_request")
     return round_trip(d, decode_subscribe_cov_request, encode_subscribe_cov_request);

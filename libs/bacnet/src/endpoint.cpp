@@ -14,7 +14,8 @@ tv::TextResult<std::uint16_t> parse_port(std::string_view s) {
   std::uint16_t port = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), port);
   // from_chars would also take a sign or stop early; only plain digits are a port.
-  if (s.empty() || s.size() > 5 || s.front() < '0' || s.front() > '9' || ec != std::errc() || end != s.data() + s.size())
+  if (s.empty() || s.size() > 5 || s.front() < '0' || s.front() > '9' || ec != std::errc() ||
+      end != s.data() + s.size())
     return tv::unexpected(std::string(kBadSyntax));
   return port;
 }

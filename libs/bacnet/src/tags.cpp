@@ -161,7 +161,9 @@ void encode_octet_string(Bytes& out, ByteSpan v) {
 void encode_character_string(Bytes& out, std::string_view utf8) {
   encode_string_content(out, app_tag::character_string, false, utf8);
 }
-void encode_bit_string(Bytes& out, const BitString& v) { encode_bit_string_content(out, app_tag::bit_string, false, v); }
+void encode_bit_string(Bytes& out, const BitString& v) {
+  encode_bit_string_content(out, app_tag::bit_string, false, v);
+}
 void encode_bit_string(Bytes& out, ByteSpan octets, std::size_t bit_count) {
   const std::size_t n = (bit_count + 7) / 8;
   const auto unused = static_cast<std::uint8_t>(n * 8 - bit_count);
@@ -182,18 +184,54 @@ Result<void> encode_object_id(Bytes& out, ObjectId v) { return put_object_id(out
 Result<void> encode_value(Bytes& out, const Value& v) {
   struct Visitor {
     Bytes& out;
-    Result<void> operator()(const Null&) { encode_null(out); return {}; }
-    Result<void> operator()(bool b) { encode_boolean(out, b); return {}; }
-    Result<void> operator()(std::uint64_t u) { encode_unsigned(out, u); return {}; }
-    Result<void> operator()(std::int64_t i) { encode_signed(out, i); return {}; }
-    Result<void> operator()(float f) { encode_real(out, f); return {}; }
-    Result<void> operator()(double d) { encode_double(out, d); return {}; }
-    Result<void> operator()(const OctetString& o) { encode_octet_string(out, o.bytes); return {}; }
-    Result<void> operator()(const std::string& s) { encode_character_string(out, s); return {}; }
-    Result<void> operator()(const BitString& b) { encode_bit_string(out, b); return {}; }
-    Result<void> operator()(const Enumerated& e) { encode_enumerated(out, e.value); return {}; }
-    Result<void> operator()(const Date& d) { encode_date(out, d); return {}; }
-    Result<void> operator()(const Time& t) { encode_time(out, t); return {}; }
+    Result<void> operator()(const Null&) {
+      encode_null(out);
+      return {};
+    }
+    Result<void> operator()(bool b) {
+      encode_boolean(out, b);
+      return {};
+    }
+    Result<void> operator()(std::uint64_t u) {
+      encode_unsigned(out, u);
+      return {};
+    }
+    Result<void> operator()(std::int64_t i) {
+      encode_signed(out, i);
+      return {};
+    }
+    Result<void> operator()(float f) {
+      encode_real(out, f);
+      return {};
+    }
+    Result<void> operator()(double d) {
+      encode_double(out, d);
+      return {};
+    }
+    Result<void> operator()(const OctetString& o) {
+      encode_octet_string(out, o.bytes);
+      return {};
+    }
+    Result<void> operator()(const std::string& s) {
+      encode_character_string(out, s);
+      return {};
+    }
+    Result<void> operator()(const BitString& b) {
+      encode_bit_string(out, b);
+      return {};
+    }
+    Result<void> operator()(const Enumerated& e) {
+      encode_enumerated(out, e.value);
+      return {};
+    }
+    Result<void> operator()(const Date& d) {
+      encode_date(out, d);
+      return {};
+    }
+    Result<void> operator()(const Time& t) {
+      encode_time(out, t);
+      return {};
+    }
     Result<void> operator()(const ObjectId& o) { return encode_object_id(out, o); }
     Result<void> operator()(const Unknown& u) {
       // Written back only when it is one complete element, so nothing malformed is produced.
@@ -349,7 +387,6 @@ Result<std::string> TagReader::context_character_string(std::uint8_t n) {
 Result<Date> TagReader::context_date(std::uint8_t n) { return take<Date>(true, n, decode_date); }
 Result<Time> TagReader::context_time(std::uint8_t n) { return take<Time>(true, n, decode_time); }
 
-
 Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
   if (!peek_context(n)) return std::optional<bool>{};
   auto v = context_boolean(n);
@@ -357,9 +394,7 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
   return std::optional<bool>{*v};
 }
 
-Result<BitString> TagReader::app_bit_string() {
-  return take<BitString>(false, app_tag::bit_string, decode_bit_string);
-}
+Result<BitString> TagReader::app_bit_string() { return take<BitString>(false, app_tag::bit_string, decode_bit_string); }
 
 namespace {
 
@@ -382,26 +417,34 @@ Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader
     case app_tag::boolean:
       slot.emplace<bool>(h.lvt != 0);
       return {};
-    case app_tag::unsigned_int: return put_decoded(decode_unsigned(c), slot);
-    case app_tag::signed_int: return put_decoded(decode_signed(c), slot);
-    case app_tag::real: return put_decoded(decode_real(c), slot);
-    case app_tag::double_real: return put_decoded(decode_double(c), slot);
+    case app_tag::unsigned_int:
+      return put_decoded(decode_unsigned(c), slot);
+    case app_tag::signed_int:
+      return put_decoded(decode_signed(c), slot);
+    case app_tag::real:
+      return put_decoded(decode_real(c), slot);
+    case app_tag::double_real:
+      return put_decoded(decode_double(c), slot);
     case app_tag::octet_string:
       slot.emplace<OctetString>(OctetString{Bytes(c.begin(), c.end())});
       return {};
     case app_tag::character_string:
       slot.emplace<std::string>(decode_character_string(c));
       return {};
-    case app_tag::bit_string: return put_decoded(decode_bit_string(c), slot);
+    case app_tag::bit_string:
+      return put_decoded(decode_bit_string(c), slot);
     case app_tag::enumerated: {
       auto v = detail::decode_unsigned32(c);
       if (!v) return tv::unexpected(std::move(v.error()));
       slot.emplace<Enumerated>(Enumerated{*v});
       return {};
     }
-    case app_tag::date: return put_decoded(decode_date(c), slot);
-    case app_tag::time: return put_decoded(decode_time(c), slot);
-    case app_tag::object_id: return put_decoded(decode_object_id(c), slot);
+    case app_tag::date:
+      return put_decoded(decode_date(c), slot);
+    case app_tag::time:
+      return put_decoded(decode_time(c), slot);
+    case app_tag::object_id:
+      return put_decoded(decode_object_id(c), slot);
     default:
       slot.emplace<Unknown>(Unknown{number, false, Bytes(element.begin(), element.end())});
       return {};

@@ -28,7 +28,9 @@ Bytes must(Result<Bytes> r) {
   return r ? *r : Bytes{};
 }
 
-Bytes unicast(const Bytes& npdu_and_apdu) { return must(encode_bvlc(BvlcFunction::OriginalUnicastNpdu, npdu_and_apdu)); }
+Bytes unicast(const Bytes& npdu_and_apdu) {
+  return must(encode_bvlc(BvlcFunction::OriginalUnicastNpdu, npdu_and_apdu));
+}
 
 Bytes confirmed(std::uint8_t id, std::uint8_t service, const Bytes& request) {
   Bytes p;
@@ -52,7 +54,9 @@ const ObjectId kDev100{object_type::device, 100};
 std::map<std::string, std::function<Bytes()>> encoders() {
   return {
       {"read_property_probe",
-       [] { return confirmed(7, confirmed_service::read_property, must(encode_read_property_request({kDev100, 75, {}}))); }},
+       [] {
+         return confirmed(7, confirmed_service::read_property, must(encode_read_property_request({kDev100, 75, {}})));
+       }},
       {"who_is_global",
        [] {
          Bytes p;
@@ -63,13 +67,15 @@ std::map<std::string, std::function<Bytes()>> encoders() {
       {"i_am_device_100",
        [] {
          return from_server([](Bytes& p) {
-           encode_unconfirmed_request(p, unconfirmed_service::i_am, must(encode_i_am({kDev100, 480, Segmentation::None, 0})));
+           encode_unconfirmed_request(p, unconfirmed_service::i_am,
+                                      must(encode_i_am({kDev100, 480, Segmentation::None, 0})));
          });
        }},
       {"read_property_multiple_tag",
        [] {
          const ReadAccessSpecification s{kAv1, {{85, {}}}};
-         return confirmed(0, confirmed_service::read_property_multiple, must(encode_read_property_multiple_request({&s, 1})));
+         return confirmed(0, confirmed_service::read_property_multiple,
+                          must(encode_read_property_multiple_request({&s, 1})));
        }},
       {"write_property_real",
        [] {
@@ -78,10 +84,13 @@ std::map<std::string, std::function<Bytes()>> encoders() {
        }},
       {"subscribe_cov_unconfirmed",
        [] {
-         return confirmed(10, confirmed_service::subscribe_cov, must(encode_subscribe_cov_request({1, kAi0, false, 3600})));
+         return confirmed(10, confirmed_service::subscribe_cov,
+                          must(encode_subscribe_cov_request({1, kAi0, false, 3600})));
        }},
       {"subscribe_cov_cancel",
-       [] { return confirmed(50, confirmed_service::subscribe_cov, must(encode_subscribe_cov_request({1, kAi0, {}, {}}))); }},
+       [] {
+         return confirmed(50, confirmed_service::subscribe_cov, must(encode_subscribe_cov_request({1, kAi0, {}, {}})));
+       }},
       {"register_foreign_device", [] { return encode_register_foreign_device(300); }},
       {"read_property_ack_real",
        [] {
@@ -92,9 +101,8 @@ std::map<std::string, std::function<Bytes()>> encoders() {
        }},
       {"read_property_multiple_ack",
        [] {
-         const ReadAccessResult r{kAi1,
-                                  {{77, {}, std::vector<Value>{std::string("SupplyTemp")}},
-                                   {85, {}, std::vector<Value>{22.5f}}}};
+         const ReadAccessResult r{
+             kAi1, {{77, {}, std::vector<Value>{std::string("SupplyTemp")}}, {85, {}, std::vector<Value>{22.5f}}}};
          return from_server([&](Bytes& p) {
            encode_complex_ack(p, 2, confirmed_service::read_property_multiple,
                               must(encode_read_property_multiple_ack({&r, 1})));
@@ -112,7 +120,8 @@ std::map<std::string, std::function<Bytes()>> encoders() {
        [] {
          const AlarmSummary a{{0, 3}, 3, BitString{{true, false, true}}};
          return from_server([&](Bytes& p) {
-           encode_complex_ack(p, 100, confirmed_service::get_alarm_summary, must(encode_get_alarm_summary_ack({&a, 1})));
+           encode_complex_ack(p, 100, confirmed_service::get_alarm_summary,
+                              must(encode_get_alarm_summary_ack({&a, 1})));
          });
        }},
       {"get_event_information_ack",
@@ -129,20 +138,27 @@ std::map<std::string, std::function<Bytes()>> encoders() {
          s.event_priorities = {1, 1, 1};
          const EventInformation info{{s}, false};
          return from_server([&](Bytes& p) {
-           encode_complex_ack(p, 101, confirmed_service::get_event_information, must(encode_get_event_information_ack(info)));
+           encode_complex_ack(p, 101, confirmed_service::get_event_information,
+                              must(encode_get_event_information_ack(info)));
          });
        }},
       {"read_range_by_position",
        [] {
-         return confirmed(200, confirmed_service::read_range,
-                          must(encode_read_range_request({{object_type::trend_log, 1}, 131, {}, RangeByPosition{1, -60}})));
+         return confirmed(
+             200, confirmed_service::read_range,
+             must(encode_read_range_request({{object_type::trend_log, 1}, 131, {}, RangeByPosition{1, -60}})));
        }},
       {"unconfirmed_cov_notification",
        [] {
-         const CovNotification n{1, kDev100, kAi0, 60,
-                                 {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
+         const CovNotification n{
+             1,
+             kDev100,
+             kAi0,
+             60,
+             {{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{BitString{{false, false, false, false}}}}, {}}}};
          return from_server([&](Bytes& p) {
-           encode_unconfirmed_request(p, unconfirmed_service::unconfirmed_cov_notification, must(encode_cov_notification(n)));
+           encode_unconfirmed_request(p, unconfirmed_service::unconfirmed_cov_notification,
+                                      must(encode_cov_notification(n)));
          });
        }},
       {"confirmed_cov_notification",
@@ -151,22 +167,26 @@ std::map<std::string, std::function<Bytes()>> encoders() {
          return confirmed(7, confirmed_service::confirmed_cov_notification, must(encode_cov_notification(n)));
        }},
       {"simple_ack_cov_notification",
-       [] { return from_server([](Bytes& p) { encode_simple_ack(p, 7, confirmed_service::confirmed_cov_notification); }); }},
+       [] {
+         return from_server([](Bytes& p) { encode_simple_ack(p, 7, confirmed_service::confirmed_cov_notification); });
+       }},
       {"acknowledge_alarm",
        [] {
-         const AcknowledgeAlarmRequest q{1, {0, 3}, 3, TimeStamp{std::uint32_t{0}}, "ops",
-                                         TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
+         const AcknowledgeAlarmRequest q{
+             1, {0, 3}, 3, TimeStamp{std::uint32_t{0}}, "ops", TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
          return confirmed(100, confirmed_service::acknowledge_alarm, must(encode_acknowledge_alarm_request(q)));
        }},
       {"read_range_four_octet_index",
        [] {
          const ReadRangeRequest q{{object_type::trend_log, 1}, 131, {}, RangeByPosition{65536, -128}};
-         return confirmed(201, confirmed_service::read_range, must(encode_read_range_request(q, IntegerForm::OneTwoFour)));
+         return confirmed(201, confirmed_service::read_range,
+                          must(encode_read_range_request(q, IntegerForm::OneTwoFour)));
        }},
       {"acknowledge_alarm_four_octet_state",
        [] {
-         const AcknowledgeAlarmRequest q{1, {0, 3}, 70000, TimeStamp{DateTime{{126, 12, 14, 1}, {10, 0, 0, 0}}}, "",
-                                         TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
+         const AcknowledgeAlarmRequest q{1,     {0, 3},
+                                         70000, TimeStamp{DateTime{{126, 12, 14, 1}, {10, 0, 0, 0}}},
+                                         "",    TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
          return confirmed(102, confirmed_service::acknowledge_alarm,
                           must(encode_acknowledge_alarm_request(q, IntegerForm::OneTwoFour)));
        }},
@@ -249,12 +269,14 @@ TEST(GoldenFrames, SpecificFramesDecodeToTheirFields) {
 
 TEST(GoldenFrames, DeviceInspectionAndObjectPropertyRequestsHaveTheirLengths) {
   std::vector<PropertyReference> twenty;
-  for (std::uint32_t p : std::initializer_list<std::uint32_t>{77, 121, 120, 70, 44, 12, 28, 58, 98, 139, 97, 96, 112, 62, 107, 11, 73, 57, 56, 155})
+  for (std::uint32_t p : std::initializer_list<std::uint32_t>{77, 121, 120, 70, 44,  12, 28, 58, 98, 139,
+                                                              97, 96,  112, 62, 107, 11, 73, 57, 56, 155})
     twenty.push_back({p, {}});
   const ReadAccessSpecification device{kDev100, twenty};
   EXPECT_EQ(must(encode_read_property_multiple_request({&device, 1})).size(), 47u);
   std::vector<PropertyReference> twelve;
-  for (std::uint32_t p : std::initializer_list<std::uint32_t>{77, 28, 85, 111, 117, 103, 81, 36, 17, 45, 59, 22}) twelve.push_back({p, {}});
+  for (std::uint32_t p : std::initializer_list<std::uint32_t>{77, 28, 85, 111, 117, 103, 81, 36, 17, 45, 59, 22})
+    twelve.push_back({p, {}});
   const ReadAccessSpecification object{kAi1, twelve};
   EXPECT_EQ(confirmed(2, 14, must(encode_read_property_multiple_request({&object, 1}))).size(), 41u);
 }

@@ -228,8 +228,8 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
   EXPECT_EQ(std::get<ErrorInfo>(props[4].result), (ErrorInfo{2, 32}));
 
   // WriteProperty with priority, then read back.
-  auto wp = confirmed(confirmed_service::write_property,
-                      *encode_write_property_request({{2, 1}, 85, {}, {Value{42.5f}}, 8}));
+  auto wp =
+      confirmed(confirmed_service::write_property, *encode_write_property_request({{2, 1}, 85, {}, {Value{42.5f}}, 8}));
   ASSERT_TRUE(wp);
   EXPECT_EQ(wp->apdu.type, PduType::SimpleAck);
   auto written = peer.wait_for("WRITE", 3s);
@@ -255,7 +255,8 @@ TEST_F(Interop, OurRequestsAgainstItsDevice) {
   ASSERT_TRUE(sub);
   EXPECT_EQ(sub->apdu.type, PduType::SimpleAck);
   auto note = await(*link, dev, [](const Apdu& a) {
-    return a.type == PduType::UnconfirmedRequest && a.service_choice == unconfirmed_service::unconfirmed_cov_notification;
+    return a.type == PduType::UnconfirmedRequest &&
+           a.service_choice == unconfirmed_service::unconfirmed_cov_notification;
   });
   ASSERT_TRUE(note);
   auto cov = decode_cov_notification(note->data);
@@ -298,14 +299,16 @@ struct Server {
     Bytes apdu;
     if (a->type == PduType::UnconfirmedRequest && a->service_choice == unconfirmed_service::who_is) {
       if (!decode_who_is(a->data)) return std::nullopt;
-      encode_unconfirmed_request(apdu, unconfirmed_service::i_am, *encode_i_am({{8, 4321}, 1476, Segmentation::None, 0}));
+      encode_unconfirmed_request(apdu, unconfirmed_service::i_am,
+                                 *encode_i_am({{8, 4321}, 1476, Segmentation::None, 0}));
     } else if (a->type != PduType::ConfirmedRequest) {
       return std::nullopt;
     } else if (a->service_choice == confirmed_service::read_property) {
       auto q = decode_read_property_request(a->data);
       if (!q) return std::nullopt;
       if (q->object == ObjectId{0, 1} && q->property == 85) {
-        encode_complex_ack(apdu, a->invoke_id, a->service_choice, *encode_read_property_ack({q->object, 85, {}, {21.5f}}));
+        encode_complex_ack(apdu, a->invoke_id, a->service_choice,
+                           *encode_read_property_ack({q->object, 85, {}, {21.5f}}));
       } else {
         encode_error(apdu, a->invoke_id, a->service_choice, 1, 31);
       }
@@ -316,9 +319,12 @@ struct Server {
       for (const auto& s : *specs) {
         ReadAccessResult res{s.object, {}};
         for (const auto& p : s.properties) {
-          if (p.property == 77) res.results.push_back({77, {}, std::vector<Value>{std::string("Zone")}});
-          else if (p.property == 85) res.results.push_back({85, {}, std::vector<Value>{21.5f}});
-          else res.results.push_back({p.property, {}, ErrorInfo{2, 32}});
+          if (p.property == 77)
+            res.results.push_back({77, {}, std::vector<Value>{std::string("Zone")}});
+          else if (p.property == 85)
+            res.results.push_back({85, {}, std::vector<Value>{21.5f}});
+          else
+            res.results.push_back({p.property, {}, ErrorInfo{2, 32}});
         }
         results.push_back(std::move(res));
       }

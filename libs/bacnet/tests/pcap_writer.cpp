@@ -23,8 +23,8 @@ Bytes ipv4_udp(const Bytes& payload) {
   const std::size_t total = 20 + 8 + payload.size();
   // The IPv4 header is filled in place: GCC 12 at -O3 warns falsely about growing a vector
   // from a list of a few octets.
-  std::uint8_t ip[20] = {0x45, 0x00, 0, 0, 0x00, 0x01, 0x40, 0x00, 0x40, 0x11,  // length at 2
-                         0x00, 0x00, 127, 0, 0, 1, 127, 0, 0, 1};     // checksum at 10
+  std::uint8_t ip[20] = {0x45, 0x00, 0,   0, 0x00, 0x01, 0x40, 0x00, 0x40, 0x11,  // length at 2
+                         0x00, 0x00, 127, 0, 0,    1,    127,  0,    0,    1};    // checksum at 10
   ip[2] = static_cast<std::uint8_t>(total >> 8);
   ip[3] = static_cast<std::uint8_t>(total);
   std::uint32_t sum = 0;

@@ -85,8 +85,9 @@ TEST(Services, WhoIsAndIAm) {
 }
 
 TEST(Services, SubscribeCovAndNotifications) {
-  for (const SubscribeCovRequest& q : {SubscribeCovRequest{70000, kInput1, true, 0}, SubscribeCovRequest{0, kInput1, {}, {}},
-                                       SubscribeCovRequest{1, kInput1, false, {}}})
+  for (const SubscribeCovRequest& q :
+       {SubscribeCovRequest{70000, kInput1, true, 0}, SubscribeCovRequest{0, kInput1, {}, {}},
+        SubscribeCovRequest{1, kInput1, false, {}}})
     EXPECT_EQ(ok(decode_subscribe_cov_request(ok(encode_subscribe_cov_request(q)))), q);
   const CovNotification n{4, {8, 9}, kInput1, 0, {{85, {}, {Value{1.5f}}, 3}, {111, 0, {Value{BitString{}}}, {}}}};
   EXPECT_EQ(ok(decode_cov_notification(ok(encode_cov_notification(n)))), n);
@@ -96,7 +97,10 @@ TEST(Services, SubscribeCovAndNotifications) {
 }
 
 TEST(Services, CovNotificationValuesBeyondTheOneHeldInline) {
-  const CovNotification n{4, {8, 9}, kInput1, 0,
+  const CovNotification n{4,
+                          {8, 9},
+                          kInput1,
+                          0,
                           {{85, {}, {Value{1.5f}, Value{std::string("x")}, Value{Null{}}}, {}},
                            {111, 0, {Value{BitString{}}}, {}},
                            {117, {}, {Value{std::uint64_t{62}}}, 16}}};
@@ -147,8 +151,9 @@ TEST(Services, ReadRangeRequestsAndAcks) {
   for (const auto& r : records) encode_log_record(items, r);
   const ReadRangeAck ack{{20, 1}, 131, {}, BitString{{true, true, false}}, 9, items, 1};
   // Index and count in the widths of our requests.
-  EXPECT_EQ(ok(encode_read_range_request({{20, 1}, 131, {}, RangeByPosition{65536, -128}}, IntegerForm::OneTwoFour)),
-            (Bytes{0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83, 0x3E, 0x24, 0x00, 0x01, 0x00, 0x00, 0x32, 0xFF, 0x80, 0x3F}));
+  EXPECT_EQ(
+      ok(encode_read_range_request({{20, 1}, 131, {}, RangeByPosition{65536, -128}}, IntegerForm::OneTwoFour)),
+      (Bytes{0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83, 0x3E, 0x24, 0x00, 0x01, 0x00, 0x00, 0x32, 0xFF, 0x80, 0x3F}));
   const Bytes encoded = ok(encode_read_range_ack(ack));  // the decoded item data points into it
   const auto back = ok(decode_read_range_ack(encoded));
   EXPECT_EQ(back, ack);
@@ -169,8 +174,8 @@ TEST(Services, AlarmsAndEvents) {
   s.acknowledged_transitions = BitString{{true, true, true}};
   const EventInformation info{{s, s}, true};
   EXPECT_EQ(ok(decode_get_event_information_ack(ok(encode_get_event_information_ack(info)))), info);
-  const AcknowledgeAlarmRequest ack{0, {0, 3}, 2, TimeStamp{Time{1, 2, 3, 4}}, "",
-                                    TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
+  const AcknowledgeAlarmRequest ack{
+      0, {0, 3}, 2, TimeStamp{Time{1, 2, 3, 4}}, "", TimeStamp{DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
   const Bytes enc = ok(encode_acknowledge_alarm_request(ack));
   EXPECT_EQ(ok(decode_acknowledge_alarm_request(enc)), ack);
   // An empty source is 49 00; the time of acknowledgment is 5E 2E A4 .. B4 .. 2F 5F.
@@ -192,7 +197,8 @@ TEST(Services, AlarmsAndEvents) {
   const auto raw = ok(decode_read_property_ack_raw(rp_ack));
   EXPECT_EQ(raw.object, (ObjectId{0, 5}));
   EXPECT_EQ(raw.property, 130u);
-  EXPECT_EQ(ok(decode_time_stamps(raw.value)), std::vector<TimeStamp>(s.event_time_stamps.begin(), s.event_time_stamps.end()));
+  EXPECT_EQ(ok(decode_time_stamps(raw.value)),
+            std::vector<TimeStamp>(s.event_time_stamps.begin(), s.event_time_stamps.end()));
   EXPECT_FALSE(decode_time_stamps(Bytes{0x2E, 0xA4, 1, 2, 3, 4}));
 }
 
@@ -216,8 +222,8 @@ TEST(Services, ScheduleTypes) {
   };
   EXPECT_EQ(ok(decode_special_events(ok(encode_special_events(events)))), events);
 
-  const std::vector<DeviceObjectPropertyReference> refs = {{{2, 3}, 85, {}, {}}, {{2, 4}, 85, 1, ObjectId{8, 9}},
-                                                           {{1, 1}, 87, {}, {}}};
+  const std::vector<DeviceObjectPropertyReference> refs = {
+      {{2, 3}, 85, {}, {}}, {{2, 4}, 85, 1, ObjectId{8, 9}}, {{1, 1}, 87, {}, {}}};
   EXPECT_EQ(ok(decode_object_property_references(ok(encode_object_property_references(refs)))), refs);
 }
 
@@ -250,12 +256,11 @@ TEST(Services, ObjectListIsDecodedTagByTagNotByScanningForC4) {
 // The identifiers are decoded straight from the octets: the usual form, the long length
 // form, several Object_List results in one answer, the length element left out.
 TEST(Services, ObjectListTakesEveryFormOfIdentifierInOrder) {
-  const Bytes ack = {0x0C, 0x02, 0x00, 0x00, 0x64, 0x1E,
-                     0x29, 0x4C, 0x39, 0x00, 0x4E, 0x21, 0x02, 0x4F,                            // [0] = 2
-                     0x29, 0x4C, 0x4E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC5, 0x04, 0x00, 0x80, 0x00, 0x07, 0x4F,
-                     0x29, 0x1C, 0x5E, 0x91, 0x02, 0x91, 0x20, 0x5F,                            // error elsewhere
-                     0x1F,
-                     0x0C, 0x02, 0x00, 0x00, 0x65, 0x1E, 0x29, 0x4C, 0x4E, 0xC4, 0x05, 0x00, 0x00, 0x03, 0x4F, 0x1F};
+  const Bytes ack = {0x0C, 0x02, 0x00, 0x00, 0x64, 0x1E, 0x29, 0x4C, 0x39, 0x00, 0x4E, 0x21, 0x02, 0x4F,  // [0] = 2
+                     0x29, 0x4C, 0x4E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC5, 0x04, 0x00, 0x80, 0x00, 0x07,
+                     0x4F, 0x29, 0x1C, 0x5E, 0x91, 0x02, 0x91, 0x20, 0x5F,  // error elsewhere
+                     0x1F, 0x0C, 0x02, 0x00, 0x00, 0x65, 0x1E, 0x29, 0x4C, 0x4E, 0xC4, 0x05, 0x00, 0x00,
+                     0x03, 0x4F, 0x1F};
   EXPECT_EQ(ok(decode_object_list_rpm_ack(ack)), (std::vector<ObjectId>{{0, 1}, {2, 7}, {20, 3}}));
   EXPECT_EQ(ok(decode_object_ids(Bytes{0xC5, 0x04, 0x02, 0x00, 0x00, 0x64, 0xC4, 0x00, 0x00, 0x00, 0x00})),
             (std::vector<ObjectId>{{8, 100}, {0, 0}}));
@@ -264,8 +269,7 @@ TEST(Services, ObjectListTakesEveryFormOfIdentifierInOrder) {
 
 TEST(Apdu, HeadersOfAllEightTypesIncludingSegmentedForms) {
   Bytes seg_req;
-  encode_confirmed_request(seg_req, 9, 14, Bytes{0xAA},
-                           {true, 3, 4, SegmentInfo{2, 16, true}});
+  encode_confirmed_request(seg_req, 9, 14, Bytes{0xAA}, {true, 3, 4, SegmentInfo{2, 16, true}});
   EXPECT_EQ(seg_req, (Bytes{0x0E, 0x34, 0x09, 0x02, 0x10, 0x0E, 0xAA}));
   auto a = ok(decode_apdu(seg_req));
   EXPECT_EQ(a.type, PduType::ConfirmedRequest);

@@ -28,8 +28,8 @@ TEST(Endpoint, ParsesNumericAddressesOnly) {
   ASSERT_TRUE(v6);
   EXPECT_EQ(v6->to_string(), "[::1]:5");
   EXPECT_EQ(v6->address_text(), "::1");
-  for (const char* bad : {"localhost:47808", "127.0.0.1", "127.0.0.1:65536", "127.0.0.1:", "127.0.0.1:47808:1",
-                          "::1:5", "[::1]5", "1.2.3:4", "", "127.0.0.1:+80", "127.0.0.1:-1"}) {
+  for (const char* bad : {"localhost:47808", "127.0.0.1", "127.0.0.1:65536", "127.0.0.1:", "127.0.0.1:47808:1", "::1:5",
+                          "[::1]5", "1.2.3:4", "", "127.0.0.1:+80", "127.0.0.1:-1"}) {
     auto r = Endpoint::parse(bad);
     ASSERT_FALSE(r) << bad;
     EXPECT_EQ(r.error(), "invalid socket address syntax");
@@ -150,8 +150,7 @@ TEST(UdpSocket, FailuresAreSystemTexts) {
   auto second = UdpSocket::bind(first->local_endpoint());
   ASSERT_FALSE(second);
   EXPECT_NE(second.error().find("in use"), std::string::npos) << second.error();
-  EXPECT_NE(second.error().find("(os error " + std::to_string(EADDRINUSE) + ")"), std::string::npos)
-      << second.error();
+  EXPECT_NE(second.error().find("(os error " + std::to_string(EADDRINUSE) + ")"), std::string::npos) << second.error();
 }
 
 TEST(UdpSocket, TakenPortFallsBackToAnEphemeralOne) {

@@ -33,10 +33,14 @@ TEST(Tables, LookupsByNumber) {
 
 TEST(Tables, NamedErrorsAndReasonsAreTheTablesNumbers) {
   const std::vector<std::pair<std::uint32_t, std::string_view>> classes = {
-      {error_class::device, "device"},       {error_class::object, "object"},
-      {error_class::property, "property"},   {error_class::resources, "resources"},
-      {error_class::security, "security"},   {error_class::services, "services"},
-      {error_class::vt, "vt"},               {error_class::communication, "communication"},
+      {error_class::device, "device"},
+      {error_class::object, "object"},
+      {error_class::property, "property"},
+      {error_class::resources, "resources"},
+      {error_class::security, "security"},
+      {error_class::services, "services"},
+      {error_class::vt, "vt"},
+      {error_class::communication, "communication"},
   };
   for (const auto& [n, id] : classes) EXPECT_EQ(error_class_identifier(n), id) << n;
   const std::vector<std::pair<std::uint32_t, std::string_view>> codes = {
@@ -79,9 +83,9 @@ TEST(Tables, NamedPropertyIdentifiersAreTheTablesNumbers) {
 
 TEST(Tables, LibraryNamesOfObjectTypes) {
   const std::vector<std::pair<std::uint32_t, std::string_view>> names = {
-      {0, "AnalogInput"},      {7, "Command"},          {8, "Device"},
-      {9, "EventEnrollment"},  {13, "MultiStateInput"}, {19, "MultiStateValue"},
-      {27, "TrendLogMultiple"}, {39, "BitstringValue"}, {41, "DatepatternValue"},
+      {0, "AnalogInput"},       {7, "Command"},          {8, "Device"},
+      {9, "EventEnrollment"},   {13, "MultiStateInput"}, {19, "MultiStateValue"},
+      {27, "TrendLogMultiple"}, {39, "BitstringValue"},  {41, "DatepatternValue"},
       {64, "ColorTemperature"},
   };
   for (const auto& [n, name] : names) EXPECT_EQ(object_type_name(n), name) << n;

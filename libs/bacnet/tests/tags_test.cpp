@@ -14,8 +14,10 @@ namespace {
 template <class T>
 std::optional<std::uint64_t> opt(const Result<T>& r) {
   if (!r) return std::nullopt;
-  if constexpr (std::is_same_v<T, ObjectId>) return (std::uint64_t{r->type} << 22) | r->instance;
-  else return std::uint64_t{*r};
+  if constexpr (std::is_same_v<T, ObjectId>)
+    return (std::uint64_t{r->type} << 22) | r->instance;
+  else
+    return std::uint64_t{*r};
 }
 
 struct EncodeCase {
@@ -47,35 +49,67 @@ TEST(Tags, EncodersProduceTheShortestForms) {
       {"double 1", [](Bytes& b) { encode_double(b, 1.0); }, {0x55, 0x08, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
       {"boolean", [](Bytes& b) { encode_boolean(b, true); }, {0x11}},
       {"null", [](Bytes& b) { encode_null(b); }, {0x00}},
-      {"string Heat!", [](Bytes& b) { encode_character_string(b, "Heat!"); },
+      {"string Heat!",
+       [](Bytes& b) { encode_character_string(b, "Heat!"); },
        {0x75, 0x06, 0x00, 0x48, 0x65, 0x61, 0x74, 0x21}},
-      {"string of 253 octets", [&](Bytes& b) { encode_character_string(b, s253); }, with_prefix({0x75, 0xFD, 0x00}, 252)},
+      {"string of 253 octets", [&](Bytes& b) { encode_character_string(b, s253); },
+       with_prefix({0x75, 0xFD, 0x00}, 252)},
       {"string of 300 octets", [&](Bytes& b) { encode_character_string(b, s300); },
        with_prefix({0x75, 0xFE, 0x01, 0x2C, 0x00}, 299)},
-      {"bit string 4 clear", [](Bytes& b) { encode_bit_string(b, BitString{{false, false, false, false}}); },
+      {"bit string 4 clear",
+       [](Bytes& b) {
+         encode_bit_string(b, BitString{{false, false, false, false}});
+       },
        {0x82, 0x04, 0x00}},
-      {"bit string 101", [](Bytes& b) { encode_bit_string(b, BitString{{true, false, true}}); }, {0x82, 0x05, 0xA0}},
+      {"bit string 101",
+       [](Bytes& b) {
+         encode_bit_string(b, BitString{{true, false, true}});
+       },
+       {0x82, 0x05, 0xA0}},
       {"empty bit string", [](Bytes& b) { encode_bit_string(b, BitString{}); }, {0x81, 0x00}},
       {"bit string 101 of octets, set bits beyond it cleared",
-       [](Bytes& b) { encode_bit_string(b, Bytes{0xBF}, 3); }, {0x82, 0x05, 0xA0}},
-      {"bit string of 12 from 2 octets", [](Bytes& b) { encode_bit_string(b, Bytes{0x80, 0x1F}, 12); },
+       [](Bytes& b) { encode_bit_string(b, Bytes{0xBF}, 3); },
+       {0x82, 0x05, 0xA0}},
+      {"bit string of 12 from 2 octets",
+       [](Bytes& b) {
+         encode_bit_string(b, Bytes{0x80, 0x1F}, 12);
+       },
        {0x83, 0x04, 0x80, 0x10}},
-      {"bit string of 10 from 1 octet: the rest clear", [](Bytes& b) { encode_bit_string(b, Bytes{0xFF}, 10); },
+      {"bit string of 10 from 1 octet: the rest clear",
+       [](Bytes& b) { encode_bit_string(b, Bytes{0xFF}, 10); },
        {0x83, 0x06, 0xFF, 0x00}},
       {"empty bit string of octets", [](Bytes& b) { encode_bit_string(b, Bytes{0xFF}, 0); }, {0x81, 0x00}},
       {"enumerated 3", [](Bytes& b) { encode_enumerated(b, 3); }, {0x91, 0x03}},
-      {"date", [](Bytes& b) { encode_date(b, {124, 3, 5, 2}); }, {0xA4, 124, 3, 5, 2}},
-      {"time", [](Bytes& b) { encode_time(b, {14, 7, 9, 50}); }, {0xB4, 14, 7, 9, 50}},
-      {"object id", [](Bytes& b) { ASSERT_TRUE(encode_object_id(b, {8, 100})); }, {0xC4, 0x02, 0x00, 0x00, 0x64}},
+      {"date",
+       [](Bytes& b) {
+         encode_date(b, {124, 3, 5, 2});
+       },
+       {0xA4, 124, 3, 5, 2}},
+      {"time",
+       [](Bytes& b) {
+         encode_time(b, {14, 7, 9, 50});
+       },
+       {0xB4, 14, 7, 9, 50}},
+      {"object id",
+       [](Bytes& b) {
+         ASSERT_TRUE(encode_object_id(b, {8, 100}));
+       },
+       {0xC4, 0x02, 0x00, 0x00, 0x64}},
       {"context unsigned 0 tag 0", [](Bytes& b) { encode_context_unsigned(b, 0, 0); }, {0x09, 0x00}},
-      {"context unsigned 70000 tag 0", [](Bytes& b) { encode_context_unsigned(b, 0, 70000); }, {0x0B, 0x01, 0x11, 0x70}},
+      {"context unsigned 70000 tag 0",
+       [](Bytes& b) { encode_context_unsigned(b, 0, 70000); },
+       {0x0B, 0x01, 0x11, 0x70}},
       {"context unsigned 3600 tag 3", [](Bytes& b) { encode_context_unsigned(b, 3, 3600); }, {0x3A, 0x0E, 0x10}},
       {"context boolean tag 2", [](Bytes& b) { encode_context_boolean(b, 2, false); }, {0x29, 0x00}},
-      {"context object id tag 1", [](Bytes& b) { ASSERT_TRUE(encode_context_object_id(b, 1, {0, 0})); },
+      {"context object id tag 1",
+       [](Bytes& b) {
+         ASSERT_TRUE(encode_context_object_id(b, 1, {0, 0}));
+       },
        {0x1C, 0, 0, 0, 0}},
       {"context tag 20", [](Bytes& b) { encode_context_unsigned(b, 20, 5); }, {0xF9, 0x14, 0x05}},
       {"opening/closing tag 3", [](Bytes& b) { encode_opening_tag(b, 3), encode_closing_tag(b, 3); }, {0x3E, 0x3F}},
-      {"opening/closing tag 15", [](Bytes& b) { encode_opening_tag(b, 15), encode_closing_tag(b, 15); },
+      {"opening/closing tag 15",
+       [](Bytes& b) { encode_opening_tag(b, 15), encode_closing_tag(b, 15); },
        {0xFE, 0x0F, 0xFF, 0x0F}},
   };
   for (const auto& c : cases) {
@@ -90,22 +124,28 @@ TEST(Tags, IntegersOfOneTwoOrFourOctets) {
   constexpr auto form = IntegerForm::OneTwoFour;
   const std::vector<EncodeCase> cases = {
       {"unsigned 255", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 255, form); }, {0x21, 0xFF}},
-      {"unsigned 256", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 256, form); },
+      {"unsigned 256",
+       [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 256, form); },
        {0x22, 0x01, 0x00}},
-      {"unsigned 65536", [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 65536, form); },
+      {"unsigned 65536",
+       [](Bytes& b) { encode_unsigned(b, app_tag::unsigned_int, false, 65536, form); },
        {0x24, 0x00, 0x01, 0x00, 0x00}},
       {"context 2 unsigned 300", [](Bytes& b) { encode_unsigned(b, 2, true, 300, form); }, {0x2A, 0x01, 0x2C}},
-      {"context 2 unsigned 70000", [](Bytes& b) { encode_unsigned(b, 2, true, 70000, form); },
+      {"context 2 unsigned 70000",
+       [](Bytes& b) { encode_unsigned(b, 2, true, 70000, form); },
        {0x2C, 0x00, 0x01, 0x11, 0x70}},
       {"signed 127", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, 127, form); }, {0x31, 0x7F}},
       {"signed -60", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -60, form); }, {0x31, 0xC4}},
       {"signed -128", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -128, form); }, {0x32, 0xFF, 0x80}},
       {"signed 32767", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, 32767, form); }, {0x32, 0x7F, 0xFF}},
-      {"signed -32768", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -32768, form); },
+      {"signed -32768",
+       [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -32768, form); },
        {0x34, 0xFF, 0xFF, 0x80, 0x00}},
-      {"signed minimum", [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -2147483647 - 1, form); },
+      {"signed minimum",
+       [](Bytes& b) { encode_signed(b, app_tag::signed_int, false, -2147483647 - 1, form); },
        {0x34, 0x80, 0x00, 0x00, 0x00}},
-      {"shortest stays shortest", [](Bytes& b) { encode_unsigned(b, 2, true, 70000, IntegerForm::Shortest); },
+      {"shortest stays shortest",
+       [](Bytes& b) { encode_unsigned(b, 2, true, 70000, IntegerForm::Shortest); },
        {0x2B, 0x01, 0x11, 0x70}},
   };
   for (const auto& c : cases) {
@@ -291,7 +331,10 @@ struct CharsetCase {
 TEST(Tags, CharacterStringsBecomeValidUtf8) {
   const std::vector<CharsetCase> cases = {
       {"utf-8", {0x00, 'h', 0xC3, 0xA9}, "h\xC3\xA9"},
-      {"utf-8 invalid byte", {0x00, 'a', 0xFF, 'b'}, "a\xEF\xBF\xBD" "b"},
+      {"utf-8 invalid byte",
+       {0x00, 'a', 0xFF, 'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
       {"utf-8 cut sequence", {0x00, 'a', 0xE2, 0x82}, "a\xEF\xBF\xBD"},
       {"utf-8 overlong", {0x00, 0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"utf-8 surrogate", {0x00, 0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -354,7 +397,6 @@ TEST(Tags, ContextReadersLeaveThePositionOnFailure) {
   EXPECT_EQ(*b.context_unsigned(0), 1ull << 32);
 }
 
-
 // decode_tag_header reads one-octet headers inline; that path must agree with the general
 // decoder on every first octet, whether the content fits or not.
 TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
@@ -408,13 +450,24 @@ TEST(Tags, ReadersTakeEveryEncodingOfTheirTag) {
       {"unsigned, empty", {0x20}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
       {"enumerated read as unsigned", {0x91, 0x07}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
       {"enumerated", {0x92, 0x01, 0x00}, [](TagReader& r) { return opt(r.app_enumerated()); }, 256},
-      {"context 3, extended length", {0x3D, 0x02, 0x01, 0x00}, [](TagReader& r) { return opt(r.context_unsigned32(3)); }, 256},
+      {"context 3, extended length",
+       {0x3D, 0x02, 0x01, 0x00},
+       [](TagReader& r) { return opt(r.context_unsigned32(3)); },
+       256},
       {"context 20, extended number", {0xF9, 0x14, 0x05}, [](TagReader& r) { return opt(r.context_unsigned(20)); }, 5},
       {"context 2 read as application", {0x29, 0x05}, [](TagReader& r) { return opt(r.app_unsigned()); }, std::nullopt},
-      {"object id, extended length", {0xC5, 0x04, 0x02, 0x00, 0x00, 0x64},
-       [](TagReader& r) { return opt(r.app_object_id()); }, (8u << 22) | 100},
-      {"object id of 3 octets", {0xC3, 0x02, 0x00, 0x00}, [](TagReader& r) { return opt(r.app_object_id()); }, std::nullopt},
-      {"opening tag 1 as context 1", {0x1E, 0x1F}, [](TagReader& r) { return opt(r.context_unsigned(1)); }, std::nullopt},
+      {"object id, extended length",
+       {0xC5, 0x04, 0x02, 0x00, 0x00, 0x64},
+       [](TagReader& r) { return opt(r.app_object_id()); },
+       (8u << 22) | 100},
+      {"object id of 3 octets",
+       {0xC3, 0x02, 0x00, 0x00},
+       [](TagReader& r) { return opt(r.app_object_id()); },
+       std::nullopt},
+      {"opening tag 1 as context 1",
+       {0x1E, 0x1F},
+       [](TagReader& r) { return opt(r.context_unsigned(1)); },
+       std::nullopt},
   };
   for (const auto& c : cases) {
     TagReader r(c.data);

@@ -69,8 +69,10 @@ int main() {
     const auto begin = frame_start(text, i + 1);
     const auto end = frame_start(text, i + 2);
     if (begin == std::string::npos) {
-      std::cerr << g.name << ": no frame " << i + 1 << " in the dissector output\n" << text << "\n"
-                << "---- tshark's standard error ----\n" << read_file(errors) << "\n";
+      std::cerr << g.name << ": no frame " << i + 1 << " in the dissector output\n"
+                << text << "\n"
+                << "---- tshark's standard error ----\n"
+                << read_file(errors) << "\n";
       ++failures;
       continue;
     }

@@ -21,15 +21,13 @@ template <class T>
 tv::TextResult<T> read_integer(const Json& v, std::string_view name) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-      return tv::unexpected(invalid_value(v, name));
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return tv::unexpected(invalid_value(v, name));
     return static_cast<T>(n);
   }
   if (v.is_number_integer()) {
     auto n = v.get<std::int64_t>();
     if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        (n > 0 && static_cast<std::uint64_t>(n) >
-                      static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+        (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
       return tv::unexpected(invalid_value(v, name));
     return static_cast<T>(n);
   }
@@ -40,15 +38,24 @@ tv::TextResult<T> read_integer(const Json& v, std::string_view name) {
 
 std::string describe(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + format_double(v.get<double>()) + "`";
-    case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "unknown";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + format_double(v.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + Json(v.get<std::string>()).dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "unknown";
   }
 }
 
@@ -80,8 +87,7 @@ tv::TextResult<std::string> read_string(const Json& v) {
   return v.get<std::string>();
 }
 
-tv::TextResult<void> read_record(const Json& value, std::string_view record,
-                                  std::span<const Field> fields) {
+tv::TextResult<void> read_record(const Json& value, std::string_view record, std::span<const Field> fields) {
   const std::string name = "struct " + std::string(record);
   if (value.is_object()) {
     for (const auto& f : fields) {
@@ -103,8 +109,7 @@ tv::TextResult<void> read_record(const Json& value, std::string_view record,
       return tv::unexpected("invalid length " + std::to_string(n) + ", expected " + name + " with " +
                             std::to_string(fields.size()) + " elements");
     if (n > fields.size())
-      return tv::unexpected("invalid length " + std::to_string(n) +
-                            ", expected fewer elements in array");
+      return tv::unexpected("invalid length " + std::to_string(n) + ", expected fewer elements in array");
     for (std::size_t i = 0; i < n; ++i) {
       if (auto r = fields[i].read(value[i]); !r) return r;
     }

@@ -38,10 +38,8 @@ TEST(JsonRead, OtherIntegerWidths) {
   EXPECT_EQ(run(jsonread::read_u16, "65535"), "65535");
   EXPECT_EQ(run(jsonread::read_u16, "70000"), "invalid value: integer `70000`, expected u16");
   EXPECT_EQ(run(jsonread::read_i32, "-60"), "-60");
-  EXPECT_EQ(run(jsonread::read_i32, "-2147483649"),
-            "invalid value: integer `-2147483649`, expected i32");
-  EXPECT_EQ(run(jsonread::read_i32, "2147483648"),
-            "invalid value: integer `2147483648`, expected i32");
+  EXPECT_EQ(run(jsonread::read_i32, "-2147483649"), "invalid value: integer `-2147483649`, expected i32");
+  EXPECT_EQ(run(jsonread::read_i32, "2147483648"), "invalid value: integer `2147483648`, expected i32");
   EXPECT_EQ(run(jsonread::read_u64, "18446744073709551615"), "18446744073709551615");
   EXPECT_EQ(run(jsonread::read_u64, "-5"), "invalid value: integer `-5`, expected u64");
 }
@@ -50,8 +48,7 @@ TEST(JsonRead, FloatsBoolsStrings) {
   EXPECT_EQ(*jsonread::read_f64(Json::parse("3")), 3.0);
   EXPECT_EQ(jsonread::read_f64(Json("x")).error(), "invalid type: string \"x\", expected f64");
   EXPECT_EQ(jsonread::read_bool(Json(1)).error(), "invalid type: integer `1`, expected a boolean");
-  EXPECT_EQ(jsonread::read_string(Json(1.5)).error(),
-            "invalid type: floating point `1.5`, expected a string");
+  EXPECT_EQ(jsonread::read_string(Json(1.5)).error(), "invalid type: floating point `1.5`, expected a string");
 }
 
 struct Rec {

@@ -140,7 +140,8 @@ void BM_BareReceive(benchmark::State& state) {
   drain_windows(state, device, to, gate);
   gate.stop();
   thread.join();
-  state.counters["receiver_cpu_ns"] = static_cast<double>(cpu.count()) / static_cast<double>(std::max<std::uint64_t>(taken, 1));
+  state.counters["receiver_cpu_ns"] =
+      static_cast<double>(cpu.count()) / static_cast<double>(std::max<std::uint64_t>(taken, 1));
 }
 BENCHMARK(BM_BareReceive)->MinTime(1.0)->UseRealTime();
 
@@ -191,7 +192,8 @@ void listener_windows(benchmark::State& state, bool as_text) {
   gate.stop();
   thread.join();
   benchmark::DoNotOptimize(json_size);
-  state.counters["receiver_cpu_ns"] = static_cast<double>(cpu.count()) / static_cast<double>(std::max<std::uint64_t>(taken, 1));
+  state.counters["receiver_cpu_ns"] =
+      static_cast<double>(cpu.count()) / static_cast<double>(std::max<std::uint64_t>(taken, 1));
 }
 void BM_ListenerParseAndEmit(benchmark::State& state) { listener_windows(state, false); }
 BENCHMARK(BM_ListenerParseAndEmit)->MinTime(1.0)->UseRealTime();
@@ -209,9 +211,9 @@ void BM_ParseCovNotification(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCovNotification);
 
-const pq_bacnet::bench::RatioRegistration kListenerRatio({
-    "BM_ListenerParseAndEmit", "BM_BareReceive",
-    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-    "listener parse and emit / bare receive, time per datagram"});
+const pq_bacnet::bench::RatioRegistration kListenerRatio(
+    {"BM_ListenerParseAndEmit", "BM_BareReceive",
+     [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+     "listener parse and emit / bare receive, time per datagram"});
 
 }  // namespace

@@ -7,19 +7,19 @@
 #include <netinet/in.h>
 
 #include <array>
-#include <string>
-#include <vector>
 #include <atomic>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <bacnet/property.hpp>
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
 #include <bacnet/udp_socket.hpp>
 
-#include "pq_bacnet/device.hpp"
 #include "exchange/exchange.hpp"
+#include "pq_bacnet/device.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
@@ -83,8 +83,7 @@ EchoServer& echo() {
 
 const bacnet::Bytes& read_property_frame() {
   static const auto frame = *pq_bacnet::exchange::build_request_frame(
-      1, bacnet::confirmed_service::read_property,
-      *bacnet::encode_read_property_request({{0, 1}, 85, std::nullopt}));
+      1, bacnet::confirmed_service::read_property, *bacnet::encode_read_property_request({{0, 1}, 85, std::nullopt}));
   return frame;
 }
 

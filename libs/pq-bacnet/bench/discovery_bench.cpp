@@ -69,8 +69,11 @@ void BM_DiscoverDevices(benchmark::State& state, int devices, std::chrono::milli
   if (!ns) return state.SkipWithError(ns.error().c_str());
   std::vector<pq_bacnet::testing::FakeIAm> fakes;
   for (int i = 0; i < devices; ++i)
-    fakes.push_back({PeerNamespace::peer_address(i % addresses), static_cast<std::uint32_t>(1000 + i), 0,
-                     spread * (i % bursts) / bursts, {}});
+    fakes.push_back({PeerNamespace::peer_address(i % addresses),
+                     static_cast<std::uint32_t>(1000 + i),
+                     0,
+                     spread * (i % bursts) / bursts,
+                     {}});
   double found = 0, listened = 0, dropped = 0;
   std::size_t fewest = static_cast<std::size_t>(devices);
   int run = 0;
@@ -122,8 +125,8 @@ void BM_BrowseObjects(benchmark::State& state, pq_bacnet::testing::ObjectListDev
     if (!got || got->size() != 2000) return state.SkipWithError("object list not read whole");
     benchmark::DoNotOptimize(got);
   }
-  state.counters["objects_per_s"] = benchmark::Counter(2000.0 * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+  state.counters["objects_per_s"] =
+      benchmark::Counter(2000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_BrowseObjects, segmented_2000, pq_bacnet::testing::ObjectListDevice::Mode::Segmented)
     ->Unit(benchmark::kMillisecond)

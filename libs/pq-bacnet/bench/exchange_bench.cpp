@@ -96,9 +96,9 @@ void BM_UdpPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_UdpPingPong)->MinTime(1.0);
 
-const pq_bacnet::bench::RatioRegistration kExchangeRatio({
-    "BM_ConfirmedExchange", "BM_UdpPingPong",
-    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-    "confirmed exchange / UDP ping-pong"});
+const pq_bacnet::bench::RatioRegistration kExchangeRatio(
+    {"BM_ConfirmedExchange", "BM_UdpPingPong",
+     [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+     "confirmed exchange / UDP ping-pong"});
 
 }  // namespace

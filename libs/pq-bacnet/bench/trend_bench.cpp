@@ -65,10 +65,10 @@ void BM_TrendLogPagesPeerClient(benchmark::State& state) {
   auto& d = history_device();
   if (!d.ready) return state.SkipWithError("the peer device did not start (node, tests/peer)");
   const auto rounds = static_cast<int>(state.max_iterations);
-  PeerProcess reader(std::string(TV_PEER_DIR) + "/trend_reader.js",
-                     {"--port", std::to_string(pq_bacnet::testing::free_loopback_port()), "--device-port",
-                      std::to_string(d.port), "--records", std::to_string(kRecords), "--page", std::to_string(kPage),
-                      "--rounds", std::to_string(rounds)});
+  PeerProcess reader(
+      std::string(TV_PEER_DIR) + "/trend_reader.js",
+      {"--port", std::to_string(pq_bacnet::testing::free_loopback_port()), "--device-port", std::to_string(d.port),
+       "--records", std::to_string(kRecords), "--page", std::to_string(kPage), "--rounds", std::to_string(rounds)});
   for (auto _ : state) {
     const auto line = reader.read_line(std::chrono::seconds(60));
     std::istringstream words(line.value_or(""));
@@ -103,9 +103,9 @@ void BM_TrendPageJson(benchmark::State& state) {
 }
 BENCHMARK(BM_TrendPageJson);
 
-const pq_bacnet::bench::RatioRegistration kTrendLogRatio({
-    "BM_TrendLogPages", "BM_TrendLogPagesPeerClient",
-    [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
-    "1,000 records in pages of 60, ours / peer client"});
+const pq_bacnet::bench::RatioRegistration kTrendLogRatio(
+    {"BM_TrendLogPages", "BM_TrendLogPagesPeerClient",
+     [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> { return run.GetAdjustedRealTime(); },
+     "1,000 records in pages of 60, ours / peer client"});
 
 }  // namespace

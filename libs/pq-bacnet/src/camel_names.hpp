@@ -14,10 +14,10 @@ struct CamelName {
 };
 
 inline constexpr CamelName kCamelNames[] = {
-    {0, "analogInput"},       {1, "analogOutput"},       {2, "analogValue"},  {3, "binaryInput"},
-    {4, "binaryOutput"},      {5, "binaryValue"},        {6, "calendar"},     {8, "device"},
-    {13, "multiStateInput"},  {14, "multiStateOutput"},  {15, "notificationClass"}, {17, "schedule"},
-    {19, "multiStateValue"},  {20, "trendLog"},          {27, "trendLogMultiple"},
+    {0, "analogInput"},      {1, "analogOutput"},      {2, "analogValue"},        {3, "binaryInput"},
+    {4, "binaryOutput"},     {5, "binaryValue"},       {6, "calendar"},           {8, "device"},
+    {13, "multiStateInput"}, {14, "multiStateOutput"}, {15, "notificationClass"}, {17, "schedule"},
+    {19, "multiStateValue"}, {20, "trendLog"},         {27, "trendLogMultiple"},
 };
 
 // None for a type without a camel-case name.

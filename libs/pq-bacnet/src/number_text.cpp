@@ -69,7 +69,7 @@ std::optional<std::uint64_t> scaled(double magnitude, int decimals) {
   mantissa >>= zeros;
   exponent += zeros;
   if (mantissa < (std::uint64_t{1} << 40) && exponent < 0 && exponent > -64)
-    return shifted_to_even(mantissa * kPowersOfTen[decimals], -exponent);  // the product < 2^60
+    return shifted_to_even(mantissa * kPowersOfTen[decimals], -exponent);     // the product < 2^60
   const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // < 2^73
   if (exponent >= 0) {
     if (exponent > 54) return std::nullopt;
@@ -144,13 +144,27 @@ void append_fixed(std::string& out, double v, int decimals) {
   if (auto n = scaled(std::fabs(v), decimals)) {
     const bool negative = std::signbit(v);
     switch (decimals) {
-      case 0: append_scaled<0>(out, *n, negative); break;
-      case 1: append_scaled<1>(out, *n, negative); break;
-      case 2: append_scaled<2>(out, *n, negative); break;
-      case 3: append_scaled<3>(out, *n, negative); break;
-      case 4: append_scaled<4>(out, *n, negative); break;
-      case 5: append_scaled<5>(out, *n, negative); break;
-      default: append_scaled<6>(out, *n, negative); break;  // scaled() takes at most 6
+      case 0:
+        append_scaled<0>(out, *n, negative);
+        break;
+      case 1:
+        append_scaled<1>(out, *n, negative);
+        break;
+      case 2:
+        append_scaled<2>(out, *n, negative);
+        break;
+      case 3:
+        append_scaled<3>(out, *n, negative);
+        break;
+      case 4:
+        append_scaled<4>(out, *n, negative);
+        break;
+      case 5:
+        append_scaled<5>(out, *n, negative);
+        break;
+      default:
+        append_scaled<6>(out, *n, negative);
+        break;  // scaled() takes at most 6
     }
     return;
   }

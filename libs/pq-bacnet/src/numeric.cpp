@@ -12,7 +12,8 @@ float f64_to_f32(double value) {
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
   const double magnitude = std::fabs(value);
   if (magnitude <= kMax) return static_cast<float>(value);
-  const float limit = magnitude < kOverflow ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
+  const float limit =
+      magnitude < kOverflow ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
   return value < 0 ? -limit : limit;
 }
 

@@ -16,12 +16,12 @@ using bacnet::ByteSpan;
 
 // One tagged item as its header says; its content may run past the end of the data (fits()).
 struct Item {
-  std::size_t at = 0;        // position of the tag octet
-  std::uint8_t number = 0;   // tag number (an extended number in the octet after the tag octet)
+  std::size_t at = 0;       // position of the tag octet
+  std::uint8_t number = 0;  // tag number (an extended number in the octet after the tag octet)
   bool context = false;
-  std::uint8_t lvt = 0;      // length field of the tag octet
-  std::size_t header = 1;    // octets before the content
-  std::size_t length = 0;    // content octets: 0 for opening and closing tags and application Booleans
+  std::uint8_t lvt = 0;    // length field of the tag octet
+  std::size_t header = 1;  // octets before the content
+  std::size_t length = 0;  // content octets: 0 for opening and closing tags and application Booleans
 
   bool opening() const { return context && lvt == 6; }
   bool closing() const { return context && lvt == 7; }

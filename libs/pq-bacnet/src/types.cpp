@@ -15,8 +15,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 8> kCaseNames = {"Real",  "Double",  "Unsigned", "Boolean",
-                                                        "Enum",  "Float64", "String",   "Null"};
+constexpr std::array<std::string_view, 8> kCaseNames = {"Real", "Double",  "Unsigned", "Boolean",
+                                                        "Enum", "Float64", "String",   "Null"};
 
 // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"`" + a + "`"`.
 std::string unknown_variant(std::string_view name) {

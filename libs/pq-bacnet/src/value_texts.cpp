@@ -17,10 +17,12 @@
 namespace pq_bacnet::walk {
 
 bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan c,
-                                    const ValueTextRules& rules) {
+                                   const ValueTextRules& rules) {
   namespace app_tag = bacnet::app_tag;
   switch (tag) {
-    case app_tag::null: out += "Null"; return true;
+    case app_tag::null:
+      out += "Null";
+      return true;
     case app_tag::boolean:
       if (lvt == 0) {
         out += "false";
@@ -32,8 +34,12 @@ bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint
       }
       return false;
     case app_tag::unsigned_int:
-    case app_tag::enumerated: out += std::to_string(leading_unsigned(c)); return true;
-    case app_tag::signed_int: out += std::to_string(leading_signed(c)); return true;
+    case app_tag::enumerated:
+      out += std::to_string(leading_unsigned(c));
+      return true;
+    case app_tag::signed_int:
+      out += std::to_string(leading_signed(c));
+      return true;
     case app_tag::real:
       if (c.size() != 4) return false;
       text::append_fixed(out, static_cast<double>(std::bit_cast<float>(leading_unsigned(c))), 4);
@@ -48,14 +54,17 @@ bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint
       if (c.empty()) return false;
       out += bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);
       return true;
-    case app_tag::date: out += text::hex_upper(c); return true;
+    case app_tag::date:
+      out += text::hex_upper(c);
+      return true;
     case app_tag::object_id: {
       if (!rules.object_ids || c.size() != 4) return false;
       const std::uint32_t raw = leading_unsigned(c);
       out += "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using bacnet::Bytes;
-using pq_bacnet::client::BacnetClient;
 using pq_bacnet::ProtocolError;
+using pq_bacnet::client::BacnetClient;
 using pq_bacnet::testing::FakeDevice;
 using pq_bacnet::testing::Incoming;
 namespace pt = pq_bacnet::testing;
@@ -77,7 +77,8 @@ TEST(Connect, SilentDeviceFailsAfterTheProbeDeadline) {
   ASSERT_FALSE(client.has_value());
   const std::string addr = "127.0.0.1:" + std::to_string(silent.port());
   EXPECT_EQ(client.error().display(), "Connection failed: No BACnet response from " + addr +
-                                          " (device 100) within 3s: Timeout: BACnet confirmed request timeout for " + addr);
+                                          " (device 100) within 3s: Timeout: BACnet confirmed request timeout for " +
+                                          addr);
   EXPECT_GE(elapsed, 3s);
   EXPECT_LT(elapsed, 6s);
 }
@@ -98,13 +99,14 @@ TEST(Connect, DeviceInstanceOutOfRange) {
   FakeDevice silent(nullptr);
   auto client = BacnetClient::connect_blocking(config_for(silent.port(), 4194304));
   ASSERT_FALSE(client.has_value());
-  EXPECT_EQ(client.error().display(), "Connection failed: No BACnet response from 127.0.0.1:" +
-                                          std::to_string(silent.port()) +
-                                          " (device 4194304) within 3s: Connection failed: Probe encode: Value out of valid range");
+  EXPECT_EQ(client.error().display(),
+            "Connection failed: No BACnet response from 127.0.0.1:" + std::to_string(silent.port()) +
+                " (device 4194304) within 3s: Connection failed: Probe encode: Value out of valid range");
   EXPECT_TRUE(silent.received().empty());
 }
 
-ty::BacnetObject tag(std::string name, std::string type, std::uint32_t instance, std::string property = "presentValue") {
+ty::BacnetObject tag(std::string name, std::string type, std::uint32_t instance,
+                     std::string property = "presentValue") {
   return ty::BacnetObject{std::move(name), std::move(type), instance, std::move(property)};
 }
 
@@ -136,16 +138,29 @@ TEST(Read, OneReadPropertyMultipleForTheKnownTags) {
   }};
   auto client = connected(device);
   const std::vector<ty::BacnetObject> tags = {
-      tag("real", "analogValue", 1),     tag("unsigned3", "av", 2),       tag("signed", "AV", 3),
-      tag("enum", "binaryValue", 1),     tag("bool", "bv", 2),            tag("skipped", "no-such-type", 9),
-      tag("double", "analogValue", 4),   tag("text", "device", 1, "objectName"), tag("denied", "av", 5),
-      tag("wide", "av", 6),              tag("twice", "av", 7),           tag("twice", "av", 8, "bogus"),
+      tag("real", "analogValue", 1),
+      tag("unsigned3", "av", 2),
+      tag("signed", "AV", 3),
+      tag("enum", "binaryValue", 1),
+      tag("bool", "bv", 2),
+      tag("skipped", "no-such-type", 9),
+      tag("double", "analogValue", 4),
+      tag("text", "device", 1, "objectName"),
+      tag("denied", "av", 5),
+      tag("wide", "av", 6),
+      tag("twice", "av", 7),
+      tag("twice", "av", 8, "bogus"),
   };
   auto values = client.read_blocking(tags);
   ASSERT_TRUE(values.has_value()) << values.error().display();
   const pq_bacnet::client::ReadMap expected = {
-      {"real", 0.10000000149011612}, {"unsigned3", 70000.0}, {"signed", -5.0}, {"enum", 1.0},
-      {"bool", 1.0},                 {"double", 2.5},        {"twice", 2.0},
+      {"real", 0.10000000149011612},
+      {"unsigned3", 70000.0},
+      {"signed", -5.0},
+      {"enum", 1.0},
+      {"bool", 1.0},
+      {"double", 2.5},
+      {"twice", 2.0},
   };
   EXPECT_EQ(*values, expected);
 
@@ -191,17 +206,34 @@ TEST(Write, ValueEncodingByObjectAndProperty) {
     ty::BacnetValue value;
     Bytes request;
   } cases[] = {
-      {tag("t", "analogValue", 1), ty::Float64{21.5},
+      {tag("t", "analogValue", 1),
+       ty::Float64{21.5},
        {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x55, 0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}},
-      {tag("t", "av", 1), ty::Boolean{true}, {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x55, 0x3E, 0x44, 0x3F, 0x80, 0x00, 0x00, 0x3F}},
-      {tag("t", "av", 1), ty::Unsigned{16777217}, {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x55, 0x3E, 0x44, 0x4B, 0x80, 0x00, 0x00, 0x3F}},
-      {tag("t", "binaryOutput", 2), ty::Float64{1.0}, {0x0C, 0x01, 0x00, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x01, 0x3F}},
+      {tag("t", "av", 1),
+       ty::Boolean{true},
+       {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x55, 0x3E, 0x44, 0x3F, 0x80, 0x00, 0x00, 0x3F}},
+      {tag("t", "av", 1),
+       ty::Unsigned{16777217},
+       {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x55, 0x3E, 0x44, 0x4B, 0x80, 0x00, 0x00, 0x3F}},
+      {tag("t", "binaryOutput", 2),
+       ty::Float64{1.0},
+       {0x0C, 0x01, 0x00, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x01, 0x3F}},
       {tag("t", "bv", 2), ty::Boolean{false}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x55, 0x3E, 0x91, 0x00, 0x3F}},
-      {tag("t", "multiStateValue", 3), ty::Float64{3.0}, {0x0C, 0x04, 0xC0, 0x00, 0x03, 0x19, 0x55, 0x3E, 0x21, 0x03, 0x3F}},
-      {tag("t", "bv", 2, "outOfService"), ty::Float64{1.0}, {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
-      {tag("t", "av", 1, "out_of_service"), ty::Boolean{false}, {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
-      {tag("t", "ai", 1, "OUTOFSERVICE"), ty::Unsigned{1}, {0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
-      {tag("t", "Loop", 4, "outOfService"), ty::Float64{0.0}, {0x0C, 0x03, 0x00, 0x00, 0x04, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
+      {tag("t", "multiStateValue", 3),
+       ty::Float64{3.0},
+       {0x0C, 0x04, 0xC0, 0x00, 0x03, 0x19, 0x55, 0x3E, 0x21, 0x03, 0x3F}},
+      {tag("t", "bv", 2, "outOfService"),
+       ty::Float64{1.0},
+       {0x0C, 0x01, 0x40, 0x00, 0x02, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "av", 1, "out_of_service"),
+       ty::Boolean{false},
+       {0x0C, 0x00, 0x80, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
+      {tag("t", "ai", 1, "OUTOFSERVICE"),
+       ty::Unsigned{1},
+       {0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x51, 0x3E, 0x11, 0x3F}},
+      {tag("t", "Loop", 4, "outOfService"),
+       ty::Float64{0.0},
+       {0x0C, 0x03, 0x00, 0x00, 0x04, 0x19, 0x51, 0x3E, 0x10, 0x3F}},
   };
   for (const auto& c : cases) {
     Device device;
@@ -221,19 +253,30 @@ TEST(Write, RefusedBeforeAnythingIsSent) {
   } cases[] = {
       {tag("t", "analog_value", 1), ty::Float64{1}, "Invalid config: Unknown object type: analog_value"},
       {tag("t", "av", 1, "presentvalu"), ty::Float64{1}, "Invalid config: Unknown property: presentvalu"},
-      {tag("t", "av", 1), ty::String{"x"}, "Invalid config: Cannot write a String value: only numbers and truth values can be written"},
-      {tag("t", "av", 1), ty::Null{}, "Invalid config: Cannot write a Null value: only numbers and truth values can be written"},
-      {tag("t", "av", 1), ty::Float64{std::nan("")}, "Invalid config: Cannot write a value that is not a finite number"},
-      {tag("t", "av", 1), ty::Real{std::numeric_limits<float>::infinity()}, "Invalid config: Cannot write a value that is not a finite number"},
+      {tag("t", "av", 1), ty::String{"x"},
+       "Invalid config: Cannot write a String value: only numbers and truth values can be written"},
+      {tag("t", "av", 1), ty::Null{},
+       "Invalid config: Cannot write a Null value: only numbers and truth values can be written"},
+      {tag("t", "av", 1), ty::Float64{std::nan("")},
+       "Invalid config: Cannot write a value that is not a finite number"},
+      {tag("t", "av", 1), ty::Real{std::numeric_limits<float>::infinity()},
+       "Invalid config: Cannot write a value that is not a finite number"},
       {tag("t", "av", 1), ty::Double{1e300}, "Invalid config: Value 1e+300 is outside the range of a REAL"},
-      {tag("t", "bi", 1), ty::Float64{2}, "Invalid config: Binary present value must be 0 (inactive) or 1 (active), not 2"},
-      {tag("t", "bo", 1), ty::Float64{0.5}, "Invalid config: Binary present value must be 0 (inactive) or 1 (active), not 0.5"},
-      {tag("t", "mo", 1), ty::Float64{0}, "Invalid config: Multi-state present value must be a whole number from 1, not 0"},
-      {tag("t", "mi", 1), ty::Float64{1.5}, "Invalid config: Multi-state present value must be a whole number from 1, not 1.5"},
+      {tag("t", "bi", 1), ty::Float64{2},
+       "Invalid config: Binary present value must be 0 (inactive) or 1 (active), not 2"},
+      {tag("t", "bo", 1), ty::Float64{0.5},
+       "Invalid config: Binary present value must be 0 (inactive) or 1 (active), not 0.5"},
+      {tag("t", "mo", 1), ty::Float64{0},
+       "Invalid config: Multi-state present value must be a whole number from 1, not 0"},
+      {tag("t", "mi", 1), ty::Float64{1.5},
+       "Invalid config: Multi-state present value must be a whole number from 1, not 1.5"},
       {tag("t", "mv", 1), ty::Float64{inf}, "Invalid config: Cannot write a value that is not a finite number"},
-      {tag("t", "mv", 1), ty::Double{4294967296.0}, "Invalid config: Multi-state present value must be a whole number from 1, not 4294967296"},
-      {tag("t", "av", 1, "outOfService"), ty::Float64{2}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 2"},
-      {tag("t", "bv", 1, "outOfService"), ty::Float64{0.5}, "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 0.5"},
+      {tag("t", "mv", 1), ty::Double{4294967296.0},
+       "Invalid config: Multi-state present value must be a whole number from 1, not 4294967296"},
+      {tag("t", "av", 1, "outOfService"), ty::Float64{2},
+       "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 2"},
+      {tag("t", "bv", 1, "outOfService"), ty::Float64{0.5},
+       "Invalid config: Boolean property value must be 0 (false) or 1 (true), not 0.5"},
   };
   Device device;
   auto client = connected(device);

@@ -48,15 +48,13 @@ ex::Request read_request(std::chrono::milliseconds deadline = 2000ms) {
 }
 
 // Runs under ctest in a process of its own, so the counters are fresh.
-TEST(Exchange, CountersStartAtTheirFirstValues) {
-  EXPECT_EQ(pq_bacnet::client::NEXT_INVOKE_ID.load(), 0);
-}
+TEST(Exchange, CountersStartAtTheirFirstValues) { EXPECT_EQ(pq_bacnet::client::NEXT_INVOKE_ID.load(), 0); }
 
 TEST(Exchange, RequestFrameOfSeventeenBytes) {
   const auto frame = ex::build_request_frame(7, kReadProperty, kRequest);
   ASSERT_TRUE(frame.has_value());
-  const Bytes expected = {0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x02, 0x05, 0x07, 0x0C,
-                          0x0C, 0x02, 0x00, 0x00, 0x64, 0x19, 0x4B};
+  const Bytes expected = {0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x02, 0x05, 0x07,
+                          0x0C, 0x0C, 0x02, 0x00, 0x00, 0x64, 0x19, 0x4B};
   EXPECT_EQ(*frame, expected);
 }
 
@@ -162,16 +160,19 @@ TEST(Exchange, AnswersOfAnotherServiceAreIgnored) {
     return pt::complex_ack(id, kReadRange, Bytes{0xF1}, bacnet::SegmentInfo{0, 2, true});
   };
   const std::vector<Case> cases = {
-      {"write: foreign Complex-ACK, then its Simple-ACK", kWriteProperty,
-       {foreign_complex, [](std::uint8_t id) { return pt::simple_ack(id, kWriteProperty); }}, Bytes{}},
+      {"write: foreign Complex-ACK, then its Simple-ACK",
+       kWriteProperty,
+       {foreign_complex, [](std::uint8_t id) { return pt::simple_ack(id, kWriteProperty); }},
+       Bytes{}},
       {"write: foreign Complex-ACK only", kWriteProperty, {foreign_complex}, std::nullopt},
-      {"read: foreign Simple-ACK and Error, then its Complex-ACK", kReadProperty,
+      {"read: foreign Simple-ACK and Error, then its Complex-ACK",
+       kReadProperty,
        {foreign_simple, foreign_error, [](std::uint8_t id) { return pt::complex_ack(id, kReadProperty, Bytes{0xAA}); }},
        Bytes{0xAA}},
       {"read: foreign Simple-ACK and Error only", kReadProperty, {foreign_simple, foreign_error}, std::nullopt},
-      {"read: a foreign first segment does not start the reassembly", kReadPropertyMultiple,
-       {foreign_first_segment,
-        [](std::uint8_t id) { return pt::complex_ack(id, kReadPropertyMultiple, Bytes{0xAB}); }},
+      {"read: a foreign first segment does not start the reassembly",
+       kReadPropertyMultiple,
+       {foreign_first_segment, [](std::uint8_t id) { return pt::complex_ack(id, kReadPropertyMultiple, Bytes{0xAB}); }},
        Bytes{0xAB}},
   };
   for (const auto& c : cases) {
@@ -221,7 +222,7 @@ TEST(Exchange, LateDatagramDoesNotStretchTheDeadline) {
   ASSERT_FALSE(a.has_value());
   EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout);
   EXPECT_GE(elapsed, 2000ms);
-  EXPECT_LT(elapsed, 3000ms);  // without the cut: 1.5 s + 2 s
+  EXPECT_LT(elapsed, 3000ms);                   // without the cut: 1.5 s + 2 s
   EXPECT_EQ(socket.receive_timeout(), 2000ms);  // the caller's time-out is back
 }
 
@@ -265,16 +266,18 @@ TEST(Exchange, RefusalsFromTheDeviceEndTheExchangeAtOnce) {
     auto socket = client_socket();
     // A deadline far beyond the test's own time limit: only the refusal can end this in time.
     std::optional<ex::Refusal> refusal;
-    auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s},
-                                &refusal);
+    auto a =
+        ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600s}, &refusal);
     ASSERT_FALSE(a.has_value());
     ASSERT_TRUE(refusal.has_value());
     std::string text = "BACnet " + c.text;
     text.replace(text.find("{}"), 2, device.endpoint().to_string());
     EXPECT_EQ(a.error().kind(), c.kind) << text;
     EXPECT_EQ(a.error().text(), text);
-    if (refusal->type == bacnet::PduType::Error) EXPECT_EQ(refusal->error_class, 2u);
-    else EXPECT_NE(refusal->reason, 0u);
+    if (refusal->type == bacnet::PduType::Error)
+      EXPECT_EQ(refusal->error_class, 2u);
+    else
+      EXPECT_NE(refusal->reason, 0u);
   }
 }
 
@@ -349,7 +352,8 @@ TEST(Exchange, IncompleteSegmentedAnswerIsAnErrorNotATruncatedAnswer) {
   auto a = ex::send_confirmed(kClientRow, socket, device.endpoint(), ex::Request{14, kRequest, {}, 400ms});
   ASSERT_FALSE(a.has_value());
   EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout);
-  EXPECT_NE(a.error().text().find("segmented answer incomplete after 1 segments"), std::string::npos) << a.error().text();
+  EXPECT_NE(a.error().text().find("segmented answer incomplete after 1 segments"), std::string::npos)
+      << a.error().text();
 }
 
 }  // namespace

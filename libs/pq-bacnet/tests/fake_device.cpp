@@ -69,7 +69,9 @@ FakeDevice::~FakeDevice() {
   thread_.join();
 }
 
-void FakeDevice::send(const bacnet::Endpoint& to, const bacnet::Bytes& datagram) { (void)socket_.send_to(to, datagram); }
+void FakeDevice::send(const bacnet::Endpoint& to, const bacnet::Bytes& datagram) {
+  (void)socket_.send_to(to, datagram);
+}
 
 std::vector<Incoming> FakeDevice::received() const {
   std::lock_guard lock(mutex_);
@@ -125,7 +127,8 @@ bacnet::Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service) {
   return frame_apdu(apdu);
 }
 
-bacnet::Bytes error_pdu(std::uint8_t invoke_id, std::uint8_t service, std::uint32_t error_class, std::uint32_t error_code) {
+bacnet::Bytes error_pdu(std::uint8_t invoke_id, std::uint8_t service, std::uint32_t error_class,
+                        std::uint32_t error_code) {
   bacnet::Bytes apdu;
   bacnet::encode_error(apdu, invoke_id, service, error_class, error_code);
   return frame_apdu(apdu);

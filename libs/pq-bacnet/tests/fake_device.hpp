@@ -63,7 +63,8 @@ bacnet::Bytes frame_apdu(const bacnet::Bytes& apdu);
 bacnet::Bytes complex_ack(std::uint8_t invoke_id, std::uint8_t service, const bacnet::Bytes& data,
                           const std::optional<bacnet::SegmentInfo>& segment = std::nullopt);
 bacnet::Bytes simple_ack(std::uint8_t invoke_id, std::uint8_t service);
-bacnet::Bytes error_pdu(std::uint8_t invoke_id, std::uint8_t service, std::uint32_t error_class, std::uint32_t error_code);
+bacnet::Bytes error_pdu(std::uint8_t invoke_id, std::uint8_t service, std::uint32_t error_class,
+                        std::uint32_t error_code);
 bacnet::Bytes reject_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 bacnet::Bytes abort_pdu(std::uint8_t invoke_id, std::uint8_t reason);
 

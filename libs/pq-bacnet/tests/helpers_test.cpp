@@ -20,16 +20,41 @@ TEST(ObjectTypeFromStr, Spellings) {
     const char* text;
     std::optional<std::uint32_t> type;
   } cases[] = {
-      {"analogInput", 0u}, {"ANALOGINPUT", 0u}, {"AI", 0u}, {"analog_input", std::nullopt},
-      {"analog input", std::nullopt}, {"trend_log", 20u}, {"trend-log", std::nullopt}, {"trendLogMultiple", 27u},
-      {"TREND_LOG_MULTIPLE", 27u}, {"notification_class", 15u}, {"multiStateValue", 19u}, {"mv", 19u},
-      {"device", 8u}, {"", std::nullopt}, {" ai", std::nullopt}, {"analogValue\xE2\x84\xAA", std::nullopt},
+      {"analogInput", 0u},
+      {"ANALOGINPUT", 0u},
+      {"AI", 0u},
+      {"analog_input", std::nullopt},
+      {"analog input", std::nullopt},
+      {"trend_log", 20u},
+      {"trend-log", std::nullopt},
+      {"trendLogMultiple", 27u},
+      {"TREND_LOG_MULTIPLE", 27u},
+      {"notification_class", 15u},
+      {"multiStateValue", 19u},
+      {"mv", 19u},
+      {"device", 8u},
+      {"", std::nullopt},
+      {" ai", std::nullopt},
+      {"analogValue\xE2\x84\xAA", std::nullopt},
       // The names object_type_to_string gives the other types, in any case.
-      {"Loop", 12u}, {"loop", 12u}, {"NetworkPort", 56u}, {"Networ\xE2\x84\xAAPort", 56u}, {"IntegerValue", 45u},
-      {"Custom(300)", 300u}, {"CUSTOM(1023)", 1023u}, {"Reserved(38)", 38u}, {"reserved(127)", 127u},
-      {"Network Port", std::nullopt}, {"Custom(0300)", std::nullopt}, {"Custom(12)", std::nullopt},
-      {"Reserved(300)", std::nullopt}, {"Reserved(1024)", std::nullopt}, {"Custom(+300)", std::nullopt},
-      {"Custom()", std::nullopt}, {"Custom(300", std::nullopt}, {"Custom (300)", std::nullopt},
+      {"Loop", 12u},
+      {"loop", 12u},
+      {"NetworkPort", 56u},
+      {"Networ\xE2\x84\xAAPort", 56u},
+      {"IntegerValue", 45u},
+      {"Custom(300)", 300u},
+      {"CUSTOM(1023)", 1023u},
+      {"Reserved(38)", 38u},
+      {"reserved(127)", 127u},
+      {"Network Port", std::nullopt},
+      {"Custom(0300)", std::nullopt},
+      {"Custom(12)", std::nullopt},
+      {"Reserved(300)", std::nullopt},
+      {"Reserved(1024)", std::nullopt},
+      {"Custom(+300)", std::nullopt},
+      {"Custom()", std::nullopt},
+      {"Custom(300", std::nullopt},
+      {"Custom (300)", std::nullopt},
       {"Custom(4294967596)", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(object_type_from_str(c.text), c.type) << c.text;
@@ -51,10 +76,22 @@ TEST(PropertyIdFromStr, SpellingsAndFallback) {
     const char* text;
     std::uint32_t id;
   } cases[] = {
-      {"presentValue", 85}, {"PRESENT_VALUE", 85}, {"nonsense", 85}, {"", 85}, {"85", 85}, {"objectName", 77},
-      {"effectiveperiod", 32}, {"active_cov_subscriptions", 85}, {"activate_safe_tables", 152},
-      {"list_of_object_property_references", 85}, {"listOfObjectPropertyReferences", 54}, {"statusFlags", 111},
-      {"ACKEDTRANSITIONS", 0}, {"ac\xE2\x84\xAA" "edTransitions", 0},
+      {"presentValue", 85},
+      {"PRESENT_VALUE", 85},
+      {"nonsense", 85},
+      {"", 85},
+      {"85", 85},
+      {"objectName", 77},
+      {"effectiveperiod", 32},
+      {"active_cov_subscriptions", 85},
+      {"activate_safe_tables", 152},
+      {"list_of_object_property_references", 85},
+      {"listOfObjectPropertyReferences", 54},
+      {"statusFlags", 111},
+      {"ACKEDTRANSITIONS", 0},
+      {"ac\xE2\x84\xAA"
+       "edTransitions",
+       0},
   };
   for (const auto& c : cases) EXPECT_EQ(property_id_from_str(c.text), c.id) << c.text;
   EXPECT_FALSE(property_id_lookup("nonsense").has_value());

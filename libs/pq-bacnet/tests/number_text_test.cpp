@@ -20,10 +20,30 @@ std::string reference(double v, int decimals) {
 }
 
 TEST(NumberText, FixedAsToChars) {
-  const double cases[] = {0.0, -0.0, 0.125, 0.375, 2.5, 3.5, -2.5, 0.005, 0.015, 1e-7, -1e-7, 21.456f, 20.1f,
-                          1e15, 1.8446744073709552e19, 1e19, 1e22, 3.4028234663852886e38, 4.9e-324,
-                          std::numeric_limits<double>::max(), 123456.78125, -0.0049999999999999,
-                          std::nan(""), std::numeric_limits<double>::infinity(),
+  const double cases[] = {0.0,
+                          -0.0,
+                          0.125,
+                          0.375,
+                          2.5,
+                          3.5,
+                          -2.5,
+                          0.005,
+                          0.015,
+                          1e-7,
+                          -1e-7,
+                          21.456f,
+                          20.1f,
+                          1e15,
+                          1.8446744073709552e19,
+                          1e19,
+                          1e22,
+                          3.4028234663852886e38,
+                          4.9e-324,
+                          std::numeric_limits<double>::max(),
+                          123456.78125,
+                          -0.0049999999999999,
+                          std::nan(""),
+                          std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
   for (double v : cases)
     for (int d = 0; d <= 7; ++d) ASSERT_EQ(pq_bacnet::text::fixed(v, d), reference(v, d)) << v << " " << d;

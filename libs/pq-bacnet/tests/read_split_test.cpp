@@ -31,8 +31,9 @@ constexpr std::uint32_t kLongTextInstance = 999;
 Bytes rpm_answer(const std::vector<bacnet::ReadAccessSpecification>& specs) {
   std::vector<bacnet::ReadAccessResult> results;
   for (const auto& s : specs) {
-    const bacnet::Value value = s.object.instance == kLongTextInstance ? bacnet::Value{std::string(600, 'x')}
-                                                                       : bacnet::Value{static_cast<float>(s.object.instance) + 0.5f};
+    const bacnet::Value value = s.object.instance == kLongTextInstance
+                                    ? bacnet::Value{std::string(600, 'x')}
+                                    : bacnet::Value{static_cast<float>(s.object.instance) + 0.5f};
     results.push_back(
         {s.object, {bacnet::PropertyResult{s.properties.at(0).property, std::nullopt, std::vector{value}}}});
   }
@@ -113,7 +114,8 @@ TEST(ReadSplit, EveryRequestAndAnswerFitsAndTheNumbersComeBackInOrder) {
       auto values = client->read_blocking(tags);
       ASSERT_TRUE(values) << c.what << ": " << values.error().display();
       ASSERT_EQ(values->size(), c.tags) << c.what;
-      for (std::size_t i = 0; i < c.tags; ++i) EXPECT_EQ(values->at("t" + std::to_string(i)), static_cast<double>(i) + 0.5) << c.what;
+      for (std::size_t i = 0; i < c.tags; ++i)
+        EXPECT_EQ(values->at("t" + std::to_string(i)), static_cast<double>(i) + 0.5) << c.what;
     }
 
     // Max_APDU_Length_Accepted is read once for the connection; the probe is the other ReadProperty.

@@ -9,8 +9,8 @@ namespace {
 using pq_bacnet::text::PaddedText;
 
 TEST(ShortText, PaddedNamesReplaceWhatTheStringHeld) {
-  constexpr PaddedText<24> names[] = {"", "u", "presentValue", "multiStateValue", "relinquishDefault",
-                                      "twenty-three characters"};
+  constexpr PaddedText<24> names[] = {
+      "", "u", "presentValue", "multiStateValue", "relinquishDefault", "twenty-three characters"};
   const std::string before[] = {"", "abc", std::string(15, 'x'), std::string(40, 'y')};
   for (const auto& name : names)
     for (const auto& held : before) {

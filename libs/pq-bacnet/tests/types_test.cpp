@@ -66,7 +66,8 @@ TEST(BacnetValueJson, ReadAccepted) {
 }
 
 TEST(BacnetValueJson, ReadRefused) {
-  const std::string variants = "expected one of `Real`, `Double`, `Unsigned`, `Boolean`, `Enum`, `Float64`, `String`, `Null`";
+  const std::string variants =
+      "expected one of `Real`, `Double`, `Unsigned`, `Boolean`, `Enum`, `Float64`, `String`, `Null`";
   const struct {
     const char* json;
     std::string error;
@@ -127,8 +128,8 @@ TEST(BacnetConfigJson, ObjectAndArrayForms) {
 }
 
 TEST(BacnetObjectJson, DefaultPropertyInBothForms) {
-  for (const char* text : {R"({"name": "t", "object_type": "analogValue", "object_instance": 1})",
-                           R"(["t", "analogValue", 1])"}) {
+  for (const char* text :
+       {R"({"name": "t", "object_type": "analogValue", "object_instance": 1})", R"(["t", "analogValue", 1])"}) {
     auto o = read_bacnet_object(json::parse(text));
     ASSERT_TRUE(o.has_value()) << text;
     EXPECT_EQ(o->name, "t");
@@ -136,7 +137,8 @@ TEST(BacnetObjectJson, DefaultPropertyInBothForms) {
     EXPECT_EQ(o->object_instance, 1u);
     EXPECT_EQ(o->property, "presentValue");
   }
-  auto list = read_bacnet_objects(json::parse(R"([["a", "ai", 1, "units"], {"name": "b", "object_type": "av", "object_instance": 2}])"));
+  auto list = read_bacnet_objects(
+      json::parse(R"([["a", "ai", 1, "units"], {"name": "b", "object_type": "av", "object_instance": 2}])"));
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].property, "units");

@@ -31,7 +31,15 @@ TEST(ValueTexts, SharedTableAndTheRulesOfEachWalk) {
       {4, 2, {0x41, 0xAC}, std::nullopt, std::nullopt},
       {5, 8, {0x40, 0x35, 0x80, 0, 0, 0, 0, 0}, "21.500000", "21.500000"},
       {7, 4, {0x00, 'e', 'c', 'o'}, "eco", "eco"},
-      {7, 3, {0x04, 0x00, 'A'}, std::string("\x04\x00" "A", 3), std::string("\x04\x00" "A", 3)},
+      {7,
+       3,
+       {0x04, 0x00, 'A'},
+       std::string("\x04\x00"
+                   "A",
+                   3),
+       std::string("\x04\x00"
+                   "A",
+                   3)},
       {7, 0, {}, std::nullopt, std::nullopt},
       {9, 1, {0x03}, "3", "3"},
       {10, 4, {0x7C, 0x03, 0x05, 0xFF}, "7C0305FF", "7C0305FF"},

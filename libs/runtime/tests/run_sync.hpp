@@ -15,20 +15,23 @@ R run_sync(Runtime& rt, asio::awaitable<R> a, std::chrono::seconds limit = std::
   std::promise<R> p;
   auto f = p.get_future();
   rt.spawn(std::move(a), [&p](std::exception_ptr e, auto... r) {
-    if (e) p.set_exception(e);
-    else p.set_value(std::move(r)...);
+    if (e)
+      p.set_exception(e);
+    else
+      p.set_value(std::move(r)...);
   });
   if (f.wait_for(limit) != std::future_status::ready) throw std::runtime_error("coroutine did not finish");
   return f.get();
 }
 
-inline void run_sync(Runtime& rt, asio::awaitable<void> a,
-                     std::chrono::seconds limit = std::chrono::seconds(10)) {
+inline void run_sync(Runtime& rt, asio::awaitable<void> a, std::chrono::seconds limit = std::chrono::seconds(10)) {
   std::promise<void> p;
   auto f = p.get_future();
   rt.spawn(std::move(a), [&p](std::exception_ptr e) {
-    if (e) p.set_exception(e);
-    else p.set_value();
+    if (e)
+      p.set_exception(e);
+    else
+      p.set_value();
   });
   if (f.wait_for(limit) != std::future_status::ready) throw std::runtime_error("coroutine did not finish");
   f.get();

@@ -15,8 +15,7 @@ namespace {
 
 asio::awaitable<std::vector<bool>> where_it_runs(rt::Runtime* runtime) {
   auto on_pool = co_await rt::spawn_blocking(*runtime, [runtime] {
-    return runtime->blocking_executor().running_in_this_thread() &&
-           !runtime->executor().running_in_this_thread();
+    return runtime->blocking_executor().running_in_this_thread() && !runtime->executor().running_in_this_thread();
   });
   co_return std::vector<bool>{*on_pool, runtime->executor().running_in_this_thread()};
 }

@@ -142,8 +142,7 @@ tv::Expected<std::filesystem::path, std::string> extract_bundle(std::span<const 
   // Names are written below the absolute destination, so absolute paths and ".." are refused
   // by the checks below on the archive's own names rather than by ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS.
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
   std::optional<std::string> top;
   std::vector<std::filesystem::path> links;
@@ -165,8 +164,7 @@ tv::Expected<std::filesystem::path, std::string> extract_bundle(std::span<const 
     const auto type = hard ? AE_IFREG : archive_entry_filetype(entry);
     if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
       return tv::unexpected("archive holds a special file: " + name);
-    if (parts->size() == 1 && type != AE_IFDIR)
-      return tv::unexpected("archive's top entry is not a folder: " + name);
+    if (parts->size() == 1 && type != AE_IFDIR) return tv::unexpected("archive's top entry is not a folder: " + name);
     if (type == AE_IFLNK) {
       const char* target = archive_entry_symlink(entry);
       if (!target || !link_stays_inside(*parts, target))

@@ -35,8 +35,7 @@ struct Transfer {
     if (events && events->started) {
       curl_off_t length = -1;
       curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      events->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                  : std::nullopt);
+      events->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
     }
   }
 };
@@ -113,8 +112,8 @@ tv::Expected<Response, std::string> get(const std::string& url, const char* acce
 
   const CURLcode rc = curl_easy_perform(c);
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-    return tv::unexpected("request to " + url + " failed: the answer is larger than " +
-                          std::to_string(max_bytes) + " bytes");
+    return tv::unexpected("request to " + url + " failed: the answer is larger than " + std::to_string(max_bytes) +
+                          " bytes");
   if (rc != CURLE_OK)
     return tv::unexpected("request to " + url + " failed: " + (error[0] ? error : curl_easy_strerror(rc)));
   Response r;
@@ -158,8 +157,7 @@ tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRe
   return tv::unexpected(last_error);
 }
 
-tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url,
-                                                              const DownloadEvents& events,
+tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url, const DownloadEvents& events,
                                                               const HttpOptions& options) {
   auto response = get(url, "application/octet-stream", options.max_archive_bytes, &events, options);
   if (!response) return tv::unexpected(response.error());

@@ -63,8 +63,7 @@ bool write_file(const std::filesystem::path& p, const void* data, std::size_t si
 
 tv::Expected<void, std::string> run_privileged(const InstallOptions& o, std::span<const std::uint8_t> archive,
                                                std::string_view signature) {
-  if (o.swap_helper.empty() || ::access(o.swap_helper.c_str(), X_OK) != 0 ||
-      ::access(o.pkexec.c_str(), X_OK) != 0)
+  if (o.swap_helper.empty() || ::access(o.swap_helper.c_str(), X_OK) != 0 || ::access(o.pkexec.c_str(), X_OK) != 0)
     return tv::unexpected("replacing " + o.installed_dir.string() +
                           " needs administrator rights, and pkexec is not available");
   // The helper verifies and unpacks these itself: nothing the user could still change
@@ -97,8 +96,8 @@ tv::Expected<void, std::string> run_privileged(const InstallOptions& o, std::spa
 
 }  // namespace
 
-tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive,
-                                                std::string_view signature, const InstallOptions& o) {
+tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive, std::string_view signature,
+                                                const InstallOptions& o) {
   const auto& installed = o.installed_dir;
   struct stat st {};
   if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -144,8 +143,8 @@ tv::UniqueFd open_as(const std::filesystem::path& p, uid_t uid, gid_t gid) {
 
 // A regular file of at most `max` bytes, read once: what is verified is what gets unpacked.
 // Whatever keeps it from being read, missing or forbidden, gives the same text.
-tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p,
-                                                                  std::uint64_t max, const HelperTrust& trust) {
+tv::Expected<std::vector<std::uint8_t>, std::string> read_bounded(const std::filesystem::path& p, std::uint64_t max,
+                                                                  const HelperTrust& trust) {
   const auto unreadable = [&p] { return tv::unexpected("cannot read " + p.string()); };
   const tv::UniqueFd fd(open_as(p, trust.reader_uid, trust.reader_gid));
   if (!fd) return unreadable();

@@ -101,8 +101,7 @@ tv::Expected<std::string, std::string> verify(const PublicKey& key, std::span<co
   auto comment = lines[2].substr(kTrusted.size());
   std::vector<std::uint8_t> signed_comment(ed_sig, ed_sig + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0)
+  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(), key.key.data()) != 0)
     return tv::unexpected(std::string("trusted comment signature does not match"));
   return std::string(comment);
 }

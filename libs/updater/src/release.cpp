@@ -61,8 +61,7 @@ std::optional<std::string> string_field(const nlohmann::json& obj, const char* k
 
 }  // namespace
 
-std::string fill_endpoint(std::string_view url_template, const Platform& platform,
-                          std::string_view current_version) {
+std::string fill_endpoint(std::string_view url_template, const Platform& platform, std::string_view current_version) {
   std::string url(url_template);
   const std::pair<std::string_view, std::string_view> values[] = {
       {"target", platform.target}, {"arch", platform.arch}, {"current_version", current_version}};
@@ -87,8 +86,7 @@ bool host_never_resolves(std::string_view url) {
   return host.size() == tld.size() || host[host.size() - tld.size() - 1] == '.';
 }
 
-tv::Expected<Release, std::string> parse_release(std::string_view body,
-                                                 const std::vector<std::string>& keys) {
+tv::Expected<Release, std::string> parse_release(std::string_view body, const std::vector<std::string>& keys) {
   auto json = nlohmann::json::parse(body, nullptr, false);
   if (json.is_discarded() || !json.is_object())
     return tv::unexpected(std::string("release description is not a JSON object"));
@@ -115,9 +113,7 @@ tv::Expected<Release, std::string> parse_release(std::string_view body,
     }
   }
   if (!source && string_field(json, "url") && string_field(json, "signature")) source = &json;
-  if (!source)
-    return tv::unexpected(std::string("release description has no url and signature for ") +
-                          keys.front());
+  if (!source) return tv::unexpected(std::string("release description has no url and signature for ") + keys.front());
   r.url = *string_field(*source, "url");
   r.signature = *string_field(*source, "signature");
   r.raw = std::move(json);

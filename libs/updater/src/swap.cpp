@@ -105,7 +105,8 @@ class EntrySwap {
     hidden += installed_.filename().string();
     hidden += ".old";
     backup_ = unused_name(installed_.parent_path(), hidden);
-    if (::mkdir(backup_.c_str(), 0700) != 0) return tv::unexpected(errno_error("cannot make " + backup_.string(), errno));
+    if (::mkdir(backup_.c_str(), 0700) != 0)
+      return tv::unexpected(errno_error("cannot make " + backup_.string(), errno));
     made_backup_ = true;
     if (!stepped()) return tv::unexpected(errno_error("cannot make " + backup_.string(), kStepRefused));
 
@@ -134,8 +135,8 @@ class EntrySwap {
     }
     for (const auto& name : clashes) {
       const auto spare = unused_name(installed_, "." + name + ".new");
-      for (const auto& [from, to] : {Move{replacement_ / name, spare}, Move{installed_ / name, backup_ / name},
-                                     Move{spare, installed_ / name}})
+      for (const auto& [from, to] :
+           {Move{replacement_ / name, spare}, Move{installed_ / name, backup_ / name}, Move{spare, installed_ / name}})
         if (auto r = move(from, to); !r) return r;
     }
     auto present = names_in(installed_);
@@ -186,7 +187,8 @@ class EntrySwap {
 tv::Expected<void, SwapError> replace_directory(const std::filesystem::path& installed,
                                                 const std::filesystem::path& replacement, SwapMethod method,
                                                 const SwapStep& after_step) {
-  struct stat new_top {}, old_top {};
+  struct stat new_top {
+  }, old_top{};
   if (::lstat(replacement.c_str(), &new_top) != 0 || !S_ISDIR(new_top.st_mode))
     return tv::unexpected(SwapError{"the new copy is not a directory: " + replacement.string()});
   if (::lstat(installed.c_str(), &old_top) != 0 || !S_ISDIR(old_top.st_mode))

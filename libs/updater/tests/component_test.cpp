@@ -32,7 +32,8 @@ class UpdaterComponent : public testing::Test {
     fs::create_directories(installed_);
     write_text(installed_ / "VERSION", "1.1.0");
     archive_ = dir_.path() / "Telvane-1.2.0.tar.gz";
-    const auto data = make_tar_gz({{Entry::dir, "Telvane-1.2.0/", ""}, {Entry::file, "Telvane-1.2.0/VERSION", "1.2.0"}});
+    const auto data =
+        make_tar_gz({{Entry::dir, "Telvane-1.2.0/", ""}, {Entry::file, "Telvane-1.2.0/VERSION", "1.2.0"}});
     write_text(archive_, std::string(data.begin(), data.end()));
     key_ = updater::platform_keys(updater::build_platform()).front();
   }
@@ -65,7 +66,9 @@ class UpdaterComponent : public testing::Test {
     return answer.get();
   }
 
-  std::string check_path() const { return "/update/" + updater::build_platform().target + "/" + updater::build_platform().arch + "/1.1.0"; }
+  std::string check_path() const {
+    return "/update/" + updater::build_platform().target + "/" + updater::build_platform().arch + "/1.1.0";
+  }
 
   TempDir dir_;
   std::unique_ptr<HttpsServer> server_;

@@ -26,8 +26,7 @@ TEST(EndToEnd, ChecksDownloadsInstallsAndRestartsIntoTheNewVersion) {
   const auto archive = dir.path() / "Telvane-1.2.0.tar.gz";
   ASSERT_EQ(run({"tar", "-C", release.parent_path(), "-czf", archive, "Telvane-1.2.0"}), 0);
   const auto platform = updater::build_platform();
-  publish_release(*server, keys, archive, "1.2.0",
-                  "/update/" + platform.target + "/" + platform.arch + "/1.1.0",
+  publish_release(*server, keys, archive, "1.2.0", "/update/" + platform.target + "/" + platform.arch + "/1.1.0",
                   updater::platform_keys(platform).back());
 
   const auto log = dir.path() / "log";

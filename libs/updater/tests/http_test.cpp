@@ -38,9 +38,10 @@ HttpsServer* Https::server_ = nullptr;
 
 TEST_F(Https, CheckFillsTheTemplateAndSendsItsHeaders) {
   server_->set("/update/linux/x86_64/1.1.0", {204});
-  auto r = updater::check_for_update(
-      {{server_->url("/update/{{target}}/{{arch}}/{{current_version}}")}, "1.1.0", updater::Platform{"linux", "x86_64", "dir"}},
-      trusted());
+  auto r = updater::check_for_update({{server_->url("/update/{{target}}/{{arch}}/{{current_version}}")},
+                                      "1.1.0",
+                                      updater::Platform{"linux", "x86_64", "dir"}},
+                                     trusted());
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(*r);
   auto seen = server_->last_request();
@@ -63,10 +64,16 @@ TEST_F(Https, CheckAnswers) {
       {"equal version", {200, R"({"version":"1.1.0","url":"https://h/a",)" + sig + "}"}, true, nullptr},
       {"older version", {200, R"({"version":"1.0.9","url":"https://h/a",)" + sig + "}"}, true, nullptr},
       {"pre-release of the same", {200, R"({"version":"1.1.0-rc.1","url":"https://h/a",)" + sig + "}"}, true, nullptr},
-      {"newer, top level", {200, R"({"version":"1.2.0","notes":"n","url":"https://h/top",)" + sig + "}"}, true, "1.2.0", "https://h/top"},
+      {"newer, top level",
+       {200, R"({"version":"1.2.0","notes":"n","url":"https://h/top",)" + sig + "}"},
+       true,
+       "1.2.0",
+       "https://h/top"},
       {"newer, platforms",
        {200, R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"https://h/p",)" + sig + "}}}"},
-       true, "2.0.0", "https://h/p"},
+       true,
+       "2.0.0",
+       "https://h/p"},
       {"server error", {500, "oops", "text/plain"}, false, nullptr},
       {"not found", {404}, false, nullptr},
       {"unreadable JSON", {200, "{\"version\":"}, false, nullptr},
@@ -223,12 +230,25 @@ TEST_F(Https, EndlessStalledOrSilentServersEndWithAClearError) {
     std::string url = {};  // else the server's /endless
   } cases[] = {
       // The check's own limit, as the program uses it.
-      {"endless check", {200, piece, "application/json", true, Then::repeat}, false, trusted(), "larger than 1048576 bytes"},
-      {"check with a huge length", {200, std::string(updater::kMaxDescriptionBytes + 1, ' ')}, false, trusted(),
+      {"endless check",
+       {200, piece, "application/json", true, Then::repeat},
+       false,
+       trusted(),
        "larger than 1048576 bytes"},
-      {"endless download", {200, piece, "application/gzip", true, Then::repeat}, true, small_archive(),
+      {"check with a huge length",
+       {200, std::string(updater::kMaxDescriptionBytes + 1, ' ')},
+       false,
+       trusted(),
+       "larger than 1048576 bytes"},
+      {"endless download",
+       {200, piece, "application/gzip", true, Then::repeat},
+       true,
+       small_archive(),
        "larger than 4194304 bytes"},
-      {"endless error page", {500, piece, "text/plain", true, Then::repeat}, true, small_archive(),
+      {"endless error page",
+       {500, piece, "text/plain", true, Then::repeat},
+       true,
+       small_archive(),
        "larger than 4194304 bytes"},
       {"stalled check", {200, "{", "application/json", true, Then::stall}, false, quick(), "too slow"},
       {"stalled download", {200, "gz", "application/gzip", true, Then::stall}, true, quick(), "too slow"},

@@ -19,10 +19,10 @@ std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir
   };
   if (run(with(with({"openssl", "req", "-x509"}, ec),
                {"-keyout", ca_key, "-out", ca, "-days", "2", "-subj", "/CN=Updater Test CA"})) != 0 ||
-      run(with(with({"openssl", "req"}, ec), {"-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1",
-                                               "-addext", "subjectAltName=IP:127.0.0.1"})) != 0 ||
-      run({"openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out",
-           cert, "-days", "2", "-copy_extensions", "copyall"}) != 0)
+      run(with(with({"openssl", "req"}, ec), {"-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1", "-addext",
+                                              "subjectAltName=IP:127.0.0.1"})) != 0 ||
+      run({"openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert, "-days",
+           "2", "-copy_extensions", "copyall"}) != 0)
     return nullptr;
 
   std::unique_ptr<HttpsServer> s(new HttpsServer());
@@ -38,11 +38,12 @@ std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir
     }
     res.status = reply.status;
     if (reply.then == Reply::Then::repeat) {
-      res.set_chunked_content_provider(reply.content_type, [srv, body = reply.body](size_t offset, httplib::DataSink& sink) {
-        // Far above every limit under test, so that the loop is bounded all the same.
-        if (srv->stopping_ || offset > (std::size_t{256} << 20)) return false;
-        return sink.write(body.data(), body.size());  // false once the client has gone
-      });
+      res.set_chunked_content_provider(reply.content_type,
+                                       [srv, body = reply.body](size_t offset, httplib::DataSink& sink) {
+                                         // Far above every limit under test, so that the loop is bounded all the same.
+                                         if (srv->stopping_ || offset > (std::size_t{256} << 20)) return false;
+                                         return sink.write(body.data(), body.size());  // false once the client has gone
+                                       });
     } else if (reply.then == Reply::Then::stall) {
       res.set_chunked_content_provider(
           reply.content_type, [srv, body = reply.body, since = std::chrono::steady_clock::time_point{}](
@@ -57,8 +58,10 @@ std::unique_ptr<HttpsServer> HttpsServer::start(const std::filesystem::path& dir
           });
     } else if (reply.chunked) {
       res.set_chunked_content_provider(reply.content_type, [body = reply.body](size_t offset, httplib::DataSink& sink) {
-        if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
-        else sink.done();
+        if (offset < body.size())
+          sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+        else
+          sink.done();
         return true;
       });
     } else if (!reply.body.empty()) {
@@ -102,12 +105,12 @@ std::string publish_release(HttpsServer& server, const KeyPair& keys, const std:
   archive_path += archive_file.filename().string();
   const auto url = server.url(archive_path);
   server.set(archive_path, {200, read_text(archive_file), "application/gzip"});
-  nlohmann::json release = {{"version", version},
-                            {"notes", "Release " + version},
-                            {"pub_date", "2024-06-01T12:00:00Z"},
-                            {"platforms",
-                             {{platform_key,
-                               {{"url", url}, {"signature", sign(keys, archive_file, false, "version:" + version)}}}}}};
+  nlohmann::json release = {
+      {"version", version},
+      {"notes", "Release " + version},
+      {"pub_date", "2024-06-01T12:00:00Z"},
+      {"platforms",
+       {{platform_key, {{"url", url}, {"signature", sign(keys, archive_file, false, "version:" + version)}}}}}};
   server.set(check_path, {200, release.dump()});
   return url;
 }

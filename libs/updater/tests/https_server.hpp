@@ -22,8 +22,7 @@ namespace updater_test {
 struct Reply {
   // How a chunked body goes on after `body`.
   enum class Then { end, repeat, stall };
-  Reply(int s = 200, std::string b = {}, std::string type = "application/json", bool c = false,
-        Then t = Then::end)
+  Reply(int s = 200, std::string b = {}, std::string type = "application/json", bool c = false, Then t = Then::end)
       : status(s), body(std::move(b)), content_type(std::move(type)), chunked(c || t != Then::end), then(t) {}
   int status = 200;
   std::string body;
@@ -70,7 +69,6 @@ namespace updater_test {
 // Serves `archive_file`, signed with `keys`, as release `version` at `check_path`, with the
 // download under the platform key `platform_key`. Returns the archive's URL.
 std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
-                            const std::string& version, const std::string& check_path,
-                            const std::string& platform_key);
+                            const std::string& version, const std::string& check_path, const std::string& platform_key);
 
 }  // namespace updater_test

@@ -28,9 +28,12 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const auto rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) out[rel] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) out[rel] = "/";
-    else out[rel] = read_text(it->path());
+    if (it->is_symlink())
+      out[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "/";
+    else
+      out[rel] = read_text(it->path());
   }
   return out;
 }
@@ -98,10 +101,10 @@ TEST_F(Install, InstallArchiveEndToEnd) {
   auto r = updater::install_archive(make_tar_gz(kNewRelease), "", options());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(tree(installed_), (std::map<std::string, std::string>{{"telvane", "new program"},
-                                                                    {"lib", "/"},
-                                                                    {"lib/data", "new data"},
-                                                                    {"lib/link", "-> ../telvane"},
-                                                                    {"lib/same", "new program"}}));
+                                                                  {"lib", "/"},
+                                                                  {"lib/data", "new data"},
+                                                                  {"lib/link", "-> ../telvane"},
+                                                                  {"lib/same", "new program"}}));
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"Telvane"});
   // "./" prefixes, as `tar -C dir .` writes them, are the same archive.
   auto dotted = kNewRelease;
@@ -121,7 +124,10 @@ TEST_F(Install, RefusesUnsafeArchivesAndChangesNothing) {
       // Each link alone stays inside; together they lead out.
       {{E::dir, "T/", ""}, {E::symlink, "T/s", "."}, {E::symlink, "T/t", "s/.."}},
       // Writing through a link into the outside.
-      {{E::dir, "T/", ""}, {E::symlink, "T/d", "sub"}, {E::dir, "T/sub/", ""}, {E::symlink, "T/sub/x", "../../.."},
+      {{E::dir, "T/", ""},
+       {E::symlink, "T/d", "sub"},
+       {E::dir, "T/sub/", ""},
+       {E::symlink, "T/sub/x", "../../.."},
        {E::file, "T/d/x/evil", "x"}},
       {{E::dir, "T/", ""}, {E::hardlink, "T/h", "../Telvane/telvane"}},
       {{E::dir, "T/", ""}, {E::hardlink, "T/h", "/etc/passwd"}},
@@ -149,7 +155,8 @@ TEST_F(Install, RefusesDamagedArchives) {
 }
 
 TEST_F(Install, RefusesArchivesBeyondTheCapsBeforeWritingAndChangesNothing) {
-  const std::vector<Entry> at_caps = {{E::dir, "T/", ""}, {E::file, "T/a", std::string(600, 'a')},
+  const std::vector<Entry> at_caps = {{E::dir, "T/", ""},
+                                      {E::file, "T/a", std::string(600, 'a')},
                                       {E::file, "T/b", std::string(400, 'b')}};  // 3 entries, 1,000 bytes
   struct Case {
     const char* name;
@@ -291,8 +298,8 @@ TEST_F(Install, FallbackKeepsTheInstalledPathFilledAtEveryStep) {
     write_text(installed_ / "legacy", "old only");
     fs::permissions(installed_, fs::perms::all);
     if (root) {
-    ASSERT_EQ(::chown(installed_.c_str(), 65534, 65534), 0);
-  }
+      ASSERT_EQ(::chown(installed_.c_str(), 65534, 65534), 0);
+    }
     TempDir stage;
     auto top = updater::extract_bundle(make_tar_gz(entries), stage.path());
     ASSERT_TRUE(top) << top.error();
@@ -354,8 +361,8 @@ class PrivilegedInstall : public testing::Test {
   fs::path fake_pkexec(int exit_code) {
     const auto p = dir_.path() / "fake-pkexec";
     write_text(p, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args_file_.string() +
-                      "'\ncp \"$3\" '" + stage_root_.string() + "/given-archive'\ncp \"$4\" '" +
-                      stage_root_.string() + "/given-signature'\nexit " + std::to_string(exit_code) + "\n");
+                      "'\ncp \"$3\" '" + stage_root_.string() + "/given-archive'\ncp \"$4\" '" + stage_root_.string() +
+                      "/given-signature'\nexit " + std::to_string(exit_code) + "\n");
     fs::permissions(p, fs::perms::all);
     return p;
   }
@@ -508,10 +515,12 @@ TEST_F(RootInstall, RefusesWhatDoesNotVerifyAndChangesNothing) {
          write_text(archive_, std::string(data.begin(), data.end()));
        },
        "does not match"},
-      {"no signature", [&] {
+      {"no signature",
+       [&] {
          stage(kNewRelease, keys_);
          fs::remove(signature_);
-       }, "cannot read"},
+       },
+       "cannot read"},
       {"an older release", [&] { stage(kNewRelease, keys_, "version:1.0.0"); },
        "1.0.0 is not newer than the installed 1.1.0"},
       {"the installed release again", [&] { stage(kNewRelease, keys_, "version:1.1.0"); }, "not newer"},

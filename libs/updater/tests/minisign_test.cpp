@@ -98,8 +98,8 @@ TEST(MinisignParse, RefusesMalformedInput) {
   EXPECT_FALSE(updater::parse_public_key("dW50cnVzdGVkIGNvbW1lbnQ6IHgK"));  // "untrusted comment: x\n"
   updater::PublicKey k;
   const std::uint8_t byte = 0;
-  for (const char* sig : {"", "AAAA", "untrusted comment: x\nRWQ=\ntrusted comment: t\nAAAA\n",
-                          "untrusted comment: only\n"}) {
+  for (const char* sig :
+       {"", "AAAA", "untrusted comment: x\nRWQ=\ntrusted comment: t\nAAAA\n", "untrusted comment: only\n"}) {
     EXPECT_FALSE(updater::verify(k, {&byte, 1}, sig)) << sig;
   }
 }

@@ -10,9 +10,10 @@ const auto kKeys = updater::platform_keys(kPlatform);
 TEST(Endpoint, FillsPlainAndPercentEncodedPlaceholders) {
   EXPECT_EQ(updater::fill_endpoint("https://h/update/{{target}}/{{arch}}/{{current_version}}", kPlatform, "1.1.0"),
             "https://h/update/linux/x86_64/1.1.0");
-  EXPECT_EQ(updater::fill_endpoint("https://h/u/%7B%7Btarget%7D%7D/%7b%7barch%7d%7d?v=%7B%7bcurrent_version%7d%7D&x=%2F",
-                                   kPlatform, "1.1.0"),
-            "https://h/u/linux/x86_64?v=1.1.0&x=%2F");
+  EXPECT_EQ(
+      updater::fill_endpoint("https://h/u/%7B%7Btarget%7D%7D/%7b%7barch%7d%7d?v=%7B%7bcurrent_version%7d%7D&x=%2F",
+                             kPlatform, "1.1.0"),
+      "https://h/u/linux/x86_64?v=1.1.0&x=%2F");
 }
 
 TEST(Endpoint, HostsUnderInvalidNeverResolve) {
@@ -81,9 +82,8 @@ TEST(Release, PlatformEntriesInKeyOrder) {
 
 TEST(Release, RefusesUnreadableDescriptions) {
   for (const char* body : {"", "not json", "[]", R"({"url":"u","signature":"s"})",
-                           R"({"version":"1.2","url":"u","signature":"s"})",
-                           R"({"version":"1.2.0","signature":"s"})", R"({"version":"1.2.0","url":"u"})",
-                           R"({"version":1,"url":"u","signature":"s"})"}) {
+                           R"({"version":"1.2","url":"u","signature":"s"})", R"({"version":"1.2.0","signature":"s"})",
+                           R"({"version":"1.2.0","url":"u"})", R"({"version":1,"url":"u","signature":"s"})"}) {
     EXPECT_FALSE(updater::parse_release(body, kKeys)) << body;
   }
 }

@@ -25,12 +25,9 @@ INSTANTIATE_TEST_SUITE_P(Precedence, SemverOrder,
                          testing::Values(Ordered{"1.0.0-alpha", "1.0.0-alpha.1"},
                                          Ordered{"1.0.0-alpha.1", "1.0.0-alpha.beta"},
                                          Ordered{"1.0.0-alpha.beta", "1.0.0-beta"},
-                                         Ordered{"1.0.0-beta.2", "1.0.0-beta.11"},
-                                         Ordered{"1.0.0-rc.1", "1.0.0"},
-                                         Ordered{"1.1.0", "1.1.1"},
-                                         Ordered{"1.9.0", "1.10.0"},
-                                         Ordered{"1.1.0", "2.0.0-rc.1"},
-                                         Ordered{"0.99.99", "1.0.0"}));
+                                         Ordered{"1.0.0-beta.2", "1.0.0-beta.11"}, Ordered{"1.0.0-rc.1", "1.0.0"},
+                                         Ordered{"1.1.0", "1.1.1"}, Ordered{"1.9.0", "1.10.0"},
+                                         Ordered{"1.1.0", "2.0.0-rc.1"}, Ordered{"0.99.99", "1.0.0"}));
 
 TEST(Semver, BuildMetadataDoesNotCount) {
   auto a = updater::parse_version("1.1.0+build.1");
@@ -41,8 +38,8 @@ TEST(Semver, BuildMetadataDoesNotCount) {
 }
 
 TEST(Semver, RefusesMalformed) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01",
-                           "1.2.3+", "1.2.3-a..b", " 1.2.3", "-1.2.3", "1.2.99999999999999999999"}) {
+  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3+", "1.2.3-a..b",
+                           " 1.2.3", "-1.2.3", "1.2.99999999999999999999"}) {
     EXPECT_FALSE(updater::parse_version(text)) << text;
   }
 }

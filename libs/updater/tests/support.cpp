@@ -8,10 +8,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -77,14 +77,12 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
   return {s.begin(), s.end()};
 }
 
-void write_text(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+void write_text(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
@@ -99,8 +97,17 @@ KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name)
 
 std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy, const std::string& trusted) {
   const auto sig = file.string() + ".minisig";
-  std::vector<std::string> argv = {"minisign", "-S", "-W", "-s", keys.secret_file, "-m", file,
-                                   "-x", sig, "-t", trusted.empty() ? "release " + file.filename().string() : trusted};
+  std::vector<std::string> argv = {"minisign",
+                                   "-S",
+                                   "-W",
+                                   "-s",
+                                   keys.secret_file,
+                                   "-m",
+                                   file,
+                                   "-x",
+                                   sig,
+                                   "-t",
+                                   trusted.empty() ? "release " + file.filename().string() : trusted};
   if (legacy) argv.push_back("-l");
   if (run(argv) != 0) throw std::runtime_error("minisign -S failed");
   return base64(read_text(sig));
@@ -124,7 +131,9 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
         break;
-      case Entry::dir: archive_entry_set_filetype(entry, AE_IFDIR); break;
+      case Entry::dir:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        break;
       case Entry::symlink:
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_symlink(entry, e.content.c_str());
@@ -137,7 +146,9 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {
         archive_entry_set_filetype(entry, AE_IFCHR);
         archive_entry_set_rdev(entry, makedev(1, 3));
         break;
-      case Entry::fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+      case Entry::fifo:
+        archive_entry_set_filetype(entry, AE_IFIFO);
+        break;
     }
     archive_write_header(a, entry);
     if (e.kind == Entry::file) archive_write_data(a, e.content.data(), e.content.size());

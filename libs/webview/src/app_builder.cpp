@@ -32,8 +32,8 @@ Builder& Builder::manage_any(std::type_index type, std::shared_ptr<void> state) 
 
 tv::Expected<std::unique_ptr<App>, std::string> Builder::build(Context context) {
   if (!impl_) return tv::unexpected(std::string("The builder was already used"));
-  auto app = std::make_unique<detail::AppImpl>(std::move(context), std::move(impl_->hook),
-                                               std::move(impl_->handler), std::move(impl_->states));
+  auto app = std::make_unique<detail::AppImpl>(std::move(context), std::move(impl_->hook), std::move(impl_->handler),
+                                               std::move(impl_->states));
   impl_.reset();
   if (auto ok = app->init(); !ok) return tv::unexpected(ok.error());
   return std::unique_ptr<App>(std::move(app));

@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeindex>
@@ -67,7 +67,7 @@ class HostImpl final : public Host, public std::enable_shared_from_this<HostImpl
 
  private:
   const std::map<std::type_index, std::shared_ptr<void>> states_;  // immutable after build
-  AppImpl* app_ = nullptr;                                          // main thread only
+  AppImpl* app_ = nullptr;                                         // main thread only
   std::atomic<bool> running_{false};
   std::mutex labels_mutex_;
   std::set<std::string, std::less<>> labels_;
@@ -100,13 +100,10 @@ class AppImpl final : public App {
   void center_window(GtkWindow* window);
   // Sizes the window so that its page area is `width` x `height`, never below the minimum.
   void set_page_size(const WindowEntry& entry, int width, int height);
-  const std::map<std::string, std::shared_ptr<WindowEntry>, std::less<>>& windows() const {
-    return windows_;
-  }
+  const std::map<std::string, std::shared_ptr<WindowEntry>, std::less<>>& windows() const { return windows_; }
 
   // Page calls and script calls into pages (page_calls.cpp)
-  void on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* message,
-                    WebKitScriptMessageReply* reply);
+  void on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* message, WebKitScriptMessageReply* reply);
   void send_event(const std::string& event, const std::string& payload_json);
   JSCContext* js() const;
 
@@ -119,10 +116,10 @@ class AppImpl final : public App {
  private:
   void on_activate();
   void teardown();
-  void builtin_call(const std::shared_ptr<WindowEntry>& entry, const std::string& name,
-                    nlohmann::json args, Responder respond);
-  void window_builtin(const std::shared_ptr<WindowEntry>& entry, const std::string& command,
-                      const nlohmann::json& args, Responder& respond);
+  void builtin_call(const std::shared_ptr<WindowEntry>& entry, const std::string& name, nlohmann::json args,
+                    Responder respond);
+  void window_builtin(const std::shared_ptr<WindowEntry>& entry, const std::string& command, const nlohmann::json& args,
+                      Responder& respond);
 
   Context context_;
   SetupHook hook_;
@@ -143,7 +140,6 @@ class AppImpl final : public App {
   bool restart_ = false;
   std::string exe_path_;           // recorded at start: the file may be replaced by an update
   std::vector<std::string> argv_;  // the original arguments, for a restart
-
 };
 
 }  // namespace wv::detail

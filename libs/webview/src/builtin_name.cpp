@@ -26,8 +26,6 @@ Value download_progress(std::uint64_t chunk_length) {
   return {{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}};
 }
 
-Value download_finished() {
-  return {{"event", "Finished"}, {"data", Value::object()}};
-}
+Value download_finished() { return {{"event", "Finished"}, {"data", Value::object()}}; }
 
 }  // namespace wv

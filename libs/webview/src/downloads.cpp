@@ -35,8 +35,7 @@ std::optional<std::string> safe_file_name(std::string_view name) {
   return out;
 }
 
-tv::Expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& dir,
-                                                               std::string_view name,
+tv::Expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& dir, std::string_view name,
                                                                std::string_view text) {
   const auto safe = safe_file_name(name);
   if (!safe) return tv::unexpected("Invalid file name: " + std::string(name));

@@ -27,8 +27,8 @@ std::optional<std::string> decompress(const EmbeddedFile& file) {
     out.resize(used + 64 * 1024);
     size_t available_out = out.size() - used;
     auto* next_out = reinterpret_cast<uint8_t*>(out.data() + used);
-    const auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
-                                                      &available_out, &next_out, nullptr);
+    const auto result =
+        BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     out.resize(out.size() - available_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       // Bytes after the end of the stream mean the entry is not what was embedded.

@@ -6,8 +6,7 @@
 
 namespace wv {
 
-bool grant_allows(const Grant& grant, std::string_view command, std::string_view label,
-                  bool own_page) {
+bool grant_allows(const Grant& grant, std::string_view command, std::string_view label, bool own_page) {
   if (!own_page) return false;
   if (command.starts_with(kBuiltinPrefix)) command.remove_prefix(kBuiltinPrefix.size());
   const auto listed = [](const std::vector<std::string>& list, std::string_view item) {

@@ -1,6 +1,6 @@
-#include <unistd.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 
@@ -79,14 +79,11 @@ tv::Expected<void, std::string> AppImpl::init() {
   if (gtk_init_check() == FALSE) return tv::unexpected(no_display_text());
   // Non-unique: several instances (and tests) may run side by side.
   gtk_ = adopt(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
-  g_signal_connect(gtk_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     static_cast<AppImpl*>(self)->install_menu();
-                   }),
+  g_signal_connect(gtk_.get(), "startup",
+                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<AppImpl*>(self)->install_menu(); }),
                    this);
-  g_signal_connect(gtk_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     static_cast<AppImpl*>(self)->on_activate();
-                   }),
-                   this);
+  g_signal_connect(gtk_.get(), "activate",
+                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<AppImpl*>(self)->on_activate(); }), this);
 
   web_context_ = adopt(webkit_web_context_new());
   register_scheme(*this, web_context_.get());

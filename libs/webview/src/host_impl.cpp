@@ -6,9 +6,7 @@
 
 namespace wv::detail {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 HostImpl::HostImpl(std::map<std::type_index, std::shared_ptr<void>> states) : states_(std::move(states)) {}
 

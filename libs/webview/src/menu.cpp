@@ -25,8 +25,8 @@ void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWind
 }
 
 constexpr std::pair<std::string_view, const char*> kEditing[] = {
-    {"undo", WEBKIT_EDITING_COMMAND_UNDO}, {"redo", WEBKIT_EDITING_COMMAND_REDO},
-    {"cut", WEBKIT_EDITING_COMMAND_CUT},   {"copy", WEBKIT_EDITING_COMMAND_COPY},
+    {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+    {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
     {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
 };
 
@@ -76,8 +76,8 @@ void add_submenu(GMenu* bar, const char* label, std::initializer_list<GPtr<GMenu
 }  // namespace
 
 void AppImpl::install_menu() {
-  for (const char* name : {"about", "quit", "close-window", "minimize", "maximize", "fullscreen", "undo",
-                           "redo", "cut", "copy", "paste", "select-all"}) {
+  for (const char* name : {"about", "quit", "close-window", "minimize", "maximize", "fullscreen", "undo", "redo", "cut",
+                           "copy", "paste", "select-all"}) {
     auto action = adopt(g_simple_action_new(name, nullptr));
     g_signal_connect(action.get(), "activate", G_CALLBACK(on_action), this);
     g_action_map_add_action(G_ACTION_MAP(gtk_.get()), G_ACTION(action.get()));

@@ -29,8 +29,8 @@ struct PendingReply {
 // The page function gets the name and the JSON text as arguments: nothing from the
 // payload ever becomes script source.
 void call_page(WebKitWebView* view, const char* body, GVariant* arguments) {
-  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
 }
 
 constexpr const char* kEventBody =
@@ -116,8 +116,8 @@ void AppImpl::on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* 
   if (!handler_ || !handler_(std::move(command))) fallback(tv::unexpected("Command " + name + " not found"));
 }
 
-void AppImpl::builtin_call(const std::shared_ptr<WindowEntry>& entry, const std::string& name,
-                           nlohmann::json args, Responder respond) {
+void AppImpl::builtin_call(const std::shared_ptr<WindowEntry>& entry, const std::string& name, nlohmann::json args,
+                           Responder respond) {
   const auto parsed = parse_builtin(name);
   if (!parsed) {
     respond(tv::unexpected("Command " + name + " not found"));
@@ -185,12 +185,11 @@ void AppImpl::builtin_call(const std::shared_ptr<WindowEntry>& entry, const std:
     for (const auto& component : components_) {
       if (component->name() != parsed->component) continue;
       std::weak_ptr<WindowEntry> weak_entry = entry;
-      component->handle(BuiltinCall{
-          parsed->command, std::move(args), entry->label, this,
-          [weak_entry](std::uint64_t id) -> std::unique_ptr<Channel> {
-            return std::make_unique<ViewChannel>(weak_entry, id);
-          },
-          std::move(respond)});
+      component->handle(BuiltinCall{parsed->command, std::move(args), entry->label, this,
+                                    [weak_entry](std::uint64_t id) -> std::unique_ptr<Channel> {
+                                      return std::make_unique<ViewChannel>(weak_entry, id);
+                                    },
+                                    std::move(respond)});
       return;
     }
   }

@@ -21,8 +21,7 @@ void center_now(GtkWindow* window) {
   const int scale = gdk_surface_get_scale_factor(surface);
   const int x = (area.x + (area.width - width) / 2) * scale;
   const int y = (area.y + (area.height - height) / 2) * scale;
-  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface), std::max(x, 0),
-              std::max(y, 0));
+  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface), std::max(x, 0), std::max(y, 0));
 }
 
 void on_map_center(GtkWidget* widget, gpointer);

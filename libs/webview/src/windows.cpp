@@ -2,9 +2,7 @@
 
 namespace wv::detail {
 
-bool is_own_page(const char* uri) {
-  return uri != nullptr && std::string_view(uri).starts_with(kOrigin);
-}
+bool is_own_page(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(kOrigin); }
 
 namespace {
 
@@ -25,12 +23,11 @@ tv::Expected<std::string, std::string> page_address(const EmbeddedFiles& files, 
 
 // Only the program's own pages may be shown; every other navigation (links, scripts,
 // files dropped on the window, new windows) is refused.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (is_own_page(uri)) {
         webkit_policy_decision_use(decision);
@@ -53,8 +50,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowEntry*>(data)->listening.clear();
 }
 
-gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   auto shared = entry->app->find_window(entry->label);
   if (!shared || shared.get() != entry) return FALSE;
@@ -87,13 +83,12 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
 
   auto manager = adopt(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kMessageHandler,
-                                                                          nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kMessageHandler, nullptr);
   g_signal_connect(manager.get(), "script-message-with-reply-received::telvane", G_CALLBACK(on_page_message),
                    entry.get());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                            "network-session", session_.get(), "user-content-manager",
-                                            manager.get(), "settings", settings_.get(), nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "network-session",
+                                            session_.get(), "user-content-manager", manager.get(), "settings",
+                                            settings_.get(), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
 
@@ -179,8 +174,8 @@ void AppImpl::window_builtin(const std::shared_ptr<WindowEntry>& entry, const st
   } else if (command == "set_size") {
     const auto& w = args.contains("width") ? args["width"] : nlohmann::json();
     const auto& h = args.contains("height") ? args["height"] : nlohmann::json();
-    if (!w.is_number() || !h.is_number() || w.get<double>() < 1 || h.get<double>() < 1 ||
-        w.get<double>() > 100000 || h.get<double>() > 100000) {
+    if (!w.is_number() || !h.is_number() || w.get<double>() < 1 || h.get<double>() < 1 || w.get<double>() > 100000 ||
+        h.get<double>() > 100000) {
       respond(tv::unexpected(std::string("invalid args for command set_size: expected width and height")));
       return;
     }

@@ -14,8 +14,8 @@ TEST(BuiltinName, SplitsComponentAndCommand) {
 }
 
 TEST(BuiltinName, RefusesMalformedNames) {
-  for (const char* text : {"connect", "", "plugin:", "plugin:window", "plugin:|close", "plugin:window|",
-                           "plugin:a|b|c", "Plugin:window|close", "window|close", " plugin:window|close"}) {
+  for (const char* text : {"connect", "", "plugin:", "plugin:window", "plugin:|close", "plugin:window|", "plugin:a|b|c",
+                           "Plugin:window|close", "window|close", " plugin:window|close"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(wv::parse_builtin(text).has_value());
   }

@@ -23,9 +23,9 @@ TEST(EmbeddedFiles, ServesTheThreeFilesWithTheirTypes) {
     const char* mime;
     std::size_t size;
   };
-  for (const auto& c : {Case{"/index.html", "text/html", 31}, Case{"/", "text/html", 31},
-                        Case{"", "text/html", 31}, Case{"/assets/index.js", "text/javascript", 300000},
-                        Case{"/assets/index.css", "text/css", 14}}) {
+  for (const auto& c :
+       {Case{"/index.html", "text/html", 31}, Case{"/", "text/html", 31}, Case{"", "text/html", 31},
+        Case{"/assets/index.js", "text/javascript", 300000}, Case{"/assets/index.css", "text/css", 14}}) {
     SCOPED_TRACE(c.request);
     const auto* file = wv::find_file(bundle().files(), c.request);
     ASSERT_NE(file, nullptr);
@@ -38,9 +38,9 @@ TEST(EmbeddedFiles, ServesTheThreeFilesWithTheirTypes) {
 }
 
 TEST(EmbeddedFiles, RefusesOtherPaths) {
-  for (const char* path : {"/index.htm", "index.html", "/assets/", "/assets/index.js?x=1",
-                           "/../index.html", "/assets/../index.html", "/INDEX.HTML", "//index.html",
-                           "/etc/passwd", "/assets/index.map"}) {
+  for (const char* path :
+       {"/index.htm", "index.html", "/assets/", "/assets/index.js?x=1", "/../index.html", "/assets/../index.html",
+        "/INDEX.HTML", "//index.html", "/etc/passwd", "/assets/index.map"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(wv::find_file(bundle().files(), path), nullptr);
   }

@@ -7,9 +7,8 @@ namespace wv::test {
 std::vector<std::uint8_t> brotli_compress(const std::string& content) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
   size_t size = out.size();
-  if (BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                            content.size(), reinterpret_cast<const uint8_t*>(content.data()), &size,
-                            out.data()) == BROTLI_FALSE) {
+  if (BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, content.size(),
+                            reinterpret_cast<const uint8_t*>(content.data()), &size, out.data()) == BROTLI_FALSE) {
     return {};
   }
   out.resize(size);

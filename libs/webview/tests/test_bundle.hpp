@@ -26,7 +26,7 @@ class TestBundle {
   EmbeddedFiles files() const { return entries_; }
 
  private:
-  std::vector<PageFile> sources_;                   // owns path and mime texts
+  std::vector<PageFile> sources_;                     // owns path and mime texts
   std::deque<std::vector<std::uint8_t>> compressed_;  // stable addresses
   std::vector<EmbeddedFile> entries_;
 };

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "test_bundle.hpp"
@@ -109,14 +109,20 @@ int main(int argc, char** argv) {
       if (auto ok = app.register_component(wv::make_process_component()); !ok) return ok;
     }
     // SIGUSR1 chooses Quit in the menu.
-    g_unix_signal_add(SIGUSR1, +[](gpointer) -> gboolean {
-      g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
-      return G_SOURCE_REMOVE;
-    }, nullptr);
-    g_unix_signal_add(SIGTERM, +[](gpointer data) -> gboolean {
-      static_cast<wv::App*>(data)->exit(0);
-      return G_SOURCE_REMOVE;
-    }, &app);
+    g_unix_signal_add(
+        SIGUSR1,
+        +[](gpointer) -> gboolean {
+          g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    g_unix_signal_add(
+        SIGTERM,
+        +[](gpointer data) -> gboolean {
+          static_cast<wv::App*>(data)->exit(0);
+          return G_SOURCE_REMOVE;
+        },
+        &app);
     return {};
   });
   builder.invoke_handler([workers, panel_reported, &options](wv::CommandCall&& call) {
@@ -130,10 +136,11 @@ int main(int argc, char** argv) {
         respond(nlohmann::json(n));
       });
     } else if (call.name == "emit_event") {
-      workers->start([host = call.app, respond = call.respond, payload = args.value("payload", nlohmann::json())]() mutable {
-        host->emit("tick", payload);
-        respond(nlohmann::json());
-      });
+      workers->start(
+          [host = call.app, respond = call.respond, payload = args.value("payload", nlohmann::json())]() mutable {
+            host->emit("tick", payload);
+            respond(nlohmann::json());
+          });
     } else if (call.name == "open_window") {
       // Created from a worker thread, as a command body does.
       workers->start([host = call.app, respond = call.respond, label = args.value("label", std::string()),

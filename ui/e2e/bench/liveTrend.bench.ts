@@ -23,7 +23,8 @@ function rssKiB(pid: number): number {
   return m ? Number(m[1]) : NaN;
 }
 
-const percentile = (sorted: number[], p: number) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const percentile = (sorted: number[], p: number) =>
+  sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 test("20 series at 100 ms for a minute", async ({ page }) => {
   const device = serveAnalogValues(await freePort(), DeviceInstance, Series);
@@ -93,7 +94,9 @@ test("20 series at 100 ms for a minute", async ({ page }) => {
       `telvane-headless RSS: ${(start.rss / 1024).toFixed(1)} MiB at start, ${(end.rss / 1024).toFixed(1)} MiB at end`,
       `device reads answered: ${reads}`,
       // Frame times on a machine busy with other work say little: the load is part of the report.
-      `load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`,
+      `load average at the end: ${loadavg()
+        .map((l) => l.toFixed(1))
+        .join(" ")}`,
     ].join("\n");
     console.log(report);
     test.info().annotations.push({ type: "report", description: report });

@@ -16,8 +16,8 @@ TEST_F(AlarmCommands, NotConnected) {
   EXPECT_EQ(call("get_alarm_summary"), "!Not connected");
   EXPECT_EQ(call("get_event_information"), "!Not connected");
   EXPECT_EQ(call("acknowledge_alarm_cmd", kAck), "!Not connected");
-  EXPECT_EQ(call("acknowledge_alarm_cmd", {{"objectType", "bogus"}, {"objectInstance", 1}, {"eventState", 2},
-                                           {"ackText", ""}}),
+  EXPECT_EQ(call("acknowledge_alarm_cmd",
+                 {{"objectType", "bogus"}, {"objectInstance", 1}, {"eventState", 2}, {"ackText", ""}}),
             "!Not connected");
 }
 

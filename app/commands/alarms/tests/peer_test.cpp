@@ -21,7 +21,8 @@ TEST_F(AlarmPeer, SummaryAndEventInformation) {
       {"object_identifier":"binaryValue:7","object_type":"binaryValue","object_instance":7,
        "alarm_state":"offnormal","acked_transitions":""},
       {"object_identifier":"analogValue:12","object_type":"analogValue","object_instance":12,
-       "alarm_state":"fault","acked_transitions":"ToOffNormal, ToNormal"}])").dump());
+       "alarm_state":"fault","acked_transitions":"ToOffNormal, ToNormal"}])")
+                                           .dump());
   const std::string info = Ordered::parse(R"({"entries":[
       {"object_identifier":"analogInput:3","object_type":"analogInput","object_instance":3,"event_state":"highLimit",
        "acknowledged_transitions":"ToFault, ToNormal","event_enable":"ToOffNormal, ToFault, ToNormal",
@@ -30,7 +31,8 @@ TEST_F(AlarmPeer, SummaryAndEventInformation) {
        "acknowledged_transitions":"","event_enable":"ToOffNormal, ToFault, ToNormal","event_time_stamps":[]},
       {"object_identifier":"analogValue:12","object_type":"analogValue","object_instance":12,"event_state":"fault",
        "acknowledged_transitions":"ToOffNormal, ToNormal","event_enable":"ToOffNormal, ToFault, ToNormal",
-       "event_time_stamps":[]}],"more_events":false})").dump();
+       "event_time_stamps":[]}],"more_events":false})")
+                               .dump();
   EXPECT_EQ(call("get_event_information"), info);
   // The keys the page sends are ignored.
   EXPECT_EQ(call("get_event_information", {{"objectType", "analogInput"}, {"objectInstance", 3}}), info);

@@ -130,16 +130,17 @@ TEST_F(BrowseCommands, EveryObjectTypeNameIsReadBack) {
 
 TEST_F(BrowseCommands, InvalidAddress) {
   connect_to("plant-controller.local", 47808);
-  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
-           {"browse_objects", Json::object()}, {"inspect_device_cmd", Json::object()},
-           {"read_object_properties", kAnalogInput}}) {
+  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{{"browse_objects", Json::object()},
+                                                                            {"inspect_device_cmd", Json::object()},
+                                                                            {"read_object_properties", kAnalogInput}}) {
     EXPECT_EQ(error_of(call(name, args)), "Invalid config: Invalid address: invalid socket address syntax") << name;
   }
 }
 
 TEST_F(BrowseCommands, ReadObjectPropertiesAnswersTheDetail) {
-  pq_bacnet::testing::RpmDevice device(
-      {{{0, 3}, {{85, std::nullopt, std::vector<bacnet::Value>{21.5f}}, {117, std::nullopt, std::vector<bacnet::Value>{bacnet::Enumerated{62}}}}}});
+  pq_bacnet::testing::RpmDevice device({{{0, 3},
+                                         {{85, std::nullopt, std::vector<bacnet::Value>{21.5f}},
+                                          {117, std::nullopt, std::vector<bacnet::Value>{bacnet::Enumerated{62}}}}}});
   connect_to("127.0.0.1", device.endpoint().port());
   auto got = call("read_object_properties", kAnalogInput);
   ASSERT_TRUE(got) << got.error();
@@ -159,7 +160,8 @@ TEST_F(BrowseCommands, ReadObjectPropertiesNullWithoutResult) {
 }
 
 TEST_F(BrowseCommands, InspectDevice) {
-  pq_bacnet::testing::RpmDevice device({{{8, 100}, {{77, std::nullopt, std::vector<bacnet::Value>{std::string("Plant")}}}}});
+  pq_bacnet::testing::RpmDevice device(
+      {{{8, 100}, {{77, std::nullopt, std::vector<bacnet::Value>{std::string("Plant")}}}}});
   connect_to("127.0.0.1", device.endpoint().port(), 100);
   auto got = call("inspect_device_cmd");
   ASSERT_TRUE(got) << got.error();
@@ -188,8 +190,7 @@ TEST_F(BrowseCommands, ConnectionConfigIsFreeDuringTheExchange) {
   ASSERT_TRUE(silent.wait_for_count(1));  // the request is out: the body is in its exchange
   EXPECT_TRUE(state_->connection_config->try_lock().has_value());
   ASSERT_EQ(pending.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(error_of(pending.get()),
-            "Timeout: BACnet confirmed request timeout for " + silent.endpoint().to_string());
+  EXPECT_EQ(error_of(pending.get()), "Timeout: BACnet confirmed request timeout for " + silent.endpoint().to_string());
 }
 
 TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {

@@ -23,8 +23,11 @@ class PeerDevice : public telvane::testing::DispatcherFixture {
   }
 
   Json config(std::uint32_t instance) {
-    return {{"config", {{"id", "127.0.0.1:" + std::to_string(instance)}, {"ip", "127.0.0.1"}, {"port", port_},
-                        {"device_id", instance}}}};
+    return {{"config",
+             {{"id", "127.0.0.1:" + std::to_string(instance)},
+              {"ip", "127.0.0.1"},
+              {"port", port_},
+              {"device_id", instance}}}};
   }
 
   static Json tag(const std::string& name, const std::string& type, std::uint32_t instance,
@@ -52,9 +55,8 @@ TEST_F(PeerDevice, ReadMixedTypesWriteAndReadBackDisconnect) {
                                            tag("bv", "binaryValue", 3), tag("msv", "multiStateValue", 4),
                                            tag("signed", "analogValue", 5), tag("name", "analogValue", 1, "objectName"),
                                            tag("missing", "analogValue", 99), tag("unknown", "no-such-type", 1)})}};
-  EXPECT_EQ(call("read_tags", tags),
-            R"([{"Float64":21.5},{"Float64":0.10000000149011612},{"Float64":1},{"Float64":2},)"
-            R"({"Float64":-7},{"Float64":null},{"Float64":null},{"Float64":null}])");
+  EXPECT_EQ(call("read_tags", tags), R"([{"Float64":21.5},{"Float64":0.10000000149011612},{"Float64":1},{"Float64":2},)"
+                                     R"({"Float64":-7},{"Float64":null},{"Float64":null},{"Float64":null}])");
 
   EXPECT_EQ(call("write_tag", {{"tag", tag("av", "analogValue", 1)}, {"value", {{"Float64", 42.25}}}}), "null");
   EXPECT_EQ(call("write_tag", {{"tag", tag("bv", "binaryValue", 3)}, {"value", {{"Boolean", false}}}}), "null");

@@ -9,8 +9,8 @@
 #include <bacnet/udp_socket.hpp>
 
 #include "commands/cov/listener_hooks.hpp"
-#include "dispatcher_fixture.hpp"
 #include "cov_test_support.hpp"
+#include "dispatcher_fixture.hpp"
 #include "fake_device.hpp"
 #include "netns.hpp"
 
@@ -26,7 +26,8 @@ namespace pt = pq_bacnet::testing;
 
 bool is_subscribe(const Incoming& in) {
   auto a = in.apdu();
-  return a && a->type == bacnet::PduType::ConfirmedRequest && a->service_choice == bacnet::confirmed_service::subscribe_cov;
+  return a && a->type == bacnet::PduType::ConfirmedRequest &&
+         a->service_choice == bacnet::confirmed_service::subscribe_cov;
 }
 
 std::vector<Incoming> subscribe_frames(const FakeDevice& d) {
@@ -106,13 +107,14 @@ TEST_F(CovCommands, OneEntryPerObjectTextInInsertionOrder) {
   EXPECT_EQ(call("get_cov_subscriptions"), "[]");
   ASSERT_EQ(subscribe("analogInput", 1), "null");
   const auto id = first_id();
-  ASSERT_EQ(subscribe("ai", 1, 0, true), "null");       // another text: another entry
-  ASSERT_EQ(subscribe("analogInput", 1, 60), "null");   // replaces the first, at the end
+  ASSERT_EQ(subscribe("ai", 1, 0, true), "null");      // another text: another entry
+  ASSERT_EQ(subscribe("analogInput", 1, 60), "null");  // replaces the first, at the end
   EXPECT_EQ(call("unsubscribe_cov_cmd", {{"objectType", "av"}, {"objectInstance", 9}}), "null");
   EXPECT_EQ(call("get_cov_subscriptions"),
             R"([{"subscriber_process_id":)" + std::to_string(id + 1) +
                 R"(,"object_type":"ai","object_instance":1,"lifetime":0,"confirmed_notifications":true,"active":true},)"
-                R"({"subscriber_process_id":)" + std::to_string(id + 2) +
+                R"({"subscriber_process_id":)" +
+                std::to_string(id + 2) +
                 R"(,"object_type":"analogInput","object_instance":1,"lifetime":60,"confirmed_notifications":false,)"
                 R"("active":true}])");
   EXPECT_EQ(call("unsubscribe_cov_cmd", {{"objectType", "ai"}, {"objectInstance", 1}}), "null");

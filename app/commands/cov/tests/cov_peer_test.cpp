@@ -11,8 +11,8 @@
 #include <bacnet/bvlc.hpp>
 #include <bacnet/udp_socket.hpp>
 
-#include "dispatcher_fixture.hpp"
 #include "cov_test_support.hpp"
+#include "dispatcher_fixture.hpp"
 #include "netns.hpp"
 #include "peer_process.hpp"
 
@@ -57,12 +57,13 @@ class CovPeer : public telvane::testing::DispatcherFixture {
   }
 
   std::string connect() {
-    return call("connect", {{"config", {{"id", "peer"}, {"ip", PeerNamespace::peer_address(0)}, {"port", 47808},
-                                        {"device_id", kDevice}}}});
+    return call("connect",
+                {{"config",
+                  {{"id", "peer"}, {"ip", PeerNamespace::peer_address(0)}, {"port", 47808}, {"device_id", kDevice}}}});
   }
   std::string subscribe(bool confirmed) {
-    return call("subscribe_cov_cmd", {{"objectType", "analogValue"}, {"objectInstance", 1}, {"lifetime", 3600},
-                                      {"confirmed", confirmed}});
+    return call("subscribe_cov_cmd",
+                {{"objectType", "analogValue"}, {"objectInstance", 1}, {"lifetime", 3600}, {"confirmed", confirmed}});
   }
   std::string write(double value) {
     return call("write_tag", {{"tag", {{"name", "av"}, {"object_type", "analogValue"}, {"object_instance", 1}}},
@@ -83,7 +84,8 @@ class CovPeer : public telvane::testing::DispatcherFixture {
     }
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      auto text = peer_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+      auto text = peer_->read_line(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
       if (!text) return std::nullopt;
       const auto space = text->find(' ');
       if (space == std::string::npos) continue;
@@ -103,8 +105,8 @@ class CovPeer : public telvane::testing::DispatcherFixture {
 std::string expected_event(std::uint32_t id, const std::string& real, const std::string& raw) {
   return R"({"subscriber_process_identifier":)" + std::to_string(id) +
          R"(,"initiating_device_identifier":1234,"monitored_object_type":"analogValue","monitored_object_instance":1,)"
-         R"("time_remaining":3600,"values":[{"property_name":"presentValue","value":{"Real":)" + real +
-         R"(},"raw_value":")" + raw +
+         R"("time_remaining":3600,"values":[{"property_name":"presentValue","value":{"Real":)" +
+         real + R"(},"raw_value":")" + raw +
          R"("},{"property_name":"statusFlags","value":"Null","raw_value":"unknown_tag_8"}],"timestamp":0})";
 }
 

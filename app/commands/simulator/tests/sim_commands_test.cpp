@@ -91,10 +91,20 @@ class RecordingHost final : public wv::Host {
 };
 
 const Json kPoints = Json::array({
-    {{"key", "sat"}, {"label", "SupplyTemp"}, {"object_type", "analogInput"}, {"object_instance", 1},
-     {"base", 22.5}, {"decimals", 1}, {"unit", "°C"}},
-    {{"key", "fan"}, {"label", "Supply Fan"}, {"object_type", "binaryValue"}, {"object_instance", 2},
-     {"base", 1}, {"is_bool", true}, {"writable", true}},
+    {{"key", "sat"},
+     {"label", "SupplyTemp"},
+     {"object_type", "analogInput"},
+     {"object_instance", 1},
+     {"base", 22.5},
+     {"decimals", 1},
+     {"unit", "°C"}},
+    {{"key", "fan"},
+     {"label", "Supply Fan"},
+     {"object_type", "binaryValue"},
+     {"object_instance", 2},
+     {"base", 1},
+     {"is_bool", true},
+     {"writable", true}},
 });
 
 class SimCommands : public telvane::testing::DispatcherFixture {
@@ -218,8 +228,9 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
   const Json config = {{"config", {{"id", "sim"}, {"ip", "127.0.0.1"}, {"port", port}, {"device_id", 100}}}};
   ASSERT_EQ(call("connect", config), "null");
 
-  const Json tags = {{"tags", Json::array({{{"name", "sat"}, {"object_type", "analogInput"}, {"object_instance", 1}},
-                                           {{"name", "fan"}, {"object_type", "binaryValue"}, {"object_instance", 2}}})}};
+  const Json tags = {
+      {"tags", Json::array({{{"name", "sat"}, {"object_type", "analogInput"}, {"object_instance", 1}},
+                            {{"name", "fan"}, {"object_type", "binaryValue"}, {"object_instance", 2}}})}};
   EXPECT_EQ(call("read_tags", tags), R"([{"Float64":22.5},{"Float64":1}])");
 
   const auto from = recorder_->event_count();
@@ -231,11 +242,11 @@ TEST_F(SimCommands, OurClientAgainstTheSimulatedDevice) {
   EXPECT_EQ(written->second.dump(), R"({"key":"sat","value":25.5})");
   EXPECT_EQ(call("read_tags", tags), R"([{"Float64":25.5},{"Float64":1}])");
 
-  EXPECT_EQ(call("browse_objects"),
-            R"([{"object_type":"analogInput","object_instance":1,"object_name":null},)"
-            R"({"object_type":"binaryValue","object_instance":2,"object_name":null}])");
+  EXPECT_EQ(call("browse_objects"), R"([{"object_type":"analogInput","object_instance":1,"object_name":null},)"
+                                    R"({"object_type":"binaryValue","object_instance":2,"object_name":null}])");
 
-  const auto detail = Json::parse(call("read_object_properties", {{"objectType", "analogInput"}, {"objectInstance", 1}}));
+  const auto detail =
+      Json::parse(call("read_object_properties", {{"objectType", "analogInput"}, {"objectInstance", 1}}));
   EXPECT_EQ(detail["object_name"], "SupplyTemp");
   EXPECT_EQ(detail["description"], "SupplyTemp");
   EXPECT_EQ(detail["present_value"], "25.50");

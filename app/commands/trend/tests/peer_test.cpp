@@ -28,7 +28,8 @@ TEST_F(TrendPeer, ThousandRecordsInPagesOfSixtyFromTheNewest) {
   std::vector<Json> records;
   int pages = 0;
   for (int start = 1000; start >= 1; start -= 60, ++pages) {
-    const auto page = Json::parse(call("read_trend_log", {{"objectInstance", 1}, {"startIndex", start}, {"count", -60}}));
+    const auto page =
+        Json::parse(call("read_trend_log", {{"objectInstance", 1}, {"startIndex", start}, {"count", -60}}));
     ASSERT_EQ(page["object_instance"], 1);
     const auto& got = page["records"];
     EXPECT_EQ(page["total_count"], got.size());
@@ -57,7 +58,8 @@ TEST_F(TrendPeer, Schedule) {
       {"day_name":"Saturday","entries":[{"time":"09:30:00","value":"true"}]},
       {"day_name":"Sunday","entries":[]}],
     "schedule_default":"19.0000","effective_period_start":"2024-01-01","effective_period_end":"2024-12-31",
-    "object_property_references":["object_2:3.85","object_5:7.85"]})").dump();
+    "object_property_references":["object_2:3.85","object_5:7.85"]})")
+                                   .dump();
   EXPECT_EQ(call("read_schedule", {{"objectInstance", 1}}), expected);
   // An object the device does not know: every read is refused at once, and that is the answer.
   ::testing::internal::CaptureStderr();

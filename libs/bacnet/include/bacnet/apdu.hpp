@@ -21,10 +21,9 @@ enum class PduType : std::uint8_t {
 };
 
 namespace confirmed_service {
-inline constexpr std::uint8_t acknowledge_alarm = 0, confirmed_cov_notification = 1,
-                              get_alarm_summary = 3, subscribe_cov = 5, read_property = 12,
-                              read_property_multiple = 14, write_property = 15, read_range = 26,
-                              get_event_information = 29;
+inline constexpr std::uint8_t acknowledge_alarm = 0, confirmed_cov_notification = 1, get_alarm_summary = 3,
+                              subscribe_cov = 5, read_property = 12, read_property_multiple = 14, write_property = 15,
+                              read_range = 26, get_event_information = 29;
 }
 namespace unconfirmed_service {
 inline constexpr std::uint8_t i_am = 0, unconfirmed_cov_notification = 2, who_is = 8;
@@ -43,8 +42,8 @@ struct SegmentInfo {
 
 struct Apdu {
   PduType type = PduType::ConfirmedRequest;
-  std::uint8_t invoke_id = 0;        // all but Unconfirmed-Request
-  std::uint8_t service_choice = 0;   // requests, acks, Error
+  std::uint8_t invoke_id = 0;       // all but Unconfirmed-Request
+  std::uint8_t service_choice = 0;  // requests, acks, Error
   // Confirmed-Request only.
   bool segmented_response_accepted = false;
   std::uint8_t max_segments_code = 0;
@@ -53,9 +52,9 @@ struct Apdu {
   std::optional<SegmentInfo> segment;
   // Segment-ACK: negative_ack, server, segment->sequence_number, segment->proposed_window_size.
   bool negative_ack = false;
-  bool server = false;  // Segment-ACK and Abort: sent by the server
+  bool server = false;      // Segment-ACK and Abort: sent by the server
   std::uint8_t reason = 0;  // Reject and Abort
-  ByteSpan data;        // the service data after the header (Error: the error parameters)
+  ByteSpan data;            // the service data after the header (Error: the error parameters)
 };
 
 // Decodes one APDU. Fails on an empty input, a header cut short, or a reserved PDU type.
@@ -75,8 +74,8 @@ void encode_unconfirmed_request(Bytes& out, std::uint8_t service, ByteSpan reque
 void encode_simple_ack(Bytes& out, std::uint8_t invoke_id, std::uint8_t service);
 void encode_complex_ack(Bytes& out, std::uint8_t invoke_id, std::uint8_t service, ByteSpan ack,
                         const std::optional<SegmentInfo>& segment = std::nullopt);
-void encode_segment_ack(Bytes& out, bool negative, bool server, std::uint8_t invoke_id,
-                        std::uint8_t sequence_number, std::uint8_t window_size);
+void encode_segment_ack(Bytes& out, bool negative, bool server, std::uint8_t invoke_id, std::uint8_t sequence_number,
+                        std::uint8_t window_size);
 // Error PDU: error class and code as application-tagged Enumerated values.
 void encode_error(Bytes& out, std::uint8_t invoke_id, std::uint8_t service, std::uint32_t error_class,
                   std::uint32_t error_code);

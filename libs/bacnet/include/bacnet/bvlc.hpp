@@ -48,7 +48,7 @@ struct Bvlc {
   std::optional<BipAddress> original_source;  // Forwarded-NPDU only
   std::optional<std::uint16_t> result_code;   // BVLC-Result only
   std::optional<std::uint16_t> ttl;           // Register-Foreign-Device only
-  ByteSpan npdu;  // the NPDU of the three NPDU-carrying functions, empty otherwise
+  ByteSpan npdu;                              // the NPDU of the three NPDU-carrying functions, empty otherwise
 };
 
 // Decodes a BVLC datagram. The length field must be at least the header of its function and

@@ -36,13 +36,13 @@ std::optional<std::string_view> service_supported_name(std::uint32_t bit);
 std::optional<std::string_view> segmentation_identifier(std::uint32_t segmentation);
 
 namespace error_class {
-inline constexpr std::uint32_t device = 0, object = 1, property = 2, resources = 3, security = 4, services = 5,
-                               vt = 6, communication = 7;
+inline constexpr std::uint32_t device = 0, object = 1, property = 2, resources = 3, security = 4, services = 5, vt = 6,
+                               communication = 7;
 }
 namespace error_code {
-inline constexpr std::uint32_t other = 0, invalid_data_type = 9, no_space_to_add_list_element = 19,
-                               unknown_object = 31, unknown_property = 32, value_out_of_range = 37,
-                               write_access_denied = 40, invalid_array_index = 42, property_is_not_an_array = 50;
+inline constexpr std::uint32_t other = 0, invalid_data_type = 9, no_space_to_add_list_element = 19, unknown_object = 31,
+                               unknown_property = 32, value_out_of_range = 37, write_access_denied = 40,
+                               invalid_array_index = 42, property_is_not_an_array = 50;
 }
 namespace reject_reason {
 inline constexpr std::uint8_t other = 0, buffer_overflow = 1, inconsistent_parameters = 2,
@@ -52,8 +52,8 @@ inline constexpr std::uint8_t other = 0, buffer_overflow = 1, inconsistent_param
 }
 // Bits of BACnetServicesSupported.
 namespace service_supported_bit {
-inline constexpr std::uint32_t subscribe_cov = 5, read_property = 12, read_property_multiple = 14,
-                               write_property = 15, who_is = 34;
+inline constexpr std::uint32_t subscribe_cov = 5, read_property = 12, read_property_multiple = 14, write_property = 15,
+                               who_is = 34;
 }
 namespace abort_reason {
 inline constexpr std::uint8_t other = 0, buffer_overflow = 1, invalid_apdu_in_this_state = 2,

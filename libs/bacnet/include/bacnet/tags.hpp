@@ -17,9 +17,9 @@ namespace bacnet {
 
 // Application tag numbers.
 namespace app_tag {
-inline constexpr std::uint8_t null = 0, boolean = 1, unsigned_int = 2, signed_int = 3, real = 4,
-                              double_real = 5, octet_string = 6, character_string = 7, bit_string = 8,
-                              enumerated = 9, date = 10, time = 11, object_id = 12;
+inline constexpr std::uint8_t null = 0, boolean = 1, unsigned_int = 2, signed_int = 3, real = 4, double_real = 5,
+                              octet_string = 6, character_string = 7, bit_string = 8, enumerated = 9, date = 10,
+                              time = 11, object_id = 12;
 }
 
 enum class TagForm : std::uint8_t { Primitive, Opening, Closing };
@@ -136,18 +136,19 @@ inline Result<std::uint64_t> decode_unsigned(ByteSpan content) {  // 1..8 octets
   for (std::uint8_t b : content) v = (v << 8) | b;
   return v;
 }
-Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
-inline Result<float> decode_real(ByteSpan content) {       // exactly 4
+Result<std::int64_t> decode_signed(ByteSpan content);  // 1..8 octets, sign-extended
+inline Result<float> decode_real(ByteSpan content) {   // exactly 4
   if (content.size() != 4) return fail("Invalid real length");
-  return std::bit_cast<float>(static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
+  return std::bit_cast<float>(
+      static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
 }
-Result<double> decode_double(ByteSpan content);            // exactly 8
-Result<BitString> decode_bit_string(ByteSpan content);     // unused-bits octet (0..7) + data
-inline Result<Date> decode_date(ByteSpan content) {        // exactly 4
+Result<double> decode_double(ByteSpan content);         // exactly 8
+Result<BitString> decode_bit_string(ByteSpan content);  // unused-bits octet (0..7) + data
+inline Result<Date> decode_date(ByteSpan content) {     // exactly 4
   if (content.size() != 4) return fail("Invalid date length");
   return Date{content[0], content[1], content[2], content[3]};
 }
-inline Result<Time> decode_time(ByteSpan content) {        // exactly 4
+inline Result<Time> decode_time(ByteSpan content) {  // exactly 4
   if (content.size() != 4) return fail("Invalid time length");
   return Time{content[0], content[1], content[2], content[3]};
 }

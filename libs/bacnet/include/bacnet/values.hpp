@@ -97,9 +97,9 @@ struct Unknown {
 };
 
 // Order of the alternatives follows the application tag numbers 0..12.
-using Value = std::variant<Null, bool, std::uint64_t, std::int64_t, float, double, OctetString,
-                           std::string /* CharacterString, valid UTF-8 */, BitString, Enumerated, Date,
-                           Time, ObjectId, Unknown>;
+using Value =
+    std::variant<Null, bool, std::uint64_t, std::int64_t, float, double, OctetString,
+                 std::string /* CharacterString, valid UTF-8 */, BitString, Enumerated, Date, Time, ObjectId, Unknown>;
 
 enum class ValueKind : std::uint8_t {
   Null,

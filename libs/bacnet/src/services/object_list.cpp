@@ -23,8 +23,8 @@ Result<void> append_object_ids(ByteSpan value, std::vector<ObjectId>& ids) {
   std::size_t p = 0;
   while (p < value.size()) {
     if (value[p] == kObjectIdTag && value.size() - p >= kElement) {
-      const auto raw = static_cast<std::uint32_t>(value[p + 1] << 24 | value[p + 2] << 16 | value[p + 3] << 8 |
-                                                  value[p + 4]);
+      const auto raw =
+          static_cast<std::uint32_t>(value[p + 1] << 24 | value[p + 2] << 16 | value[p + 3] << 8 | value[p + 4]);
       ids.push_back(unpack_object_id(raw));
       p += kElement;
       continue;

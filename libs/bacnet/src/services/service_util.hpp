@@ -6,15 +6,15 @@
 // Propagate the error of a Result-returning expression.
 #define TV_BACNET_CAT2(a, b) a##b
 #define TV_BACNET_CAT(a, b) TV_BACNET_CAT2(a, b)
-#define BN_TRY(expr)                                                        \
-  do {                                                                   \
-    auto&& tv_bacnet_r = (expr);                                         \
-    if (!tv_bacnet_r) return ::tv::unexpected(tv_bacnet_r.error());      \
+#define BN_TRY(expr)                                                \
+  do {                                                              \
+    auto&& tv_bacnet_r = (expr);                                    \
+    if (!tv_bacnet_r) return ::tv::unexpected(tv_bacnet_r.error()); \
   } while (false)
 #define BN_ASSIGN(target, expr) BN_ASSIGN_IMPL(TV_BACNET_CAT(tv_bacnet_v, __LINE__), target, expr)
-#define BN_ASSIGN_IMPL(tmp, target, expr)                  \
-  auto tmp = (expr);                                    \
-  if (!tmp) return ::tv::unexpected(tmp.error());       \
+#define BN_ASSIGN_IMPL(tmp, target, expr)         \
+  auto tmp = (expr);                              \
+  if (!tmp) return ::tv::unexpected(tmp.error()); \
   target = std::move(*tmp)
 
 namespace bacnet {

@@ -114,8 +114,8 @@ struct Acknowledgment {
                                                                          std::uint32_t event_state);
 // Acknowledges the alarm of the object named by `object_type` ("analogInput") and `instance`,
 // with the device's own time stamp of the acknowledged transition (the current time when the
-// device gives none or does not answer the lookups). InvalidConfig "Unknown object type: {}" and instances above 4194303 end
-// the call before anything is sent.
+// device gives none or does not answer the lookups). InvalidConfig "Unknown object type: {}" and instances above
+// 4194303 end the call before anything is sent.
 [[nodiscard]] Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                                        std::string_view object_type, std::uint32_t instance,
                                                        std::uint32_t event_state, std::string_view ack_text);

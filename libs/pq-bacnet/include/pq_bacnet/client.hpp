@@ -76,7 +76,8 @@ class BacnetClient {
   // fit 480 octets, or that the device aborts as too large, reads the device's
   // Max_APDU_Length_Accepted (once per connection) and is cut to fit it; a request the device
   // still aborts as too large is sent again in halves.
-  [[nodiscard]] asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const;
+  [[nodiscard]] asio::awaitable<Outcome<ReadMap>> read(rt::Runtime& runtime,
+                                                       std::vector<types::BacnetObject> tags) const;
   [[nodiscard]] asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
                                                      types::BacnetValue value) const;
 

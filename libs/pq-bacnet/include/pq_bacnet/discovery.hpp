@@ -37,8 +37,7 @@ namespace pq_bacnet::discovery {
 // `timeout_secs` whole seconds, one entry per device instance, first heard first, at most 10,000
 // (further devices are dropped and standard error says so once). An I-Am relayed by a BBMD is
 // listed under the address of the device that sent it.
-[[nodiscard]] Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(
-    std::uint64_t timeout_secs);
+[[nodiscard]] Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs);
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,
                                                                                       std::uint64_t timeout_secs);
 

@@ -31,8 +31,8 @@ class StampText {
   StampText() = default;
   // Cut at kCapacity chars.
   template <class S>
-    requires std::convertible_to<const S&, std::string_view>
-  StampText(const S& text) {  // implicit: it stands where a std::string stood
+  requires std::convertible_to<const S&, std::string_view> StampText(
+      const S& text) {  // implicit: it stands where a std::string stood
     const std::string_view t = text;
     size_ = static_cast<std::uint8_t>(std::min(t.size(), kCapacity));
     std::copy_n(t.data(), size_, chars_.data());
@@ -48,9 +48,9 @@ class StampText {
 };
 
 struct LogRecord {
-  StampText timestamp;                       // "2024-03-05T14:07:09"; empty without a date
-  std::string value;                         // "21.46", "true", "null", "bits(2unused):010000", ...
-  std::optional<std::string> status_flags;   // "inAlarm, overridden"; none when no flag is set
+  StampText timestamp;                      // "2024-03-05T14:07:09"; empty without a date
+  std::string value;                        // "21.46", "true", "null", "bits(2unused):010000", ...
+  std::optional<std::string> status_flags;  // "inAlarm, overridden"; none when no flag is set
   friend bool operator==(const LogRecord&, const LogRecord&) = default;
 };
 

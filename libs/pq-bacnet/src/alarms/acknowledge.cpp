@@ -8,8 +8,8 @@
 #include <bacnet/services/alarms.hpp>
 #include <bacnet/services/read_property.hpp>
 
-#include "alarms/event_walk.hpp"
 #include "alarms/alarm_exchange.hpp"
+#include "alarms/event_walk.hpp"
 #include "object_instance.hpp"
 #include "pq_bacnet/alarm.hpp"
 #include "pq_bacnet/helpers.hpp"
@@ -54,9 +54,12 @@ std::optional<bacnet::TimeStamp> stamp_from_property(bacnet::ByteSpan answer, st
 
 std::size_t transition_index(std::uint32_t event_state) {
   switch (event_state) {
-    case 0: return 2;  // normal: to-normal
-    case 1: return 1;  // fault: to-fault
-    default: return 0;  // offnormal, high-limit, low-limit, life-safety and other alarm states
+    case 0:
+      return 2;  // normal: to-normal
+    case 1:
+      return 1;  // fault: to-fault
+    default:
+      return 0;  // offnormal, high-limit, low-limit, life-safety and other alarm states
   }
 }
 
@@ -83,9 +86,9 @@ std::string_view ack_source(std::string_view text) {
 }
 
 bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack) {
-  const bacnet::AcknowledgeAlarmRequest request{kAcknowledgingProcessId, ack.object,
-                                                ack.event_state,         ack.event_time_stamp,
-                                                std::string(ack_source(ack.text)), ack.time_of_acknowledgment};
+  const bacnet::AcknowledgeAlarmRequest request{
+      kAcknowledgingProcessId,   ack.object, ack.event_state, ack.event_time_stamp, std::string(ack_source(ack.text)),
+      ack.time_of_acknowledgment};
   return bacnet::encode_acknowledge_alarm_request(request, bacnet::IntegerForm::OneTwoFour);
 }
 
@@ -96,8 +99,8 @@ std::optional<bacnet::TimeStamp> event_time_stamp_blocking(bacnet::UdpSocket& so
   auto request = bacnet::encode_read_property_request({object, bacnet::property::event_time_stamps, {}});
   if (!request) return std::nullopt;
   std::optional<exchange::Refusal> refused;
-  auto answer = detail::alarm_exchange(socket, target, bacnet::confirmed_service::read_property, *request, &refused,
-                                       time.left());
+  auto answer =
+      detail::alarm_exchange(socket, target, bacnet::confirmed_service::read_property, *request, &refused, time.left());
   if (answer) {
     if (auto stamp = stamp_from_property(*answer, index)) return stamp;
   } else if (!refused) {
@@ -139,7 +142,8 @@ Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet
   const bacnet::TimeStamp event_time = stamp.value_or(bacnet::TimeStamp{now});
 
   auto request = acknowledge_alarm_request({object, event_state, event_time, ack_text, now});
-  if (!request) return tv::unexpected(ProtocolError::write_failed("AcknowledgeAlarm encode: " + request.error().message));
+  if (!request)
+    return tv::unexpected(ProtocolError::write_failed("AcknowledgeAlarm encode: " + request.error().message));
   auto answer = send_confirmed_request(socket, target, bacnet::confirmed_service::acknowledge_alarm, *request);
   if (!answer) return tv::unexpected(std::move(answer.error()));
   return {};

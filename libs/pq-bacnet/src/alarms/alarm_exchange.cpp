@@ -5,8 +5,8 @@ namespace pq_bacnet::alarm {
 using namespace std::chrono_literals;
 
 exchange::InvokeCounter ALARM_INVOKE_ID{100};
-const exchange::Row kAlarmRow{&ALARM_INVOKE_ID, 6000ms, 6000ms, true,
-                              "Alarm send: ", "Alarm recv: ", "BACnet alarm request timeout for "};
+const exchange::Row kAlarmRow{
+    &ALARM_INVOKE_ID, 6000ms, 6000ms, true, "Alarm send: ", "Alarm recv: ", "BACnet alarm request timeout for "};
 
 namespace detail {
 

@@ -5,7 +5,7 @@
 namespace pq_bacnet::alarm {
 
 std::string event_state_name(std::uint32_t state) {
-  static constexpr std::array<const char*, 6> kNames{"normal",   "fault",    "offnormal",
+  static constexpr std::array<const char*, 6> kNames{"normal",    "fault",    "offnormal",
                                                      "highLimit", "lowLimit", "lifeSafetyAlarm"};
   if (state < kNames.size()) return kNames[state];
   return "unknown(" + std::to_string(state) + ")";

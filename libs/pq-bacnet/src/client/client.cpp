@@ -1,7 +1,7 @@
 #include "pq_bacnet/client.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -22,8 +22,8 @@
 #include "client/read_chunks.hpp"
 #include "exchange/refusal.hpp"
 #include "joined.hpp"
-#include "pq_bacnet/helpers.hpp"
 #include "numeric.hpp"
+#include "pq_bacnet/helpers.hpp"
 
 namespace pq_bacnet::client {
 
@@ -104,12 +104,18 @@ bool is_multi_state(std::uint32_t type) {
 // The application-tagged value a write sends for `value` to `property` of an object of `type`.
 Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, const types::BacnetValue& value) {
   double number = 0.0;
-  if (auto* r = std::get_if<types::Real>(&value)) number = static_cast<double>(r->value);
-  else if (auto* d = std::get_if<types::Double>(&value)) number = d->value;
-  else if (auto* f = std::get_if<types::Float64>(&value)) number = f->value;
-  else if (auto* u = std::get_if<types::Unsigned>(&value)) number = u->value;
-  else if (auto* e = std::get_if<types::Enum>(&value)) number = e->value;
-  else if (auto* b = std::get_if<types::Boolean>(&value)) number = b->value ? 1.0 : 0.0;
+  if (auto* r = std::get_if<types::Real>(&value))
+    number = static_cast<double>(r->value);
+  else if (auto* d = std::get_if<types::Double>(&value))
+    number = d->value;
+  else if (auto* f = std::get_if<types::Float64>(&value))
+    number = f->value;
+  else if (auto* u = std::get_if<types::Unsigned>(&value))
+    number = u->value;
+  else if (auto* e = std::get_if<types::Enum>(&value))
+    number = e->value;
+  else if (auto* b = std::get_if<types::Boolean>(&value))
+    number = b->value ? 1.0 : 0.0;
   else
     return tv::unexpected(ProtocolError::invalid_config("Cannot write a " + std::string(types::case_name(value)) +
                                                         " value: only numbers and truth values can be written"));
@@ -136,7 +142,8 @@ Outcome<bacnet::Value> write_value(std::uint32_t type, std::uint32_t property, c
   }
   const float real = numeric::f64_to_f32(number);
   if (!std::isfinite(real))
-    return tv::unexpected(ProtocolError::invalid_config("Value " + number_text(number) + " is outside the range of a REAL"));
+    return tv::unexpected(
+        ProtocolError::invalid_config("Value " + number_text(number) + " is outside the range of a REAL"));
   return bacnet::Value{real};
 }
 
@@ -192,7 +199,8 @@ Outcome<ReadMap> BacnetClient::read_blocking(const std::vector<types::BacnetObje
   for (const auto& tag : tags) {
     auto type = helpers::object_type_from_str(tag.object_type);
     if (!type) continue;
-    entries.push_back(Entry{tag.name, ObjectId{*type, tag.object_instance}, helpers::property_id_from_str(tag.property)});
+    entries.push_back(
+        Entry{tag.name, ObjectId{*type, tag.object_instance}, helpers::property_id_from_str(tag.property)});
   }
   ReadMap values;
   if (entries.empty()) return values;
@@ -233,8 +241,7 @@ Outcome<ReadMap> BacnetClient::read_blocking(const std::vector<types::BacnetObje
   while (!pending.empty()) {
     const Chunk chunk = pending.front();
     pending.pop_front();
-    auto request =
-        bacnet::encode_read_property_multiple_request(std::span(specs).subspan(chunk.first, chunk.size()));
+    auto request = bacnet::encode_read_property_multiple_request(std::span(specs).subspan(chunk.first, chunk.size()));
     if (!request) return tv::unexpected(ProtocolError::read_failed("RPM encode: " + request.error().message));
 
     std::optional<exchange::Refusal> refusal;
@@ -268,15 +275,16 @@ Outcome<void> BacnetClient::write_blocking(const types::BacnetObject& tag, const
   if (!sent) return tv::unexpected(std::move(sent.error()));
   if (retired()) return tv::unexpected(ProtocolError::not_connected());
 
-  auto request = bacnet::encode_write_property_request(
-      bacnet::WritePropertyRequest{ObjectId{*type, tag.object_instance}, *property, std::nullopt, {*sent}, std::nullopt});
+  auto request = bacnet::encode_write_property_request(bacnet::WritePropertyRequest{
+      ObjectId{*type, tag.object_instance}, *property, std::nullopt, {*sent}, std::nullopt});
   if (!request) return tv::unexpected(ProtocolError::write_failed("Encode: " + request.error().message));
   auto answer = confirmed(bacnet::confirmed_service::write_property, *request);
   if (!answer) return tv::unexpected(std::move(answer.error()));
   return {};
 }
 
-asio::awaitable<Outcome<ReadMap>> BacnetClient::read(rt::Runtime& runtime, std::vector<types::BacnetObject> tags) const {
+asio::awaitable<Outcome<ReadMap>> BacnetClient::read(rt::Runtime& runtime,
+                                                     std::vector<types::BacnetObject> tags) const {
   auto work = [self = *this, tags = std::move(tags)] { return self.read_blocking(tags); };
   auto done = co_await rt::spawn_blocking(runtime, work);
   co_return joined(std::move(done));
@@ -284,7 +292,9 @@ asio::awaitable<Outcome<ReadMap>> BacnetClient::read(rt::Runtime& runtime, std::
 
 asio::awaitable<Outcome<void>> BacnetClient::write(rt::Runtime& runtime, types::BacnetObject tag,
                                                    types::BacnetValue value) const {
-  auto work = [self = *this, tag = std::move(tag), value = std::move(value)] { return self.write_blocking(tag, value); };
+  auto work = [self = *this, tag = std::move(tag), value = std::move(value)] {
+    return self.write_blocking(tag, value);
+  };
   auto done = co_await rt::spawn_blocking(runtime, work);
   co_return joined(std::move(done));
 }

@@ -21,7 +21,8 @@ using pq_bacnet::detail::joined;
 Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config) {
   const std::string text = config.ip + ":" + std::to_string(config.port);
   auto target = bacnet::Endpoint::parse(text);
-  if (!target) return tv::unexpected(ProtocolError::invalid_config("Invalid address '" + text + "': " + target.error()));
+  if (!target)
+    return tv::unexpected(ProtocolError::invalid_config("Invalid address '" + text + "': " + target.error()));
   return std::move(*target);
 }
 
@@ -36,8 +37,8 @@ Outcome<void> probe(SharedSocket& shared, const bacnet::Endpoint& target, std::u
     std::lock_guard lock(shared.mutex);
     if (auto r = shared.socket.set_receive_timeout(kProbeReceiveTimeout); !r)
       return tv::unexpected(ProtocolError::protocol("Set timeout: " + r.error()));
-    auto request = bacnet::encode_read_property_request(
-        bacnet::ReadPropertyRequest{ObjectId{bacnet::object_type::device, device_id}, bacnet::property::object_identifier, {}});
+    auto request = bacnet::encode_read_property_request(bacnet::ReadPropertyRequest{
+        ObjectId{bacnet::object_type::device, device_id}, bacnet::property::object_identifier, {}});
     if (!request) return tv::unexpected(ProtocolError::connection_failed("Probe encode: " + request.error().message));
     auto answer = exchange::send_confirmed(
         kClientRow, shared.socket, target,
@@ -47,9 +48,9 @@ Outcome<void> probe(SharedSocket& shared, const bacnet::Endpoint& target, std::u
   };
   auto r = attempt();
   if (!r)
-    return tv::unexpected(ProtocolError::connection_failed("No BACnet response from " + target.to_string() + " (device " +
-                                                           std::to_string(device_id) + ") within 3s: " +
-                                                           r.error().display()));
+    return tv::unexpected(ProtocolError::connection_failed("No BACnet response from " + target.to_string() +
+                                                           " (device " + std::to_string(device_id) +
+                                                           ") within 3s: " + r.error().display()));
   return {};
 }
 

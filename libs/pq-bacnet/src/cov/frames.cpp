@@ -26,8 +26,8 @@ Outcome<bacnet::Bytes> build_cov_frame(std::uint8_t invoke_id, std::uint32_t sub
   // Refused here rather than left out of the frame: a subscription without its object would
   // reach the device as a request for nothing.
   if (auto valid = detail::check_instance(object_instance); !valid) return tv::unexpected(std::move(valid.error()));
-  const bacnet::SubscribeCovRequest request{subscriber_process_id, {*type, object_instance},
-                                            issue_confirmed_notifications, lifetime};
+  const bacnet::SubscribeCovRequest request{
+      subscriber_process_id, {*type, object_instance}, issue_confirmed_notifications, lifetime};
   auto data = bacnet::encode_subscribe_cov_request(request);
   if (!data) return tv::unexpected(ProtocolError::invalid_config(data.error().message));
   auto frame = exchange::build_request_frame(invoke_id, bacnet::confirmed_service::subscribe_cov, *data);

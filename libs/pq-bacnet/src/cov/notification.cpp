@@ -36,14 +36,22 @@ struct PropertyName {
   text::PaddedText<24> name;
 };
 constexpr PropertyName kPropertyNames[] = {
-    {prop::notification_class, "notificationClass"}, {prop::cov_increment, "covIncrement"},
-    {prop::description, "description"},              {prop::event_state, "eventState"},
-    {prop::high_limit, "highLimit"},                  {prop::low_limit, "lowLimit"},
-    {prop::max_pres_value, "maxPresValue"},           {prop::min_pres_value, "minPresValue"},
-    {prop::object_name, "objectName"},                {prop::out_of_service, "outOfService"},
-    {prop::present_value, "presentValue"},            {prop::priority_array, "priorityArray"},
-    {prop::reliability, "reliability"},               {prop::relinquish_default, "relinquishDefault"},
-    {prop::status_flags, "statusFlags"},              {prop::units, "units"},
+    {prop::notification_class, "notificationClass"},
+    {prop::cov_increment, "covIncrement"},
+    {prop::description, "description"},
+    {prop::event_state, "eventState"},
+    {prop::high_limit, "highLimit"},
+    {prop::low_limit, "lowLimit"},
+    {prop::max_pres_value, "maxPresValue"},
+    {prop::min_pres_value, "minPresValue"},
+    {prop::object_name, "objectName"},
+    {prop::out_of_service, "outOfService"},
+    {prop::present_value, "presentValue"},
+    {prop::priority_array, "priorityArray"},
+    {prop::reliability, "reliability"},
+    {prop::relinquish_default, "relinquishDefault"},
+    {prop::status_flags, "statusFlags"},
+    {prop::units, "units"},
 };
 
 // Each named property's place in kPropertyNames, by number (all below 128): one load, where a
@@ -83,15 +91,30 @@ void decode_value(const TagHeader& h, ByteSpan content, CovPropertyValue& out) {
     return;
   }
   switch (h.number) {
-    case app_tag::boolean: out.value = types::Boolean{h.lvt != 0}; break;
-    case app_tag::unsigned_int: out.value = types::Unsigned{walk::leading_unsigned(content)}; break;
-    case app_tag::signed_int: out.value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))}; break;
-    case app_tag::real: out.value = types::Real{*bacnet::decode_real(content)}; break;
-    case app_tag::double_real: out.value = types::Double{*bacnet::decode_double(content)}; break;
+    case app_tag::boolean:
+      out.value = types::Boolean{h.lvt != 0};
+      break;
+    case app_tag::unsigned_int:
+      out.value = types::Unsigned{walk::leading_unsigned(content)};
+      break;
+    case app_tag::signed_int:
+      out.value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))};
+      break;
+    case app_tag::real:
+      out.value = types::Real{*bacnet::decode_real(content)};
+      break;
+    case app_tag::double_real:
+      out.value = types::Double{*bacnet::decode_double(content)};
+      break;
     case app_tag::character_string:
-    case app_tag::date: out.value = types::String{out.raw_value}; break;
-    case app_tag::enumerated: out.value = types::Enum{walk::leading_unsigned(content)}; break;
-    default: break;  // Null
+    case app_tag::date:
+      out.value = types::String{out.raw_value};
+      break;
+    case app_tag::enumerated:
+      out.value = types::Enum{walk::leading_unsigned(content)};
+      break;
+    default:
+      break;  // Null
   }
 }
 

@@ -16,10 +16,10 @@ namespace pq_bacnet::cov {
 
 struct ReceivedNotification {
   CovNotification notification;
-  bacnet::ObjectId monitored_object;                    // as numbers, for matching
-  std::optional<std::uint8_t> confirmed_invoke_id;      // a ConfirmedCOVNotification: answer it
-  std::optional<bacnet::BipAddress> forwarded_from;     // relayed by a BBMD: the device's own address
-  std::optional<bacnet::NetworkAddress> source;         // came through a router: route the answer back
+  bacnet::ObjectId monitored_object;                 // as numbers, for matching
+  std::optional<std::uint8_t> confirmed_invoke_id;   // a ConfirmedCOVNotification: answer it
+  std::optional<bacnet::BipAddress> forwarded_from;  // relayed by a BBMD: the device's own address
+  std::optional<bacnet::NetworkAddress> source;      // came through a router: route the answer back
 };
 
 // parse_cov_packet, keeping the datagram's particulars.

@@ -43,8 +43,7 @@ tv::TextResult<SimPointDef> read_sim_point_def(const Json& value) {
       field("is_bool", false, d.is_bool, jsonread::read_bool),
       field("writable", false, d.writable, jsonread::read_bool),
   };
-  if (auto r = jsonread::read_record(value, "SimPointDef", fields); !r)
-    return tv::unexpected(std::move(r.error()));
+  if (auto r = jsonread::read_record(value, "SimPointDef", fields); !r) return tv::unexpected(std::move(r.error()));
   return d;
 }
 

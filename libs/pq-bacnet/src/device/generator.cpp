@@ -32,8 +32,8 @@ std::string fixed_text(double v, std::uint32_t decimals) {
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   // The integer part of a double has at most 309 digits.
   std::string out(312 + std::size_t{decimals}, '\0');
-  const auto r = std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed,
-                               static_cast<int>(decimals));
+  const auto r =
+      std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed, static_cast<int>(decimals));
   out.resize(static_cast<std::size_t>(r.ptr - out.data()));
   return out;
 }
@@ -54,9 +54,15 @@ void generate(std::span<SimObj> points, std::chrono::milliseconds since_start) {
   for (auto& p : points) {
     if (p.manual) continue;
     switch (p.kind) {
-      case PointKind::Binary: p.value = p.base; break;
-      case PointKind::MultiState: p.value = state_number(analog_value(p, t, seed)); break;
-      case PointKind::Analog: p.value = analog_value(p, t, seed); break;
+      case PointKind::Binary:
+        p.value = p.base;
+        break;
+      case PointKind::MultiState:
+        p.value = state_number(analog_value(p, t, seed));
+        break;
+      case PointKind::Analog:
+        p.value = analog_value(p, t, seed);
+        break;
     }
   }
 }

@@ -42,11 +42,14 @@ PointKind kind_of_type(std::uint32_t object_type) {
   switch (object_type) {
     case ot::binary_input:
     case ot::binary_output:
-    case ot::binary_value: return PointKind::Binary;
+    case ot::binary_value:
+      return PointKind::Binary;
     case ot::multi_state_input:
     case ot::multi_state_output:
-    case ot::multi_state_value: return PointKind::MultiState;
-    default: return PointKind::Analog;
+    case ot::multi_state_value:
+      return PointKind::MultiState;
+    default:
+      return PointKind::Analog;
   }
 }
 

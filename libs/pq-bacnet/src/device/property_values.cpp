@@ -81,9 +81,12 @@ static_assert(kPointProperties.size() <= kMostProperties);
 
 std::span<const PropertyRow> rows_of(ObjectRef object) {
   switch (object.kind) {
-    case ObjectRef::Kind::Device: return kDeviceProperties;
-    case ObjectRef::Kind::Point: return kPointProperties;
-    case ObjectRef::Kind::None: break;
+    case ObjectRef::Kind::Device:
+      return kDeviceProperties;
+    case ObjectRef::Kind::Point:
+      return kPointProperties;
+    case ObjectRef::Kind::None:
+      break;
   }
   return {};
 }
@@ -189,45 +192,75 @@ PropertyRead device_name(Bytes& out, std::uint32_t device_id) {
 PropertyRead device_value(Bytes& out, const DeviceIdentity& device, std::uint32_t property,
                           std::optional<std::uint32_t> index, std::span<const SimObj> points) {
   switch (property) {
-    case prop::apdu_timeout: return unsigned_value(out, kApduTimeoutMs);
-    case prop::application_software_version: return text(out, kFirmware);
-    case prop::database_revision: return unsigned_value(out, kDatabaseRevision);
-    case prop::description: return text(out, "Pavoquin BACnet Simulator");
-    case prop::device_address_binding: return {};  // it binds no addresses: it only answers
-    case prop::firmware_revision: return text(out, kFirmware);
-    case prop::max_apdu_length_accepted: return unsigned_value(out, kMaxApduAccepted);
-    case prop::number_of_apdu_retries: return unsigned_value(out, 0);  // it never sends a request
-    case prop::model_name: return text(out, "Sim");
-    case prop::object_identifier: return object_id(out, {bacnet::object_type::device, device.device_id});
-    case prop::object_list: return object_list(out, device, index, points);
-    case prop::object_name: return device_name(out, device.device_id);
-    case prop::object_type: return enumerated(out, bacnet::object_type::device);
-    case prop::protocol_object_types_supported: return object_types_supported(out, points);
-    case prop::protocol_revision: return unsigned_value(out, kProtocolRevision);
-    case prop::protocol_services_supported: return services_supported(out);
-    case prop::protocol_version: return unsigned_value(out, 1);
+    case prop::apdu_timeout:
+      return unsigned_value(out, kApduTimeoutMs);
+    case prop::application_software_version:
+      return text(out, kFirmware);
+    case prop::database_revision:
+      return unsigned_value(out, kDatabaseRevision);
+    case prop::description:
+      return text(out, "Pavoquin BACnet Simulator");
+    case prop::device_address_binding:
+      return {};  // it binds no addresses: it only answers
+    case prop::firmware_revision:
+      return text(out, kFirmware);
+    case prop::max_apdu_length_accepted:
+      return unsigned_value(out, kMaxApduAccepted);
+    case prop::number_of_apdu_retries:
+      return unsigned_value(out, 0);  // it never sends a request
+    case prop::model_name:
+      return text(out, "Sim");
+    case prop::object_identifier:
+      return object_id(out, {bacnet::object_type::device, device.device_id});
+    case prop::object_list:
+      return object_list(out, device, index, points);
+    case prop::object_name:
+      return device_name(out, device.device_id);
+    case prop::object_type:
+      return enumerated(out, bacnet::object_type::device);
+    case prop::protocol_object_types_supported:
+      return object_types_supported(out, points);
+    case prop::protocol_revision:
+      return unsigned_value(out, kProtocolRevision);
+    case prop::protocol_services_supported:
+      return services_supported(out);
+    case prop::protocol_version:
+      return unsigned_value(out, 1);
     case prop::segmentation_supported:
       return enumerated(out, static_cast<std::uint32_t>(bacnet::Segmentation::None));
-    case prop::system_status: return enumerated(out, 0);  // operational
-    case prop::vendor_identifier: return unsigned_value(out, device.vendor_id);
-    case prop::vendor_name: return text(out, "Quorrelight");
-    default: return failed(kUnknownProperty);
+    case prop::system_status:
+      return enumerated(out, 0);  // operational
+    case prop::vendor_identifier:
+      return unsigned_value(out, device.vendor_id);
+    case prop::vendor_name:
+      return text(out, "Quorrelight");
+    default:
+      return failed(kUnknownProperty);
   }
 }
 
 PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
   switch (property) {
     case prop::description:
-    case prop::object_name: return text(out, p.label);
-    case prop::event_state: return enumerated(out, 0);  // normal
-    case prop::object_identifier: return object_id(out, {p.object_type, p.object_instance});
-    case prop::object_type: return enumerated(out, p.object_type);
-    case prop::out_of_service: bacnet::encode_boolean(out, false); return {};
+    case prop::object_name:
+      return text(out, p.label);
+    case prop::event_state:
+      return enumerated(out, 0);  // normal
+    case prop::object_identifier:
+      return object_id(out, {p.object_type, p.object_instance});
+    case prop::object_type:
+      return enumerated(out, p.object_type);
+    case prop::out_of_service:
+      bacnet::encode_boolean(out, false);
+      return {};
     case prop::present_value:
       switch (p.kind) {
-        case PointKind::Binary: return enumerated(out, p.value >= 0.5 ? 1u : 0u);
-        case PointKind::MultiState: return unsigned_value(out, static_cast<std::uint64_t>(state_number(p.value)));
-        case PointKind::Analog: break;
+        case PointKind::Binary:
+          return enumerated(out, p.value >= 0.5 ? 1u : 0u);
+        case PointKind::MultiState:
+          return unsigned_value(out, static_cast<std::uint64_t>(state_number(p.value)));
+        case PointKind::Analog:
+          break;
       }
       bacnet::encode_real(out, numeric::f64_to_f32(p.value));
       return {};
@@ -236,7 +269,8 @@ PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
     case prop::units:
       if (!p.units) return failed(kUnknownProperty);
       return enumerated(out, *p.units);
-    default: return failed(kUnknownProperty);
+    default:
+      return failed(kUnknownProperty);
   }
 }
 
@@ -261,9 +295,8 @@ std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t pr
   return std::nullopt;
 }
 
-PropertyRead append_property_values(Bytes& out, const DeviceIdentity& device, ObjectRef object,
-                                    std::uint32_t property, std::optional<std::uint32_t> array_index,
-                                    std::span<const SimObj> points) {
+PropertyRead append_property_values(Bytes& out, const DeviceIdentity& device, ObjectRef object, std::uint32_t property,
+                                    std::optional<std::uint32_t> array_index, std::span<const SimObj> points) {
   if (auto error = access_error(object, property, array_index, points)) return failed(*error);
   if (object.kind == ObjectRef::Kind::Device) return device_value(out, device, property, array_index, points);
   return point_value(out, points[object.point], property);

@@ -39,8 +39,7 @@ ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::sp
 // unknown-object), (property, unknown-property), or (property, property-is-not-an-array) for an
 // array index on any property but the Device's Object_List; none when the access may go on.
 std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
-                                              std::optional<std::uint32_t> array_index,
-                                              std::span<const SimObj> points);
+                                              std::optional<std::uint32_t> array_index, std::span<const SimObj> points);
 
 // Why a property's values were not appended: the error a ReadProperty answers in their place,
 // or a value the codec cannot encode, for which the answer is aborted.

@@ -198,8 +198,8 @@ void subscribe_cov(DeviceState& s, std::uint8_t id, ByteSpan data, const bacnet:
     if (q->is_cancellation()) {
       s.subscriptions.cancel(q->monitored_object, q->subscriber_process_id, subscriber);
     } else {
-      SimSubscription sub{q->monitored_object, q->subscriber_process_id, q->issue_confirmed_notifications.value_or(false),
-                          std::nullopt, subscriber};
+      SimSubscription sub{q->monitored_object, q->subscriber_process_id,
+                          q->issue_confirmed_notifications.value_or(false), std::nullopt, subscriber};
       if (q->lifetime && *q->lifetime != 0) sub.expiry = numeric::deadline_after_secs(now, *q->lifetime);
       if (!s.subscriptions.subscribe(sub, now))
         return error_pdu(out, id, cs::subscribe_cov,
@@ -216,8 +216,8 @@ bool answer_who_is(const DeviceIdentity& device, ByteSpan service_data, Bytes& o
   if (!who_is) return false;
   if (who_is->low_limit && (device.device_id < *who_is->low_limit || device.device_id > *who_is->high_limit))
     return false;
-  auto i_am = bacnet::encode_i_am(bacnet::IAm{{bacnet::object_type::device, device.device_id}, kMaxApduAccepted,
-                                              bacnet::Segmentation::None, device.vendor_id});
+  auto i_am = bacnet::encode_i_am(bacnet::IAm{
+      {bacnet::object_type::device, device.device_id}, kMaxApduAccepted, bacnet::Segmentation::None, device.vendor_id});
   if (!i_am) return false;
   bacnet::encode_unconfirmed_request(out, bacnet::unconfirmed_service::i_am, *i_am);
   return true;
@@ -229,11 +229,16 @@ void answer_confirmed(DeviceState& state, const bacnet::Apdu& request, const bac
   // Only the first segment of a segmented request would be here.
   if (request.segment) return abort_pdu(out, id, bacnet::abort_reason::segmentation_not_supported);
   switch (request.service_choice) {
-    case cs::read_property: return read_property(state, id, request.data, out);
-    case cs::read_property_multiple: return read_property_multiple(state, id, request.data, out);
-    case cs::write_property: return write_property(state, id, request.data, on_write, out);
-    case cs::subscribe_cov: return subscribe_cov(state, id, request.data, subscriber, now, out);
-    default: return reject(out, id, bacnet::reject_reason::unrecognized_service);
+    case cs::read_property:
+      return read_property(state, id, request.data, out);
+    case cs::read_property_multiple:
+      return read_property_multiple(state, id, request.data, out);
+    case cs::write_property:
+      return write_property(state, id, request.data, on_write, out);
+    case cs::subscribe_cov:
+      return subscribe_cov(state, id, request.data, subscriber, now, out);
+    default:
+      return reject(out, id, bacnet::reject_reason::unrecognized_service);
   }
 }
 

@@ -59,9 +59,13 @@ class Loop {
     Command c;
     while (true) {
       switch (a_.commands->try_receive(c)) {
-        case CommandChannel::Received::Taken: break;
-        case CommandChannel::Received::Empty: return;
-        case CommandChannel::Received::Closed: a_.inner->running.store(false); return;
+        case CommandChannel::Received::Taken:
+          break;
+        case CommandChannel::Received::Empty:
+          return;
+        case CommandChannel::Received::Closed:
+          a_.inner->running.store(false);
+          return;
       }
       if (const auto* v = std::get_if<SetValue>(&c)) set_point(v->key, v->value);
       if (const auto* b = std::get_if<SetBool>(&c)) set_point(b->key, b->active ? 1.0 : 0.0);

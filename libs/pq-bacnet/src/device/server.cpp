@@ -37,7 +37,8 @@ bool answer(DeviceState& state, const bacnet::Apdu& apdu, const bacnet::Endpoint
         bacnet::encode_abort(out, true, apdu.invoke_id, bacnet::abort_reason::segmentation_not_supported);
       }
       return true;
-    default: return false;  // acknowledgements, errors and the like are not for the device
+    default:
+      return false;  // acknowledgements, errors and the like are not for the device
   }
 }
 

@@ -10,8 +10,8 @@
 #include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 
-#include "pq_bacnet/device.hpp"
 #include "points.hpp"
+#include "pq_bacnet/device.hpp"
 #include "property_values.hpp"
 #include "subscriptions.hpp"
 

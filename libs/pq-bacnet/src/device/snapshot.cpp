@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "optional_json.hpp"
 #include "generator.hpp"
+#include "optional_json.hpp"
 #include "pq_bacnet/helpers.hpp"
 
 namespace pq_bacnet::device {

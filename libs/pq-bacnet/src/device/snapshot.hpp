@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "pq_bacnet/device.hpp"
 #include "points.hpp"
+#include "pq_bacnet/device.hpp"
 
 namespace pq_bacnet::device {
 

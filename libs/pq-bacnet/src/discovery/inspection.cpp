@@ -104,8 +104,8 @@ DeviceInspection inspection_from_ack(std::uint32_t device_instance, std::span<co
 }
 
 Outcome<DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target, std::uint32_t device_instance) {
-  auto results = read_properties(target, {bacnet::object_type::device, device_instance}, kDeviceProperties,
-                                         kInspectInvokeId);
+  auto results =
+      read_properties(target, {bacnet::object_type::device, device_instance}, kDeviceProperties, kInspectInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   return inspection_from_ack(device_instance, *results);
 }

@@ -54,8 +54,8 @@ Outcome<bacnet::Value> read_element(bacnet::UdpSocket& socket, const bacnet::End
   if (!ack) return tv::unexpected(list_error(ack.error()));
   auto decoded = bacnet::decode_read_property_ack(*ack);
   if (!decoded) return tv::unexpected(ProtocolError::read_failed("Object list: " + decoded.error().message));
-  if (decoded->object != device || decoded->property != bacnet::property::object_list || decoded->array_index != index ||
-      decoded->values.size() != 1)
+  if (decoded->object != device || decoded->property != bacnet::property::object_list ||
+      decoded->array_index != index || decoded->values.size() != 1)
     return tv::unexpected(ProtocolError::read_failed("Object list: answer for element " + std::to_string(index) +
                                                      " does not match the request"));
   return std::move(decoded->values.front());
@@ -71,7 +71,8 @@ ProtocolError out_of_time(const ElementReadLimits& limits, std::uint32_t index, 
 
 // Element 0 (the count), then every element in turn, within `limits`.
 Outcome<std::vector<bacnet::ObjectId>> read_by_elements(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                        std::uint32_t device_instance, const ElementReadLimits& limits) {
+                                                        std::uint32_t device_instance,
+                                                        const ElementReadLimits& limits) {
   const auto end = Clock::now() + limits.time;
   std::uint64_t count = 0;
   // Element `index` within the time left; the text of the time bound once that has run out.
@@ -102,8 +103,8 @@ Outcome<std::vector<bacnet::ObjectId>> read_by_elements(bacnet::UdpSocket& socke
     if (!value) return tv::unexpected(std::move(value.error()));
     const auto* id = std::get_if<bacnet::ObjectId>(&*value);
     if (!id)
-      return tv::unexpected(ProtocolError::read_failed("Object list: element " + std::to_string(i) +
-                                                       " is not an object identifier"));
+      return tv::unexpected(
+          ProtocolError::read_failed("Object list: element " + std::to_string(i) + " is not an object identifier"));
     ids.push_back(*id);
   }
   return ids;

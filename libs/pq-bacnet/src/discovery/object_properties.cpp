@@ -22,9 +22,9 @@ namespace {
 namespace prop = bacnet::property;
 
 constexpr std::array<std::uint32_t, 12> kObjectProperties{
-    prop::object_name,    prop::description, prop::present_value,      prop::status_flags,
-    prop::units,          prop::reliability, prop::out_of_service,     prop::event_state,
-    prop::notification_class, prop::high_limit, prop::low_limit,       prop::cov_increment};
+    prop::object_name, prop::description,    prop::present_value, prop::status_flags,       prop::units,
+    prop::reliability, prop::out_of_service, prop::event_state,   prop::notification_class, prop::high_limit,
+    prop::low_limit,   prop::cov_increment};
 
 void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& result) {
   static const std::vector<bacnet::Value> kNoValues;
@@ -38,11 +38,21 @@ void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& resu
   entry.raw_value = property_text(result);
 
   switch (result.property) {
-    case prop::object_name: detail.object_name = entry.raw_value; break;
-    case prop::description: detail.description = entry.raw_value; break;
-    case prop::present_value: detail.present_value = entry.raw_value; break;
-    case prop::status_flags: detail.status_flags = entry.raw_value; break;
-    case prop::reliability: detail.reliability = entry.raw_value; break;
+    case prop::object_name:
+      detail.object_name = entry.raw_value;
+      break;
+    case prop::description:
+      detail.description = entry.raw_value;
+      break;
+    case prop::present_value:
+      detail.present_value = entry.raw_value;
+      break;
+    case prop::status_flags:
+      detail.status_flags = entry.raw_value;
+      break;
+    case prop::reliability:
+      detail.reliability = entry.raw_value;
+      break;
     case prop::out_of_service:
       detail.out_of_service.reset();
       if (!values.empty()) {
@@ -57,7 +67,8 @@ void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& resu
       }
       detail.units = entry.raw_value;
       break;
-    default: break;
+    default:
+      break;
   }
   detail.properties.push_back(std::move(entry));
 }
@@ -79,8 +90,8 @@ std::vector<types::BacnetObjectDetail> details_from_ack(std::span<const bacnet::
 }
 
 Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blocking(const bacnet::Endpoint& target,
-                                                                                   std::uint32_t object_type,
-                                                                                   std::uint32_t object_instance) {
+                                                                                  std::uint32_t object_type,
+                                                                                  std::uint32_t object_instance) {
   auto results = read_properties(target, {object_type, object_instance}, kObjectProperties, kPropertiesInvokeId);
   if (!results) return tv::unexpected(std::move(results.error()));
   auto details = details_from_ack(*results);

@@ -28,8 +28,8 @@ extern const exchange::Row kDiscoveryRow;
 
 // Binds 0.0.0.0:0 with a 6 s receive time-out, asks for `properties` of `object`, decodes the answer.
 [[nodiscard]] Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target,
-                                                                           bacnet::ObjectId object,
-                                                                           std::span<const std::uint32_t> properties,
-                                                                           std::uint8_t invoke_id);
+                                                                             bacnet::ObjectId object,
+                                                                             std::span<const std::uint32_t> properties,
+                                                                             std::uint8_t invoke_id);
 
 }  // namespace pq_bacnet::discovery

@@ -2,9 +2,9 @@
 #include <bacnet/tables.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,8 +67,8 @@ std::string value_text(const bacnet::Value& value) {
         } else if constexpr (std::is_same_v<T, double>) {
           return text::fixed(v, 2);
         } else if constexpr (std::is_same_v<T, bacnet::OctetString>) {
-          return "OctetString([" + capped_join(v.bytes.size(), ", ", [&](std::size_t i) { return upper_hex(v.bytes[i]); }) +
-                 "])";
+          return "OctetString([" +
+                 capped_join(v.bytes.size(), ", ", [&](std::size_t i) { return upper_hex(v.bytes[i]); }) + "])";
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
         } else if constexpr (std::is_same_v<T, bacnet::BitString>) {

@@ -37,8 +37,8 @@ using InvokeCounter = std::atomic<std::uint8_t>;
 std::uint8_t take_invoke_id(InvokeCounter& counter);
 
 struct Row {
-  InvokeCounter* counter = nullptr;  // the row's own counter; null: the caller passes the invoke id
-  std::optional<std::chrono::milliseconds> deadline;         // null: the caller passes it
+  InvokeCounter* counter = nullptr;                   // the row's own counter; null: the caller passes the invoke id
+  std::optional<std::chrono::milliseconds> deadline;  // null: the caller passes it
   std::optional<std::chrono::milliseconds> receive_timeout;  // set before sending; null: caller's
   bool accepts_simple_ack = true;
   std::string_view send_text;      // followed by the system's error text
@@ -49,7 +49,7 @@ struct Row {
 struct Request {
   std::uint8_t service_choice = 0;
   bacnet::ByteSpan service_request;
-  std::optional<std::uint8_t> invoke_id;             // required by rows without a counter
+  std::optional<std::uint8_t> invoke_id;              // required by rows without a counter
   std::optional<std::chrono::milliseconds> deadline;  // required by rows without a deadline
 };
 
@@ -64,8 +64,8 @@ struct Refusal {
 // Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK. When the device
 // refuses the request and `refusal` is given, it also receives the refusal as data.
 [[nodiscard]] Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
-                                                   const bacnet::Endpoint& target, const Request& request,
-                                                   std::optional<Refusal>* refusal = nullptr);
+                                                    const bacnet::Endpoint& target, const Request& request,
+                                                    std::optional<Refusal>* refusal = nullptr);
 
 // 0x81 0x0A len, 0x01 0x04, 0x02 0x05 id service, request.
 [[nodiscard]] bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,

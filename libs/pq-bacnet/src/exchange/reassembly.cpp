@@ -8,9 +8,9 @@ Reassembly::Step Reassembly::first(const bacnet::Apdu& ack) {
   const auto& seg = *ack.segment;
   if (seg.sequence_number != 0) return {};  // wait for the first segment
   service_ = ack.service_choice;
-  window_ = seg.proposed_window_size == 0 ? std::uint8_t{1}
+  window_ = seg.proposed_window_size == 0    ? std::uint8_t{1}
             : seg.proposed_window_size > 127 ? std::uint8_t{127}
-                                              : seg.proposed_window_size;
+                                             : seg.proposed_window_size;
   data_.assign(ack.data.begin(), ack.data.end());
   segments_ = 1;
   return {seg.more_follows ? State::more : State::complete, SegmentAck{false, 0, window_}};

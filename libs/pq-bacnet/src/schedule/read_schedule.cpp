@@ -15,12 +15,18 @@ namespace prop = bacnet::property;
 
 void fill(ScheduleData& data, std::uint32_t property, bacnet::ByteSpan value) {
   switch (property) {
-    case prop::weekly_schedule: data.weekly_schedule = parse_weekly_schedule(value); break;
-    case prop::schedule_default: data.schedule_default = parse_schedule_default(value); break;
+    case prop::weekly_schedule:
+      data.weekly_schedule = parse_weekly_schedule(value);
+      break;
+    case prop::schedule_default:
+      data.schedule_default = parse_schedule_default(value);
+      break;
     case prop::effective_period:
       std::tie(data.effective_period_start, data.effective_period_end) = parse_effective_period(value);
       break;
-    default: data.object_property_references = parse_object_property_references(value); break;
+    default:
+      data.object_property_references = parse_object_property_references(value);
+      break;
   }
 }
 

@@ -10,8 +10,13 @@ namespace pq_bacnet::schedule {
 using namespace std::chrono_literals;
 
 exchange::InvokeCounter SCHED_INVOKE_ID{250};
-const exchange::Row kScheduleRow{&SCHED_INVOKE_ID, 6000ms, 6000ms, true, "Schedule send ReadProperty: ",
-                                 "Schedule recv: ", "BACnet ReadProperty timeout for schedule at "};
+const exchange::Row kScheduleRow{&SCHED_INVOKE_ID,
+                                 6000ms,
+                                 6000ms,
+                                 true,
+                                 "Schedule send ReadProperty: ",
+                                 "Schedule recv: ",
+                                 "BACnet ReadProperty timeout for schedule at "};
 
 Outcome<bacnet::Bytes> send_read_property(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
                                           std::uint32_t instance, std::uint32_t property) {

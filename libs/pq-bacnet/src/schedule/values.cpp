@@ -24,8 +24,8 @@ Parsed parse_application_value(bacnet::ByteSpan data, std::size_t at) {
   auto item = walk::item_at(data, at);
   if (!item) return {"", data.size()};
   if (item->context || item->lvt > 5 || !walk::fits(data, *item)) return {"", std::min(item->end(), data.size())};
-  auto text = walk::application_value_text(item->number, item->lvt, walk::content_of(data, *item),
-                                           walk::kScheduleValueTexts);
+  auto text =
+      walk::application_value_text(item->number, item->lvt, walk::content_of(data, *item), walk::kScheduleValueTexts);
   return {text ? std::move(*text) : walk::unknown_tag_text(item->number), item->end()};
 }
 
@@ -53,13 +53,16 @@ Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at) {
     case bacnet::app_tag::boolean:
     case bacnet::app_tag::unsigned_int:
     case bacnet::app_tag::signed_int:
-    case bacnet::app_tag::enumerated: return {parse_application_value(c, 0).text, next};
-    case bacnet::app_tag::real: return {inner->length == 4 ? parse_application_value(c, 0).text : tag_text, next};
+    case bacnet::app_tag::enumerated:
+      return {parse_application_value(c, 0).text, next};
+    case bacnet::app_tag::real:
+      return {inner->length == 4 ? parse_application_value(c, 0).text : tag_text, next};
     case bacnet::app_tag::double_real:
       return {inner->length == 8 ? parse_application_value(c, 0).text : tag_text, next};
     case bacnet::app_tag::character_string:
       return {inner->length > 0 ? parse_application_value(c, 0).text : tag_text, next};
-    default: return {tag_text, next};
+    default:
+      return {tag_text, next};
   }
 }
 

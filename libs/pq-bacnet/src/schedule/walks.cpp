@@ -12,7 +12,7 @@ namespace pq_bacnet::schedule {
 
 namespace {
 
-constexpr std::array<const char*, 7> kDayNames{"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::array<const char*, 7> kDayNames{"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                "Friday", "Saturday", "Sunday"};
 
 // Past a leading opening tag (the [3] around the property value).
@@ -34,7 +34,8 @@ bacnet::ByteSpan strip_read_property_response(bacnet::ByteSpan ack) {
   auto object = walk::item_at(ack, 0);
   if (!object || object->end() >= ack.size()) return {};
   std::size_t p = object->end();
-  if (auto property = walk::item_at(ack, p); property && property->context && property->number == 1) p = property->end();
+  if (auto property = walk::item_at(ack, p); property && property->context && property->number == 1)
+    p = property->end();
   return p < ack.size() ? ack.subspan(p) : bacnet::ByteSpan{};
 }
 

@@ -7,8 +7,8 @@
 #include <bacnet/values.hpp>
 
 #include "number_text.hpp"
-#include "tag_walk.hpp"
 #include "pq_bacnet/trend.hpp"
+#include "tag_walk.hpp"
 
 namespace pq_bacnet::trend {
 
@@ -54,22 +54,30 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
   const bool whole = walk::fits(d, item);
   const auto c = walk::content_of(d, item);
   switch (item.number) {
-    case bacnet::app_tag::null: return "null";
-    case bacnet::app_tag::boolean: return item.lvt != 0 ? "true" : "false";
+    case bacnet::app_tag::null:
+      return "null";
+    case bacnet::app_tag::boolean:
+      return item.lvt != 0 ? "true" : "false";
     case bacnet::app_tag::unsigned_int:
-    case bacnet::app_tag::enumerated: return whole ? unsigned_text(c) : "null";
-    case bacnet::app_tag::signed_int: return whole ? signed_text(c) : "null";
-    case bacnet::app_tag::real: return real_text(d, item);
+    case bacnet::app_tag::enumerated:
+      return whole ? unsigned_text(c) : "null";
+    case bacnet::app_tag::signed_int:
+      return whole ? signed_text(c) : "null";
+    case bacnet::app_tag::real:
+      return real_text(d, item);
     case bacnet::app_tag::double_real: {
       auto f = fixed(d, item, 8);
       if (!f) return "null";
-      const std::uint64_t bits = (std::uint64_t{walk::leading_unsigned(*f)} << 32) | walk::leading_unsigned(f->subspan(4));
+      const std::uint64_t bits =
+          (std::uint64_t{walk::leading_unsigned(*f)} << 32) | walk::leading_unsigned(f->subspan(4));
       return text::fixed(std::bit_cast<double>(bits), 2);
     }
-    case bacnet::app_tag::octet_string: return whole ? "0x" + text::hex_upper(c) : "null";
+    case bacnet::app_tag::octet_string:
+      return whole ? "0x" + text::hex_upper(c) : "null";
     case bacnet::app_tag::character_string:
       return whole && c.size() >= 2 ? bacnet::sanitize_utf8(c.subspan(1)) : "null";
-    case bacnet::app_tag::bit_string: return whole ? bit_string_text(c) : "null";
+    case bacnet::app_tag::bit_string:
+      return whole ? bit_string_text(c) : "null";
     case bacnet::app_tag::date: {
       auto f = fixed(d, item, 4);
       return f ? walk::date_text((*f)[0], (*f)[1], (*f)[2]) : "null";
@@ -115,8 +123,12 @@ std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) 
   const auto c = walk::content_of(d, item);
   switch (item.number) {
     case 0:
-    case 6: text = bit_string_text(c); break;
-    case 1: text = c.empty() ? "null" : c[0] != 0 ? "true" : "false"; break;
+    case 6:
+      text = bit_string_text(c);
+      break;
+    case 1:
+      text = c.empty() ? "null" : c[0] != 0 ? "true" : "false";
+      break;
     case 2:
     case 9:  // the most common datum: written in place
       if (auto f = fixed(d, item, 4)) {
@@ -127,10 +139,18 @@ std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) 
       }
       break;
     case 3:
-    case 4: text = unsigned_text(c); break;
-    case 5: text = signed_text(c); break;
-    case 7: text = "null"; break;
-    default: text = "[context:" + std::to_string(item.number) + "]"; break;
+    case 4:
+      text = unsigned_text(c);
+      break;
+    case 5:
+      text = signed_text(c);
+      break;
+    case 7:
+      text = "null";
+      break;
+    default:
+      text = "[context:" + std::to_string(item.number) + "]";
+      break;
   }
   return item.end();
 }
@@ -178,7 +198,8 @@ std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord
     p += kPlainStamp;
     open_datum = true;
   } else {
-    if (auto date = walk::whole_item_at(d, p); date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
+    if (auto date = walk::whole_item_at(d, p);
+        date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
       p = date->end();
       std::optional<bacnet::ByteSpan> time;
       if (auto t = walk::whole_item_at(d, p); t && t->is_application(bacnet::app_tag::time) && t->length == 4) {

@@ -8,7 +8,9 @@
 namespace pq_bacnet::trend {
 
 Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer) {
-  auto failed = [](std::string text) { return tv::unexpected(ProtocolError::read_failed("ReadProperty-Ack: " + std::move(text))); };
+  auto failed = [](std::string text) {
+    return tv::unexpected(ProtocolError::read_failed("ReadProperty-Ack: " + std::move(text)));
+  };
   std::size_t p = 0;
   for (int skipped = 0; skipped < 2; ++skipped) {  // object and property identifiers
     auto item = walk::item_at(answer, p);

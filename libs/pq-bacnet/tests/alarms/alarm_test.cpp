@@ -14,8 +14,8 @@
 #include <bacnet/services/read_property.hpp>
 #include <nlohmann/json.hpp>
 
-#include "fake_device.hpp"
 #include "alarms/alarm_exchange.hpp"
+#include "fake_device.hpp"
 
 namespace {
 
@@ -51,12 +51,15 @@ TEST(AlarmSummary, Answers) {
       {"none", {}, {}},
       {"not an object identifier first", {0x0C, 0x00, 0x00, 0x00, 0x03, 0x91, 0x03, 0x82, 0x05, 0xA0}, {}},
       {"extended length form", {0xC5, 0x04, 0x00, 0x00, 0x00, 0x03, 0x91, 0x03, 0x82, 0x05, 0xA0}, {ai3_entry}},
-      {"two, then something else", pt::concat({ai3, {0xC4, 0x03, 0x00, 0x00, 0x01, 0x91, 0x07, 0x81, 0x05}, {0x21, 0x01}}),
+      {"two, then something else",
+       pt::concat({ai3, {0xC4, 0x03, 0x00, 0x00, 0x01, 0x91, 0x07, 0x81, 0x05}, {0x21, 0x01}}),
        {ai3_entry, summary_entry("Loop", 1, "unknown(7)", "")}},
       {"state of 3 octets", {0xC4, 0x00, 0x00, 0x00, 0x03, 0x93, 0x00, 0x00, 0x03, 0x82, 0x05, 0xA0}, {ai3_entry}},
-      {"unused bits of the last octet are clear", {0xC4, 0x01, 0x40, 0x00, 0x02, 0x91, 0x01, 0x82, 0x07, 0xE0},
+      {"unused bits of the last octet are clear",
+       {0xC4, 0x01, 0x40, 0x00, 0x02, 0x91, 0x01, 0x82, 0x07, 0xE0},
        {summary_entry("binaryValue", 2, "fault", "ToOffNormal")}},
-      {"only the first data octet counts", {0xC4, 0x01, 0x40, 0x00, 0x02, 0x91, 0x00, 0x83, 0x00, 0x60, 0xFF},
+      {"only the first data octet counts",
+       {0xC4, 0x01, 0x40, 0x00, 0x02, 0x91, 0x00, 0x83, 0x00, 0x60, 0xFF},
        {summary_entry("binaryValue", 2, "normal", "ToFault, ToNormal")}},
   };
   for (const auto& c : cases) {
@@ -68,7 +71,8 @@ TEST(AlarmSummary, Answers) {
   const std::vector<std::pair<Bytes, std::string>> failures = {
       {{0xC4, 0x00, 0x00, 0x00, 0x03, 0x92, 0x03}, "Read failed: GetAlarmSummary: missing event state tag"},
       {{0xC4, 0x00, 0x00, 0x00, 0x03, 0x21, 0x03}, "Read failed: GetAlarmSummary: missing event state tag"},
-      {pt::concat({ai3, {0xC4, 0x00, 0x00, 0x00, 0x04, 0x91, 0x03}}), "Read failed: GetAlarmSummary: missing acked transitions tag"},
+      {pt::concat({ai3, {0xC4, 0x00, 0x00, 0x00, 0x04, 0x91, 0x03}}),
+       "Read failed: GetAlarmSummary: missing acked transitions tag"},
       {{0xC4, 0x00, 0x00, 0x00, 0x03, 0x91, 0x03, 0x80}, "Read failed: GetAlarmSummary: missing acked transitions tag"},
   };
   for (const auto& [answer, text] : failures) {
@@ -80,18 +84,18 @@ TEST(AlarmSummary, Answers) {
 
 // analogInput:5 in offnormal, to-fault and to-normal acknowledged, all three enabled; its
 // to-offnormal transition at 2026-12-14 10:00:00, the others unspecified.
-const Bytes kSummary5 = {0x0C, 0x00, 0x00, 0x00, 0x05, 0x19, 0x02, 0x2A, 0x05, 0x60, 0x3E, 0x2E, 0xA4, 0x7E, 0x0C,
-                         0x0E, 0x01, 0xB4, 0x0A, 0x00, 0x00, 0x00, 0x2F, 0x2E, 0xA4, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4,
-                         0xFF, 0xFF, 0xFF, 0xFF, 0x2F, 0x2E, 0xA4, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4, 0xFF, 0xFF, 0xFF,
-                         0xFF, 0x2F, 0x3F, 0x49, 0x00, 0x5A, 0x05, 0xE0, 0x6E, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x6F};
+const Bytes kSummary5 = {0x0C, 0x00, 0x00, 0x00, 0x05, 0x19, 0x02, 0x2A, 0x05, 0x60, 0x3E, 0x2E, 0xA4, 0x7E, 0x0C, 0x0E,
+                         0x01, 0xB4, 0x0A, 0x00, 0x00, 0x00, 0x2F, 0x2E, 0xA4, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0x2F, 0x2E, 0xA4, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4, 0xFF, 0xFF, 0xFF, 0xFF, 0x2F, 0x3F,
+                         0x49, 0x00, 0x5A, 0x05, 0xE0, 0x6E, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x6F};
 
 Bytes event_information(const Bytes& summaries, bool more) {
   return pt::concat({{0x0E}, summaries, {0x0F, 0x19, static_cast<std::uint8_t>(more ? 1 : 0)}});
 }
 
 TEST(EventInformation, Answers) {
-  const alarm::EventInfoEntry ai5{"analogInput:5", "analogInput", 5, "offnormal", "ToFault, ToNormal",
-                                  "ToOffNormal, ToFault, ToNormal", {}};
+  const alarm::EventInfoEntry ai5{
+      "analogInput:5", "analogInput", 5, "offnormal", "ToFault, ToNormal", "ToOffNormal, ToFault, ToNormal", {}};
   auto with = [](alarm::EventInfoEntry e, std::string state, std::string acked, std::string enabled) {
     e.event_state = std::move(state);
     e.acknowledged_transitions = std::move(acked);
@@ -99,9 +103,9 @@ TEST(EventInformation, Answers) {
     return e;
   };
   // Time stamps in the time choice, which never start an entry of their own.
-  const Bytes time_stamps = {0x0C, 0x00, 0x00, 0x00, 0x02, 0x19, 0x03, 0x2A, 0x05, 0x00, 0x3E, 0x0C, 0x0C, 0x00, 0x00,
-                             0x00, 0x0C, 0x01, 0x02, 0x03, 0x04, 0x0C, 0x05, 0x06, 0x07, 0x08, 0x3F, 0x49, 0x00,
-                             0x5A, 0x05, 0x80, 0x6E, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x6F};
+  const Bytes time_stamps = {0x0C, 0x00, 0x00, 0x00, 0x02, 0x19, 0x03, 0x2A, 0x05, 0x00, 0x3E, 0x0C, 0x0C, 0x00,
+                             0x00, 0x00, 0x0C, 0x01, 0x02, 0x03, 0x04, 0x0C, 0x05, 0x06, 0x07, 0x08, 0x3F, 0x49,
+                             0x00, 0x5A, 0x05, 0x80, 0x6E, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x6F};
   const alarm::EventInfoEntry ai2{"analogInput:2", "analogInput", 2, "highLimit", "", "ToOffNormal", {}};
   struct Case {
     const char* what;
@@ -113,17 +117,25 @@ TEST(EventInformation, Answers) {
       {"one summary", event_information(kSummary5, false), {ai5}, false},
       {"more events", event_information(kSummary5, true), {ai5}, true},
       {"two, with time choices", event_information(pt::concat({kSummary5, time_stamps}), false), {ai5, ai2}, false},
-      {"without its event state", event_information({0x0C, 0x00, 0x00, 0x00, 0x05, 0x2A, 0x05, 0x60}, false),
-       {with(ai5, "normal", "ToFault, ToNormal", "")}, false},
-      {"event state of 3 octets", event_information({0x0C, 0x00, 0x00, 0x00, 0x05, 0x1B, 0x00, 0x00, 0x04}, false),
-       {with(ai5, "lowLimit", "", "")}, false},
-      {"object identifiers outside the list", pt::concat({{0x0C, 0x00, 0x00, 0x00, 0x05}, event_information({}, false)}), {},
+      {"without its event state",
+       event_information({0x0C, 0x00, 0x00, 0x00, 0x05, 0x2A, 0x05, 0x60}, false),
+       {with(ai5, "normal", "ToFault, ToNormal", "")},
+       false},
+      {"event state of 3 octets",
+       event_information({0x0C, 0x00, 0x00, 0x00, 0x05, 0x1B, 0x00, 0x00, 0x04}, false),
+       {with(ai5, "lowLimit", "", "")},
+       false},
+      {"object identifiers outside the list",
+       pt::concat({{0x0C, 0x00, 0x00, 0x00, 0x05}, event_information({}, false)}),
+       {},
        false},
       {"empty", {}, {}, false},
       // Outside the list its event state is taken for the more-events flag.
       {"cut, without the list", Bytes(kSummary5.begin(), kSummary5.begin() + 30), {}, true},
-      {"cut after the list opens", pt::concat({{0x0E}, Bytes(kSummary5.begin(), kSummary5.begin() + 30)}),
-       {with(ai5, "offnormal", "ToFault, ToNormal", "")}, false},
+      {"cut after the list opens",
+       pt::concat({{0x0E}, Bytes(kSummary5.begin(), kSummary5.begin() + 30)}),
+       {with(ai5, "offnormal", "ToFault, ToNormal", "")},
+       false},
   };
   for (const auto& c : cases) {
     const auto info = alarm::parse_event_information(c.answer);
@@ -169,13 +181,14 @@ TEST(AlarmAcknowledge, RequestBytes) {
   for (const auto& c : cases) {
     auto request = alarm::acknowledge_alarm_request({{0, 3}, c.state, event_time, c.text, now});
     ASSERT_TRUE(request) << c.what;
-    EXPECT_EQ(*request, pt::concat({{0x09, 0x01, 0x1C, 0x00, 0x00, 0x00, 0x03}, c.state_octets, stamp, c.source, time_of_ack}))
+    EXPECT_EQ(*request,
+              pt::concat({{0x09, 0x01, 0x1C, 0x00, 0x00, 0x00, 0x03}, c.state_octets, stamp, c.source, time_of_ack}))
         << c.what;
   }
   EXPECT_EQ(alarm::ack_source("\xE2\x82\xAC"), "\xE2\x82\xAC");
 
-  const std::vector<std::pair<std::uint32_t, std::size_t>> transitions = {
-      {0, 2}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {70000, 0}};
+  const std::vector<std::pair<std::uint32_t, std::size_t>> transitions = {{0, 2}, {1, 1}, {2, 0},    {3, 0},
+                                                                          {4, 0}, {5, 0}, {70000, 0}};
   for (const auto& [state, index] : transitions) EXPECT_EQ(alarm::transition_index(state), index) << state;
 }
 
@@ -321,7 +334,8 @@ TEST(AlarmRequests, UnansweredLookupsStillAcknowledgeWithTheCurrentTime) {
   };
   const std::vector<Case> cases = {
       {"silent", false, {bacnet::confirmed_service::read_property}},
-      {"read refused, summaries silent", true,
+      {"read refused, summaries silent",
+       true,
        {bacnet::confirmed_service::read_property, bacnet::confirmed_service::get_event_information}},
   };
   for (const auto& c : cases) {
@@ -345,7 +359,8 @@ TEST(AlarmRequests, UnansweredLookupsStillAcknowledgeWithTheCurrentTime) {
 
     const auto seen = device.received();
     ASSERT_EQ(seen.size(), c.lookups.size() + 1) << c.what;
-    for (std::size_t i = 0; i < c.lookups.size(); ++i) EXPECT_EQ(seen[i].apdu()->service_choice, c.lookups[i]) << c.what;
+    for (std::size_t i = 0; i < c.lookups.size(); ++i)
+      EXPECT_EQ(seen[i].apdu()->service_choice, c.lookups[i]) << c.what;
     EXPECT_EQ(seen.back().apdu()->service_choice, bacnet::confirmed_service::acknowledge_alarm) << c.what;
     auto ack = bacnet::decode_acknowledge_alarm_request(seen.back().service_data());
     ASSERT_TRUE(ack) << c.what;

@@ -66,7 +66,8 @@ class ListenerHarness {
     running_ = false;
     if (!thread_.joinable()) return true;
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!ended() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!ended() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool in_time = ended();
     thread_.join();
     return in_time;

@@ -31,8 +31,8 @@ CovSubscriptionInfo wanted(std::uint32_t id, const char* type = "analogValue", s
 Bytes notification(std::uint32_t process, bacnet::ObjectId object, float value,
                    std::optional<std::uint8_t> confirmed_invoke_id = std::nullopt,
                    std::optional<bacnet::NetworkAddress> source = std::nullopt) {
-  const bacnet::CovNotification n{process, {bacnet::object_type::device, 100}, object, 3600,
-                                  {{85, {}, {bacnet::Value{value}}, {}}}};
+  const bacnet::CovNotification n{
+      process, {bacnet::object_type::device, 100}, object, 3600, {{85, {}, {bacnet::Value{value}}, {}}}};
   const auto data = *bacnet::encode_cov_notification(n);
   bacnet::Npdu header;
   header.source = source;
@@ -40,7 +40,8 @@ Bytes notification(std::uint32_t process, bacnet::ObjectId object, float value,
   Bytes p;
   (void)bacnet::encode_npdu(p, header);
   if (confirmed_invoke_id) {
-    bacnet::encode_confirmed_request(p, *confirmed_invoke_id, bacnet::confirmed_service::confirmed_cov_notification, data);
+    bacnet::encode_confirmed_request(p, *confirmed_invoke_id, bacnet::confirmed_service::confirmed_cov_notification,
+                                     data);
   } else {
     bacnet::encode_unconfirmed_request(p, bacnet::unconfirmed_service::unconfirmed_cov_notification, data);
   }
@@ -49,7 +50,8 @@ Bytes notification(std::uint32_t process, bacnet::ObjectId object, float value,
 
 std::optional<bacnet::SubscribeCovRequest> subscription_in(const testing::Incoming& in) {
   auto a = in.apdu();
-  if (!a || a->type != bacnet::PduType::ConfirmedRequest || a->service_choice != bacnet::confirmed_service::subscribe_cov)
+  if (!a || a->type != bacnet::PduType::ConfirmedRequest ||
+      a->service_choice != bacnet::confirmed_service::subscribe_cov)
     return std::nullopt;
   auto q = bacnet::decode_subscribe_cov_request(a->data);
   if (!q) return std::nullopt;

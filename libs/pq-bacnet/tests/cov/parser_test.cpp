@@ -68,7 +68,10 @@ TEST(CovValueTable, EachApplicationTag) {
       {{0x54, 0x40, 0x35, 0x80, 0x00}, R"("Null")", "unknown_tag_5"},
       {{0x75, 0x04, 0x00, 'a', 'b', 'c'}, R"({"String":"abc"})", "abc"},
       {{0x71, 0x00}, R"({"String":"\u0000"})", std::string(1, '\0')},
-      {{0x72, 0x04, 'A'}, R"({"String":"\u0004A"})", "\x04" "A"},  // another character set stays in the text
+      {{0x72, 0x04, 'A'},
+       R"({"String":"\u0004A"})",
+       "\x04"
+       "A"},  // another character set stays in the text
       {{0x73, 0x00, 0xC3, 0x28}, R"({"String":"�("})", "\xEF\xBF\xBD("},
       {{0x70}, R"("Null")", "unknown_tag_7"},
       {{0x91, 0x03}, R"({"Enum":3})", "3"},
@@ -91,8 +94,9 @@ TEST(CovValueTable, EachApplicationTag) {
 
 TEST(CovParser, TheNotificationOfTheExample) {
   // Present_Value REAL 21.5 and Status_Flags, from the codec's dissector-checked frame.
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   auto n = parse_cov_packet(bacnet::testing::golden("unconfirmed_cov_notification").datagram);
   ASSERT_TRUE(n);
   EXPECT_EQ(json_of(*n),
@@ -114,13 +118,14 @@ TEST(CovParser, ShapesOfValuesItStillReads) {
        R"([{"property_name":"presentValue","value":{"Real":21.5},"raw_value":"21.5000"}])"},
       {"an array index, then the value", cat({kHeader, {0x4E, 0x09, 0x57, 0x19, 0x02, 0x2E, 0x21, 0x07, 0x2F, 0x4F}}),
        R"([{"property_name":"priorityArray","value":{"Unsigned":7},"raw_value":"7"}])"},
-      {"a priority after the value, then another", cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x91, 0x01, 0x2F, 0x39, 0x08,
-                                                                  0x09, 0x41, 0x2E, 0x21, 0x0A, 0x2F, 0x4F}}),
+      {"a priority after the value, then another",
+       cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x91, 0x01, 0x2F, 0x39, 0x08, 0x09, 0x41, 0x2E, 0x21, 0x0A, 0x2F, 0x4F}}),
        R"([{"property_name":"presentValue","value":{"Enum":1},"raw_value":"1"},)"
        R"({"property_name":"maxPresValue","value":{"Unsigned":10},"raw_value":"10"}])"},
       {"the first item of a list", cat({kHeader, {0x4E, 0x09, 0x57, 0x2E, 0x00, 0x21, 0x05, 0x2F, 0x4F}}),
        R"([{"property_name":"priorityArray","value":"Null","raw_value":"Null"}])"},
-      {"a primitive [2] gives no entry", cat({kHeader, {0x4E, 0x09, 0x55, 0x29, 0x00, 0x09, 0x4C, 0x2E, 0x10, 0x2F, 0x4F}}),
+      {"a primitive [2] gives no entry",
+       cat({kHeader, {0x4E, 0x09, 0x55, 0x29, 0x00, 0x09, 0x4C, 0x2E, 0x10, 0x2F, 0x4F}}),
        R"([{"property_name":"property_76","value":{"Boolean":false},"raw_value":"false"}])"},
       {"the closing tag of the list missing", cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x21, 0x01, 0x2F}}),
        R"([{"property_name":"presentValue","value":{"Unsigned":1},"raw_value":"1"}])"},
@@ -143,28 +148,36 @@ TEST(CovParser, ServiceDataItDrops) {
       {"nothing", {}},
       {"the header alone", kHeader},
       {"one octet after the header", cat({kHeader, {0x4E}})},
-      {"process identifier in five octets", cat({{0x0D, 0x05, 1, 2, 3, 4, 5}, Bytes(kHeader.begin() + 2, kHeader.end()),
-                                                 {0x4E}, good_value, {0x4F}})},
-      {"items in another order", cat({{0x1C, 0x02, 0x00, 0x00, 0x64, 0x09, 0x01}, Bytes(kHeader.begin() + 7, kHeader.end()),
-                                      {0x4E}, good_value, {0x4F}})},
-      {"device identifier in three octets", cat({{0x09, 0x01, 0x1B, 0x02, 0x00, 0x64}, Bytes(kHeader.begin() + 7, kHeader.end()),
-                                                 {0x4E}, good_value, {0x4F}})},
+      {"process identifier in five octets",
+       cat({{0x0D, 0x05, 1, 2, 3, 4, 5}, Bytes(kHeader.begin() + 2, kHeader.end()), {0x4E}, good_value, {0x4F}})},
+      {"items in another order", cat({{0x1C, 0x02, 0x00, 0x00, 0x64, 0x09, 0x01},
+                                      Bytes(kHeader.begin() + 7, kHeader.end()),
+                                      {0x4E},
+                                      good_value,
+                                      {0x4F}})},
+      {"device identifier in three octets", cat({{0x09, 0x01, 0x1B, 0x02, 0x00, 0x64},
+                                                 Bytes(kHeader.begin() + 7, kHeader.end()),
+                                                 {0x4E},
+                                                 good_value,
+                                                 {0x4F}})},
       {"no time remaining", cat({Bytes(kHeader.begin(), kHeader.begin() + 12), {0x4E}, good_value, {0x4F}})},
       {"every [2] primitive", cat({kHeader, {0x4E, 0x09, 0x55, 0x29, 0x00, 0x09, 0x6F, 0x2A, 0x00, 0x00, 0x4F}})},
       {"a context-tagged value", cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x19, 0x01, 0x2F, 0x4F}})},
       {"a value cut short", cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x44, 0x41, 0xAC, 0x2F}})},
       {"no value after the property", cat({kHeader, {0x4E, 0x09, 0x55}})},
       {"property number in five octets", cat({kHeader, {0x4E, 0x0D, 0x05, 0, 0, 0, 0, 0x55, 0x2E, 0x00, 0x2F, 0x4F}})},
-      {"array index in five octets", cat({kHeader, {0x4E, 0x09, 0x55, 0x1D, 0x05, 0, 0, 0, 0, 1, 0x2E, 0x00, 0x2F, 0x4F}})},
-      {"one good value, then a bad one", cat({kHeader, {0x4E}, good_value, {0x09, 0x6F, 0x2E, 0x19, 0x00, 0x2F, 0x4F}})},
+      {"array index in five octets",
+       cat({kHeader, {0x4E, 0x09, 0x55, 0x1D, 0x05, 0, 0, 0, 0, 1, 0x2E, 0x00, 0x2F, 0x4F}})},
+      {"one good value, then a bad one",
+       cat({kHeader, {0x4E}, good_value, {0x09, 0x6F, 0x2E, 0x19, 0x00, 0x2F, 0x4F}})},
       {"a tag that runs past the end", cat({kHeader, {0x4E, 0x65, 0x09, 0x01}})},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_cov_notification(c.data)) << c.what;
 }
 
 TEST(CovParser, NamesOfTypesAndPropertiesItDoesNotKnow) {
-  const Bytes data = {0x09, 0x01, 0x1C, 0x02, 0x00, 0x00, 0x64, 0x2C, 0x02, 0xC0, 0x00, 0x03, 0x39, 0x3C,
-                      0x4E, 0x09, 0x4C, 0x2E, 0x00, 0x2F, 0x4F};
+  const Bytes data = {0x09, 0x01, 0x1C, 0x02, 0x00, 0x00, 0x64, 0x2C, 0x02, 0xC0, 0x00,
+                      0x03, 0x39, 0x3C, 0x4E, 0x09, 0x4C, 0x2E, 0x00, 0x2F, 0x4F};
   auto n = parse_cov_notification(data);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->monitored_object_type, "object_11");

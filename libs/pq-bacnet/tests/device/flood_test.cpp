@@ -37,11 +37,10 @@ std::vector<bacnet::Bytes> requests(unsigned seed, std::size_t& valid) {
       read_property_datagram(1, {0, 1}, 85),
       read_property_datagram(2, {8, 100}, 76),
       confirmed_datagram(3, cs::read_property_multiple,
-                         *bacnet::encode_read_property_multiple_request(std::vector<bacnet::ReadAccessSpecification>{
-                             {{8, 100}, {{8, {}}}}, {{0, 1}, {{8, {}}}}})),
+                         *bacnet::encode_read_property_multiple_request(
+                             std::vector<bacnet::ReadAccessSpecification>{{{8, 100}, {{8, {}}}}, {{0, 1}, {{8, {}}}}})),
       confirmed_datagram(4, cs::write_property, bytes_of("0C 00 00 00 01 19 55 3E 44 41 C8 00 00 3F")),
-      confirmed_datagram(5, cs::subscribe_cov,
-                         *bacnet::encode_subscribe_cov_request({seed, {5, 2}, false, 60})),
+      confirmed_datagram(5, cs::subscribe_cov, *bacnet::encode_subscribe_cov_request({seed, {5, 2}, false, 60})),
       who_is_datagram(),
   };
   valid = out.size();

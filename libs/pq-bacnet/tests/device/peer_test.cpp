@@ -55,10 +55,9 @@ TEST(SimDevicePeer, AnIndependentClient) {
   ASSERT_TRUE(device) << device.error();
 
   const auto own_port = pq_bacnet::testing::free_loopback_port();
-  pq_bacnet::testing::PeerProcess peer(
-      (dir / "sim_client.js").string(),
-      {std::to_string(own_port), std::to_string(device->port()), std::to_string(kDeviceId),
-       std::to_string(SubscriptionTable::kCapacity)});
+  pq_bacnet::testing::PeerProcess peer((dir / "sim_client.js").string(),
+                                       {std::to_string(own_port), std::to_string(device->port()),
+                                        std::to_string(kDeviceId), std::to_string(SubscriptionTable::kCapacity)});
   ASSERT_TRUE(peer.wait_ready()) << "the node peer did not start";
 
   std::map<std::string, std::string> results;
@@ -93,12 +92,11 @@ TEST(SimDevicePeer, AnIndependentClient) {
       {"unitsWithoutAUnit", R"(RESULT [{"type":9,"value":95}])"},
       {"multiStatePresentValue", R"(RESULT [{"type":2,"value":3}])"},
       // The client shows bit strings least significant bit first in each octet.
-      {"deviceProtocol",
-       R"(RESULT [[11,[{"type":2,"value":6000}]],[12,[{"type":7,"value":"1.0.0"}]],[30,[]],)"
-       R"([62,[{"type":2,"value":480}]],[73,[{"type":2,"value":0}]],)"
-       R"([96,[{"type":8,"value":{"value":[37,1,8,0,0,0,0],"bitsUsed":51}}]],)"
-       R"([97,[{"type":8,"value":{"value":[32,208,0,0,4],"bitsUsed":40}}]],)"
-       R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]],[155,[{"type":2,"value":1}]]])"},
+      {"deviceProtocol", R"(RESULT [[11,[{"type":2,"value":6000}]],[12,[{"type":7,"value":"1.0.0"}]],[30,[]],)"
+                         R"([62,[{"type":2,"value":480}]],[73,[{"type":2,"value":0}]],)"
+                         R"([96,[{"type":8,"value":{"value":[37,1,8,0,0,0,0],"bitsUsed":51}}]],)"
+                         R"([97,[{"type":8,"value":{"value":[32,208,0,0,4],"bitsUsed":40}}]],)"
+                         R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]],[155,[{"type":2,"value":1}]]])"},
       {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
       {"readForNetwork7", "FAIL ERR_TIMEOUT"},
       {"readForEveryNetwork", R"(RESULT [{"type":4,"value":22.5}])"},

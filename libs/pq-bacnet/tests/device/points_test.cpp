@@ -24,9 +24,9 @@ SimPointDef def(std::string key, std::string type = "av") {
 
 TEST(Points, UnitTable) {
   const std::pair<std::optional<std::string>, std::uint32_t> cases[] = {
-      {"%", 98},   {"W", 47},    {"kW", 48},   {"Pa", 53},  {"kPa", 54},  {"bar", 55},    {"Hz", 27},
-      {"°C", 62},  {"°F", 64},   {"RPM", 104}, {"CFM", 84}, {"m³/s", 85}, {"°c", 95},     {"rpm", 95},
-      {"kw", 95},  {" %", 95},   {"", 95},     {"m3/s", 95}, {"K", 95},   {std::nullopt, 95},  // no-units
+      {"%", 98},  {"W", 47},  {"kW", 48},   {"Pa", 53},   {"kPa", 54},  {"bar", 55},        {"Hz", 27},
+      {"°C", 62}, {"°F", 64}, {"RPM", 104}, {"CFM", 84},  {"m³/s", 85}, {"°c", 95},         {"rpm", 95},
+      {"kw", 95}, {" %", 95}, {"", 95},     {"m3/s", 95}, {"K", 95},    {std::nullopt, 95},  // no-units
   };
   for (const auto& [unit, units] : cases) EXPECT_EQ(unit_enum(unit), units) << unit.value_or("(none)");
 }
@@ -53,11 +53,16 @@ TEST(Points, KindAndUnitsFollowTheObjectType) {
     PointKind kind;
     std::optional<std::uint32_t> units;
   } cases[] = {
-      {"analogInput", "°C", PointKind::Analog, 62},     {"analogOutput", {}, PointKind::Analog, 95},
-      {"analogValue", "COP", PointKind::Analog, 95},    {"bogus", "kW", PointKind::Analog, 48},
-      {"loop", "%", PointKind::Analog, 98},             {"binaryInput", "%", PointKind::Binary, {}},
-      {"binaryOutput", {}, PointKind::Binary, {}},      {"binaryValue", {}, PointKind::Binary, {}},
-      {"multiStateInput", "%", PointKind::MultiState, {}}, {"multiStateOutput", {}, PointKind::MultiState, {}},
+      {"analogInput", "°C", PointKind::Analog, 62},
+      {"analogOutput", {}, PointKind::Analog, 95},
+      {"analogValue", "COP", PointKind::Analog, 95},
+      {"bogus", "kW", PointKind::Analog, 48},
+      {"loop", "%", PointKind::Analog, 98},
+      {"binaryInput", "%", PointKind::Binary, {}},
+      {"binaryOutput", {}, PointKind::Binary, {}},
+      {"binaryValue", {}, PointKind::Binary, {}},
+      {"multiStateInput", "%", PointKind::MultiState, {}},
+      {"multiStateOutput", {}, PointKind::MultiState, {}},
       {"multiStateValue", {}, PointKind::MultiState, {}},
   };
   for (const auto& c : cases) {
@@ -106,9 +111,12 @@ TEST(Points, IsBoolMustMatchTheObjectType) {
 
 TEST(Points, StateNumbers) {
   const std::pair<double, double> cases[] = {
-      {2.0, 2.0},  {2.4, 2.0},  {2.5, 3.0}, {2.6, 3.0}, {1.0, 1.0},        {0.6, 1.0},
-      {0.0, 1.0},  {-3.0, 1.0}, {std::nan(""), 1.0},    {4294967295.4, 4294967295.0},
-      {1e12, 4294967295.0},     {std::numeric_limits<double>::infinity(), 4294967295.0},
+      {2.0, 2.0},           {2.4, 2.0},
+      {2.5, 3.0},           {2.6, 3.0},
+      {1.0, 1.0},           {0.6, 1.0},
+      {0.0, 1.0},           {-3.0, 1.0},
+      {std::nan(""), 1.0},  {4294967295.4, 4294967295.0},
+      {1e12, 4294967295.0}, {std::numeric_limits<double>::infinity(), 4294967295.0},
   };
   for (const auto& [value, state] : cases) EXPECT_EQ(state_number(value), state) << value;
   auto d = def("m", "multiStateValue");
@@ -128,7 +136,8 @@ TEST(Generator, SeedAndNoiseAtFixedTimes) {
   EXPECT_EQ(tick_seed(0.0), 0xCBF29CE484222325ULL);
   EXPECT_EQ(tick_seed(1000.0), 0xC341E07DBED6912DULL);
   EXPECT_EQ(tick_seed(-5.0), tick_seed(0.0));
-  EXPECT_EQ(tick_seed(1e30), (std::numeric_limits<std::uint64_t>::max() * 0x9E3779B97F4A7C15ULL) ^ 0xCBF29CE484222325ULL);
+  EXPECT_EQ(tick_seed(1e30),
+            (std::numeric_limits<std::uint64_t>::max() * 0x9E3779B97F4A7C15ULL) ^ 0xCBF29CE484222325ULL);
   EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1000.0), "sat"), -0.441);
   EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1000.0), ""), 0.393);
   EXPECT_DOUBLE_EQ(noise_fraction(tick_seed(1001.0), "sat"), -0.048);
@@ -167,9 +176,11 @@ TEST(Generator, ValuesAtFixedTimes) {
   } cases[] = {
       {1000ms, 21.13718538980296, 55.0, 40.0, 4.999999999993571},
       {1001ms, 21.294697826350998, 55.0, 40.0, 5.0},
-      {5000ms, 21.0 + 3.0 * std::sin((5000.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(5000), "sat") * 0.4,
+      {5000ms,
+       21.0 + 3.0 * std::sin((5000.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(5000), "sat") * 0.4,
        50.602, 40.0, 5.0},
-      {7500ms, 21.0 + 3.0 * std::sin((7500.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(7500), "sat") * 0.4,
+      {7500ms,
+       21.0 + 3.0 * std::sin((7500.0 / 60000.0) * 6.283185307179586) + noise_fraction(tick_seed(7500), "sat") * 0.4,
        45.0, 40.0, 5.0},
       {61234ms, 21.438194483913485, 55.0, 40.0, 5.0},
   };

@@ -74,14 +74,14 @@ TEST_F(Server, ReadProperty) {
       {kSat, 77, {}, "30 07 0C 0C 00 00 00 01 19 4D 3E " + supply_temp + " 3F"},
       {kSat, 28, {}, "30 07 0C 0C 00 00 00 01 19 1C 3E " + supply_temp + " 3F"},
       {kSat, 79, {}, "30 07 0C 0C 00 00 00 01 19 4F 3E 91 00 3F"},
-      {kSat, 81, {}, "30 07 0C 0C 00 00 00 01 19 51 3E 10 3F"},        // Out_Of_Service: FALSE
-      {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},     // Event_State: normal
+      {kSat, 81, {}, "30 07 0C 0C 00 00 00 01 19 51 3E 10 3F"},     // Out_Of_Service: FALSE
+      {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},  // Event_State: normal
       {kSat, 111, {}, "30 07 0C 0C 00 00 00 01 19 6F 3E 82 04 00 3F"},
-      {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},    // degrees-Celsius
-      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                         // a binary point has no Units
-      {kSat, 70, {}, "50 07 0C 91 02 91 20"},                          // (property, unknown-property)
+      {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},  // degrees-Celsius
+      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                       // a binary point has no Units
+      {kSat, 70, {}, "50 07 0C 91 02 91 20"},                        // (property, unknown-property)
       {kSat, 22, {}, "50 07 0C 91 02 91 20"},
-      {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},                        // (object, unknown-object)
+      {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},  // (object, unknown-object)
       {{8, 101}, 77, {}, "50 07 0C 91 01 91 1F"},
       {kDevice, 75, {}, "30 07 0C 0C 02 00 00 64 19 4B 3E C4 02 00 00 64 3F"},
       {kDevice, 77, {}, "30 07 0C 0C 02 00 00 64 19 4D 3E 75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30 3F"},
@@ -90,7 +90,7 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 112, {}, "30 07 0C 0C 02 00 00 64 19 70 3E 91 00 3F"},
       {kDevice, 120, {}, "30 07 0C 0C 02 00 00 64 19 78 3E 21 00 3F"},
       {kDevice, 85, {}, "50 07 0C 91 02 91 20"},
-      {kDevice, 11, {}, "30 07 0C 0C 02 00 00 64 19 0B 3E 22 17 70 3F"},  // APDU_Timeout 6000
+      {kDevice, 11, {}, "30 07 0C 0C 02 00 00 64 19 0B 3E 22 17 70 3F"},                 // APDU_Timeout 6000
       {kDevice, 12, {}, "30 07 0C 0C 02 00 00 64 19 0C 3E 75 06 00 31 2E 30 2E 30 3F"},  // "1.0.0"
       {kDevice, 30, {}, "30 07 0C 0C 02 00 00 64 19 1E 3E 3F"},  // Device_Address_Binding: empty
       {kDevice, 62, {}, "30 07 0C 0C 02 00 00 64 19 3E 3E 22 01 E0 3F"},
@@ -108,12 +108,12 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 76, 1, "30 07 0C 0C 02 00 00 64 19 4C 29 01 3E C4 02 00 00 64 3F"},
       {kDevice, 76, 2, "30 07 0C 0C 02 00 00 64 19 4C 29 02 3E C4 00 00 00 01 3F"},
       {kDevice, 76, 3, "30 07 0C 0C 02 00 00 64 19 4C 29 03 3E C4 01 40 00 02 3F"},
-      {kDevice, 76, 4, "50 07 0C 91 02 91 2A"},                        // (property, invalid-array-index)
-      {kSat, 85, 1, "50 07 0C 91 02 91 32"},                           // (property, property-is-not-an-array)
+      {kDevice, 76, 4, "50 07 0C 91 02 91 2A"},  // (property, invalid-array-index)
+      {kSat, 85, 1, "50 07 0C 91 02 91 32"},     // (property, property-is-not-an-array)
       {kSat, 85, 0, "50 07 0C 91 02 91 32"},
       {kFan, 77, 1, "50 07 0C 91 02 91 32"},
       {kDevice, 77, 0, "50 07 0C 91 02 91 32"},
-      {kSat, 70, 1, "50 07 0C 91 02 91 20"},                           // no such property, index or not
+      {kSat, 70, 1, "50 07 0C 91 02 91 20"},  // no such property, index or not
       {{0, 9}, 85, 1, "50 07 0C 91 01 91 1F"},
   };
   for (const auto& c : cases) {
@@ -123,8 +123,8 @@ TEST_F(Server, ReadProperty) {
 }
 
 bacnet::Bytes write_datagram(std::string_view object, std::string_view property, std::string_view value) {
-  const auto data = bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " +
-                             std::string(value) + " 3F");
+  const auto data =
+      bytes_of("0C " + std::string(object) + " 19 " + std::string(property) + " 3E " + std::string(value) + " 3F");
   return confirmed_datagram(3, cs::write_property, data);
 }
 
@@ -175,8 +175,8 @@ TEST(ServerKinds, PresentValueFollowsTheObjectType) {
   EXPECT_EQ(present_value(kCop), "44 40 86 66 66");  // Real 4.2
   EXPECT_EQ(present_value(kBi), "91 01");            // Enumerated active
   const std::pair<double, std::string> states[] = {
-      {2.4, "21 02"}, {2.5, "21 03"}, {0.2, "21 01"}, {-7.0, "21 01"}, {std::nan(""), "21 01"},
-      {300.0, "22 01 2C"}, {1e12, "24 FF FF FF FF"},
+      {2.4, "21 02"},          {2.5, "21 03"},      {0.2, "21 01"},           {-7.0, "21 01"},
+      {std::nan(""), "21 01"}, {300.0, "22 01 2C"}, {1e12, "24 FF FF FF FF"},
   };
   for (const auto& [value, unsigned_value] : states) {
     state.points[2].value = value;
@@ -186,8 +186,7 @@ TEST(ServerKinds, PresentValueFollowsTheObjectType) {
 
 // A point takes only what its object type holds; a refused write changes nothing.
 TEST(ServerKinds, WritesStoreOnlyWhatThePointCanHold) {
-  const std::string ack = "20 03 0F", invalid_data_type = "50 03 0F 91 02 91 09",
-                    out_of_range = "50 03 0F 91 02 91 25";
+  const std::string ack = "20 03 0F", invalid_data_type = "50 03 0F 91 02 91 09", out_of_range = "50 03 0F 91 02 91 25";
   const std::string cop = "00 80 00 01", bi = "00 C0 00 01", msv = "04 C0 00 01";
   const struct {
     std::string name, object, value, apdu;
@@ -242,7 +241,9 @@ TEST_F(Server, ReadPropertyMultipleAnswersAccessErrorsForWhatTheDeviceDoesNotHav
       {"an unknown property next to a known one",
        {{kSat, {{70, {}}, {85, {}}}}},
        sat + "29 46 " + unknown_property + " 29 55 4E 44 41 B4 00 00 4F 1F"},
-      {"an unknown object", {{{0, 9}, {{85, {}}, {77, {}}}}}, nine + "29 55 " + unknown_object + " 29 4D " + unknown_object + " 1F"},
+      {"an unknown object",
+       {{{0, 9}, {{85, {}}, {77, {}}}}},
+       nine + "29 55 " + unknown_object + " 29 4D " + unknown_object + " 1F"},
       {"an Object_List index beyond the list",
        {{kDevice, {{76, 4}, {76, 3}}}},
        "0C 02 00 00 64 1E 29 4C 39 04 5E 91 02 91 2A 5F 29 4C 39 03 4E C4 01 40 00 02 4F 1F"},
@@ -396,8 +397,7 @@ TEST_F(Server, RoutedRequests) {
       {"a Who-Is from network 9, a 6-octet MAC", "01 08 00 09 06 7F 00 00 02 BA C0 10 08",
        "01 20 00 09 06 7F 00 00 02 BA C0 FF " + i_am},
       {"to the global broadcast", "01 20 FF FF 00 FF 10 08", "01 00 " + i_am},
-      {"to the global broadcast from network 5", "01 28 FF FF 00 00 05 01 0A FE 10 08",
-       "01 20 00 05 01 0A FF " + i_am},
+      {"to the global broadcast from network 5", "01 28 FF FF 00 00 05 01 0A FE 10 08", "01 20 00 05 01 0A FF " + i_am},
       {"to network 7", "01 24 00 07 01 0A FF " + read_sat, ""},
       {"to network 7, all of it", "01 20 00 07 00 FF 10 08", ""},
       {"from network 5 without a MAC", "01 0C 00 05 00 " + read_sat, ""},
@@ -516,7 +516,7 @@ TEST_F(Server, TheSubscriptionTableIsBounded) {
     ASSERT_EQ(ex.apdu(subscribe_datagram(1, {2, i}, false, i == 0 ? 10 : 0)), "20 05 05") << i;
   const bacnet::ObjectId last{2, static_cast<std::uint32_t>(SubscriptionTable::kCapacity)};
   EXPECT_EQ(ex.apdu(subscribe_datagram(1, last, false, 0)), "50 05 05 91 03 91 13");  // (resources, no-space)
-  EXPECT_EQ(ex.apdu(subscribe_datagram(2, {2, 5}, false, 0)), "20 05 05");  // a replacement still fits
+  EXPECT_EQ(ex.apdu(subscribe_datagram(2, {2, 5}, false, 0)), "20 05 05");            // a replacement still fits
   // Once the first one has expired there is room again.
   ex.now += 10s;
   EXPECT_EQ(ex.apdu(subscribe_datagram(1, last, false, 0)), "20 05 05");

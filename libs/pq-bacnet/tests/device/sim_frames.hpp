@@ -13,8 +13,8 @@
 #include <bacnet/error.hpp>
 #include <bacnet/object_id.hpp>
 
-#include "device/server.hpp"
 #include <bacnet/udp_socket.hpp>
+#include "device/server.hpp"
 
 namespace pq_bacnet::device::testing {
 

@@ -20,9 +20,9 @@
 #include <bacnet/udp_socket.hpp>
 #include <rt/runtime.hpp>
 
+#include "discovery/who_is.hpp"
 #include "iam_responder.hpp"
 #include "netns.hpp"
-#include "discovery/who_is.hpp"
 #include "pq_bacnet/discovery.hpp"
 #include "pq_bacnet/log.hpp"
 
@@ -200,7 +200,8 @@ TEST_F(DiscoveryNetns, AsynchronousOnTheRuntime) {
   rt::Runtime runtime(1, 1);
   std::promise<Outcome<std::vector<types::BacnetDiscoveredDevice>>> done;
   auto fut = done.get_future();
-  runtime.spawn(discover_devices(runtime, 1), [&done](std::exception_ptr, auto result) { done.set_value(std::move(result)); });
+  runtime.spawn(discover_devices(runtime, 1),
+                [&done](std::exception_ptr, auto result) { done.set_value(std::move(result)); });
   ASSERT_EQ(fut.wait_for(10s), std::future_status::ready);
   auto got = fut.get();
   ASSERT_TRUE(got);

@@ -22,7 +22,7 @@ struct FakeIAm {
   std::string address;  // one of the peer namespace's addresses
   std::uint32_t instance = 0;
   std::uint16_t vendor = 0;
-  std::chrono::milliseconds delay{0};  // after the first Who-Is
+  std::chrono::milliseconds delay{0};     // after the first Who-Is
   std::optional<bacnet::Bytes> datagram;  // sent instead of a proper I-Am
 };
 

@@ -35,11 +35,12 @@ bacnet::Bytes framed(const bacnet::Npdu& npdu, const bacnet::Bytes& apdu,
   return *bacnet::encode_bvlc(function, body);
 }
 
-bacnet::Bytes i_am(std::uint32_t instance, std::uint16_t vendor = 0) { return framed(bacnet::Npdu{}, i_am_apdu(instance, vendor)); }
+bacnet::Bytes i_am(std::uint32_t instance, std::uint16_t vendor = 0) {
+  return framed(bacnet::Npdu{}, i_am_apdu(instance, vendor));
+}
 
 TEST(WhoIs, DatagramBytes) {
-  EXPECT_EQ(who_is_datagram(),
-            (bacnet::Bytes{0x81, 0x0B, 0x00, 0x0C, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08}));
+  EXPECT_EQ(who_is_datagram(), (bacnet::Bytes{0x81, 0x0B, 0x00, 0x0C, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08}));
 }
 
 TEST(ParseIAm, AcceptedDevice) {
@@ -203,12 +204,11 @@ TEST(WhoIsTargets, BroadcastAddressesThenLimitedBroadcast) {
   i.add("127.0.0.1", IFF_UP | IFF_LOOPBACK, nullptr);
   i.add("10.250.0.1", IFF_UP | IFF_BROADCAST, "10.250.0.255");
   i.add("10.250.0.7", IFF_UP | IFF_BROADCAST, "10.250.0.255");  // same broadcast: one target
-  i.add("10.251.0.1", IFF_BROADCAST, "10.251.0.255");            // down still counts
-  i.add("10.252.0.1", IFF_UP, "10.252.0.255");                   // no broadcast flag
+  i.add("10.251.0.1", IFF_BROADCAST, "10.251.0.255");           // down still counts
+  i.add("10.252.0.1", IFF_UP, "10.252.0.255");                  // no broadcast flag
   i.add("", IFF_UP | IFF_BROADCAST, nullptr, AF_INET6);
   i.add("10.253.0.1", IFF_UP | IFF_BROADCAST, nullptr);  // flag but no address
-  EXPECT_EQ(who_is_targets(i.list()),
-            (std::vector<Ipv4>{{10, 250, 0, 255}, {10, 251, 0, 255}, {255, 255, 255, 255}}));
+  EXPECT_EQ(who_is_targets(i.list()), (std::vector<Ipv4>{{10, 250, 0, 255}, {10, 251, 0, 255}, {255, 255, 255, 255}}));
 }
 
 TEST(WhoIsTargets, WithoutInterfacesOnlyLimitedBroadcast) {

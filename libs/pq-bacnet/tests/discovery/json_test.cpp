@@ -29,13 +29,29 @@ TEST(InspectionJson, DeviceInspectionKeysInOrder) {
   const auto j = to_json(d);
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "device_instance", "object_name", "vendor_name", "vendor_id", "model_name", "firmware_revision",
-                      "application_software_version", "description", "location", "protocol_version",
-                      "protocol_revision", "max_apdu_length", "segmentation_supported", "apdu_timeout",
-                      "number_of_apdu_retries", "device_address_binding", "object_count", "system_status",
-                      "local_time", "local_date", "database_revision", "services_supported",
-                      "object_types_supported"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"device_instance",
+                                            "object_name",
+                                            "vendor_name",
+                                            "vendor_id",
+                                            "model_name",
+                                            "firmware_revision",
+                                            "application_software_version",
+                                            "description",
+                                            "location",
+                                            "protocol_version",
+                                            "protocol_revision",
+                                            "max_apdu_length",
+                                            "segmentation_supported",
+                                            "apdu_timeout",
+                                            "number_of_apdu_retries",
+                                            "device_address_binding",
+                                            "object_count",
+                                            "system_status",
+                                            "local_time",
+                                            "local_date",
+                                            "database_revision",
+                                            "services_supported",
+                                            "object_types_supported"}));
   EXPECT_EQ(j["object_name"], "Plant");
   EXPECT_EQ(j["vendor_id"], 7);
   EXPECT_TRUE(j["device_address_binding"].is_null());

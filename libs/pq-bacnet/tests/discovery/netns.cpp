@@ -49,8 +49,7 @@ Result<void> isolate_process() {
 void isolate_test_process(std::string_view what) {
   auto isolated = isolate_process();
   if (isolated) return;
-  std::fprintf(stderr, "%.*s skipped: %s\n", static_cast<int>(what.size()), what.data(),
-               isolated.error().c_str());
+  std::fprintf(stderr, "%.*s skipped: %s\n", static_cast<int>(what.size()), what.data(), isolated.error().c_str());
   g_isolation_failure = std::move(isolated.error());
 }
 

@@ -65,7 +65,8 @@ void ObjectListDevice::handle(FakeDevice& d, const Incoming& in) {
       segments_.clear();
       for (std::size_t at = 0; at < ack.size(); at += kSegmentData) {
         const auto end = std::min(ack.size(), at + kSegmentData);
-        segments_.emplace_back(ack.begin() + static_cast<std::ptrdiff_t>(at), ack.begin() + static_cast<std::ptrdiff_t>(end));
+        segments_.emplace_back(ack.begin() + static_cast<std::ptrdiff_t>(at),
+                               ack.begin() + static_cast<std::ptrdiff_t>(end));
       }
       send_segments(d, in.from, 0, 1);  // the first segment alone, then window by window
     } else {

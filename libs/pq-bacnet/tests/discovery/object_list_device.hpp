@@ -16,10 +16,10 @@ namespace pq_bacnet::testing {
 
 // How the device answers element reads; fixed before its thread starts.
 struct ObjectListScript {
-  std::uint8_t abort_reason = 4;                              // to the whole-list read: segmentation-not-supported
-  std::optional<std::size_t> silent_after = std::nullopt;     // element reads after which it falls silent
+  std::uint8_t abort_reason = 4;                               // to the whole-list read: segmentation-not-supported
+  std::optional<std::size_t> silent_after = std::nullopt;      // element reads after which it falls silent
   std::optional<std::uint64_t> reported_count = std::nullopt;  // element 0, when not the list's length
-  std::chrono::milliseconds element_delay{0};                 // before each element answer
+  std::chrono::milliseconds element_delay{0};                  // before each element answer
 };
 
 class ObjectListDevice {

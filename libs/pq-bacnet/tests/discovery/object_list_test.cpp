@@ -22,8 +22,9 @@ TEST(BrowseObjects, ThreeObjectsAndTheDevice) {
   ObjectListDevice device(100, {{0, 1}, {8, 100}, {19, 4}, {12, 2}}, Mode::Whole);
   auto got = browse_objects_blocking(device.endpoint(), 100);
   ASSERT_TRUE(got) << got.error().display();
-  EXPECT_EQ(*got, (std::vector<types::BacnetObjectInfo>{
-                      {"analogInput", 1, std::nullopt}, {"multiStateValue", 4, std::nullopt}, {"Loop", 2, std::nullopt}}));
+  EXPECT_EQ(*got,
+            (std::vector<types::BacnetObjectInfo>{
+                {"analogInput", 1, std::nullopt}, {"multiStateValue", 4, std::nullopt}, {"Loop", 2, std::nullopt}}));
 }
 
 TEST(BrowseObjects, RequestFrame) {
@@ -36,8 +37,9 @@ TEST(BrowseObjects, DeviceInstance196) {
   ObjectListDevice device(196, {{8, 196}, {0, 196}, {3, 0}, {2, 7}}, Mode::Whole);
   auto got = browse_objects_blocking(device.endpoint(), 196);
   ASSERT_TRUE(got) << got.error().display();
-  EXPECT_EQ(*got, (std::vector<types::BacnetObjectInfo>{
-                      {"analogInput", 196, std::nullopt}, {"binaryInput", 0, std::nullopt}, {"analogValue", 7, std::nullopt}}));
+  EXPECT_EQ(*got, (std::vector<types::BacnetObjectInfo>{{"analogInput", 196, std::nullopt},
+                                                        {"binaryInput", 0, std::nullopt},
+                                                        {"analogValue", 7, std::nullopt}}));
 }
 
 TEST(BrowseObjects, TwoThousandObjectsSegmented) {
@@ -80,7 +82,8 @@ TEST(BrowseObjects, ElementByElementEndsAtItsTimeLimit) {
   ObjectListDevice device(5, testing::device_and_inputs(5, 200), Mode::Elements,
                           {.element_delay = std::chrono::milliseconds(20)});
   const auto start = std::chrono::steady_clock::now();
-  auto got = browse_objects_blocking(device.endpoint(), 5, {.max_count = 65535, .time = std::chrono::milliseconds(500)});
+  auto got =
+      browse_objects_blocking(device.endpoint(), 5, {.max_count = 65535, .time = std::chrono::milliseconds(500)});
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(got);
   const std::string text = got.error().display();
@@ -106,8 +109,8 @@ TEST(BrowseObjects, SilentDevice) {
   EXPECT_EQ(got.error().display(), "Read failed: Object list: Request timeout");
   const auto rx = silent.received();
   ASSERT_EQ(rx.size(), 1u);
-  EXPECT_EQ(rx[0].datagram, (bacnet::Bytes{0x81, 0x0A, 0x00, 19, 0x01, 0x04, 0x02, 0x05, 1, 14, 0x0C, 0x02, 0x00,
-                                           0x00, 0x05, 0x1E, 0x09, 0x4C, 0x1F}));
+  EXPECT_EQ(rx[0].datagram, (bacnet::Bytes{0x81, 0x0A, 0x00, 19, 0x01, 0x04, 0x02, 0x05, 1, 14, 0x0C, 0x02, 0x00, 0x00,
+                                           0x05, 0x1E, 0x09, 0x4C, 0x1F}));
 }
 
 }  // namespace

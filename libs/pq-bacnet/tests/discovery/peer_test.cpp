@@ -19,7 +19,8 @@ class PeerDevice : public ::testing::Test {
     const std::filesystem::path dir = TV_PEER_DIR;
     if (auto missing = testing::peer_missing(dir)) GTEST_SKIP() << *missing;
     port_ = testing::free_loopback_port();
-    peer_.emplace((dir / "browse_device.js").string(), std::vector<std::string>{std::to_string(port_), std::to_string(kPeerDevice)});
+    peer_.emplace((dir / "browse_device.js").string(),
+                  std::vector<std::string>{std::to_string(port_), std::to_string(kPeerDevice)});
     ASSERT_TRUE(peer_->wait_ready()) << "the node peer did not start";
   }
   bacnet::Endpoint target() const { return testing::loopback(port_); }

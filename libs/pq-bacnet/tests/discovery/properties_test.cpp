@@ -43,8 +43,8 @@ TEST(InspectDevice, RequestFrame) {
   EXPECT_EQ((*specs)[0].object, (bacnet::ObjectId{8, kDevice}));
   std::vector<std::uint32_t> asked;
   for (const auto& p : (*specs)[0].properties) asked.push_back(p.property);
-  EXPECT_EQ(asked, (std::vector<std::uint32_t>{77, 121, 120, 70, 44, 12, 28, 58, 98, 139, 97, 96, 112, 62, 107, 11,
-                                               73, 57, 56, 155}));
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{77, 121, 120, 70, 44,  12, 28, 58, 98, 139,
+                                               97, 96,  112, 62, 107, 11, 73, 57, 56, 155}));
 }
 
 TEST(InspectDevice, EveryPropertyAnError) {
@@ -56,13 +56,14 @@ TEST(InspectDevice, EveryPropertyAnError) {
   types::DeviceInspection want;
   want.device_instance = kDevice;  // the connection's, not the answer's
   using TextField = std::optional<std::string> types::DeviceInspection::*;
-  for (TextField f : std::vector<TextField>{&types::DeviceInspection::object_name, &types::DeviceInspection::vendor_name,
-                  &types::DeviceInspection::model_name, &types::DeviceInspection::firmware_revision,
-                  &types::DeviceInspection::application_software_version, &types::DeviceInspection::description,
-                  &types::DeviceInspection::location, &types::DeviceInspection::segmentation_supported,
-                  &types::DeviceInspection::system_status, &types::DeviceInspection::local_time,
-                  &types::DeviceInspection::local_date, &types::DeviceInspection::services_supported,
-                  &types::DeviceInspection::object_types_supported})
+  for (TextField f : std::vector<TextField>{
+           &types::DeviceInspection::object_name, &types::DeviceInspection::vendor_name,
+           &types::DeviceInspection::model_name, &types::DeviceInspection::firmware_revision,
+           &types::DeviceInspection::application_software_version, &types::DeviceInspection::description,
+           &types::DeviceInspection::location, &types::DeviceInspection::segmentation_supported,
+           &types::DeviceInspection::system_status, &types::DeviceInspection::local_time,
+           &types::DeviceInspection::local_date, &types::DeviceInspection::services_supported,
+           &types::DeviceInspection::object_types_supported})
     want.*f = "Error(2, 32)";
   EXPECT_EQ(*got, want);
 }
@@ -152,7 +153,8 @@ struct DetailCase {
 TEST(ReadObjectProperties, EdgeCases) {
   using D = types::BacnetObjectDetail;
   const std::vector<DetailCase> cases = {
-      {"present value Real 21.5", {values(85, {21.5f})},
+      {"present value Real 21.5",
+       {values(85, {21.5f})},
        [](const D& d) {
          EXPECT_EQ(d.present_value, "21.50");
          ASSERT_EQ(d.properties.size(), 1u);
@@ -161,57 +163,68 @@ TEST(ReadObjectProperties, EdgeCases) {
          EXPECT_EQ(std::get<types::Real>(d.properties[0].value).value, 21.5f);
          EXPECT_EQ(d.properties[0].raw_value, "21.50");
        }},
-      {"units 62", {values(117, {bacnet::Enumerated{62}})},
+      {"units 62",
+       {values(117, {bacnet::Enumerated{62}})},
        [](const D& d) {
          EXPECT_EQ(d.units, "Degrees Celsius");
          EXPECT_EQ(d.units_symbol, "°C");
          EXPECT_EQ(d.properties[0].raw_value, "Degrees Celsius");
          EXPECT_EQ(std::get<types::Enum>(d.properties[0].value).value, 62u);
        }},
-      {"units 95", {values(117, {bacnet::Enumerated{95}})},
+      {"units 95",
+       {values(117, {bacnet::Enumerated{95}})},
        [](const D& d) {
          EXPECT_EQ(d.units, "No Units");
          EXPECT_EQ(d.units_symbol, std::nullopt);
        }},
-      {"units 300", {values(117, {bacnet::Enumerated{300}})},
+      {"units 300",
+       {values(117, {bacnet::Enumerated{300}})},
        [](const D& d) {
          EXPECT_EQ(d.units, "Custom(300)");
          EXPECT_EQ(d.units_symbol, std::nullopt);
        }},
       {"units 100", {values(117, {bacnet::Enumerated{100}})}, [](const D& d) { EXPECT_EQ(d.units, "Reserved(100)"); }},
-      {"units as Unsigned", {values(117, {std::uint64_t{62}})},
+      {"units as Unsigned",
+       {values(117, {std::uint64_t{62}})},
        [](const D& d) {
          EXPECT_EQ(d.units, "62");
          EXPECT_EQ(d.units_symbol, std::nullopt);
          EXPECT_EQ(d.properties[0].raw_value, "62");
        }},
-      {"units error", {error(117)},
+      {"units error",
+       {error(117)},
        [](const D& d) {
          EXPECT_EQ(d.units, "Error(2, 32)");
          EXPECT_TRUE(std::holds_alternative<types::Null>(d.properties[0].value));
        }},
-      {"out of service Enumerated 1", {values(81, {bacnet::Enumerated{1}})},
+      {"out of service Enumerated 1",
+       {values(81, {bacnet::Enumerated{1}})},
        [](const D& d) { EXPECT_EQ(d.out_of_service, std::nullopt); }},
       {"out of service True", {values(81, {true})}, [](const D& d) { EXPECT_EQ(d.out_of_service, true); }},
-      {"out of service error", {values(81, {true}), error(81)},
+      {"out of service error",
+       {values(81, {true}), error(81)},
        [](const D& d) {
          EXPECT_EQ(d.out_of_service, std::nullopt);  // the last occurrence decides
          EXPECT_EQ(d.properties.size(), 2u);         // every occurrence has its entry
        }},
-      {"status flags", {values(111, {bacnet::BitString{{false, true, false, false}}})},
+      {"status flags",
+       {values(111, {bacnet::BitString{{false, true, false, false}}})},
        [](const D& d) { EXPECT_EQ(d.status_flags, "Bits(0100)"); }},
-      {"two strings", {values(28, {std::string("A"), std::string("B")})},
+      {"two strings",
+       {values(28, {std::string("A"), std::string("B")})},
        [](const D& d) {
          EXPECT_EQ(d.description, "A, B");
          EXPECT_EQ(std::get<types::String>(d.properties[0].value).value, "A");
        }},
-      {"error entry", {error(77)},
+      {"error entry",
+       {error(77)},
        [](const D& d) {
          EXPECT_EQ(d.object_name, "Error(2, 32)");
          EXPECT_TRUE(std::holds_alternative<types::Null>(d.properties[0].value));
          EXPECT_EQ(d.properties[0].raw_value, "Error(2, 32)");
        }},
-      {"reliability and others", {values(103, {bacnet::Enumerated{0}}), values(45, {80.0f}), values(44, {})},
+      {"reliability and others",
+       {values(103, {bacnet::Enumerated{0}}), values(45, {80.0f}), values(44, {})},
        [](const D& d) {
          EXPECT_EQ(d.reliability, "Enum(0)");
          EXPECT_EQ(d.properties[1].property_name, "highLimit");

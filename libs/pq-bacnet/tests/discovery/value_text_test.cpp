@@ -67,8 +67,8 @@ TEST(PropertyText, LongListsShowTheFirstThousandElements) {
     std::size_t count;
     std::string_view tail;
   };
-  for (const Case& c : {Case{1000, ", 1000"}, Case{1001, ", 1000, ... and 1 more"},
-                        Case{200'000, ", 1000, ... and 199000 more"}}) {
+  for (const Case& c :
+       {Case{1000, ", 1000"}, Case{1001, ", 1000, ... and 1 more"}, Case{200'000, ", 1000, ... and 199000 more"}}) {
     std::vector<bacnet::Value> values(c.count, bacnet::Value{std::uint64_t{7}});
     values[0] = std::uint64_t{1};
     values[999] = std::uint64_t{1000};

@@ -35,13 +35,15 @@ std::vector<sched::DaySchedule> weekly(const Bytes& value) {
 }
 
 TEST(ScheduleWeekly, DaysAndEntries) {
-  const auto week = weekly(pt::concat({day(pt::concat({at(8), {0x44, 0x41, 0xAC, 0x00, 0x00}, at(17), {0x00}})), empty_days(6)}));
+  const auto week =
+      weekly(pt::concat({day(pt::concat({at(8), {0x44, 0x41, 0xAC, 0x00, 0x00}, at(17), {0x00}})), empty_days(6)}));
   ASSERT_EQ(week.size(), 7u);
   EXPECT_EQ(week[0], (sched::DaySchedule{"Monday", {{"08:00:00", "21.5000"}, {"17:00:00", "Null"}}}));
   const std::vector<std::string> names = {"Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
   for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(week[i], (sched::DaySchedule{names[i - 1], {}}));
 
-  const auto three = weekly(pt::concat({day(pt::concat({at(6), {0x91, 0x01}})), empty_days(1), day(pt::concat({at(22, 30), {0x10}}))}));
+  const auto three = weekly(
+      pt::concat({day(pt::concat({at(6), {0x91, 0x01}})), empty_days(1), day(pt::concat({at(22, 30), {0x10}}))}));
   ASSERT_EQ(three.size(), 3u);
   EXPECT_EQ(three[2], (sched::DaySchedule{"Wednesday", {{"22:30:00", "false"}}}));
 }
@@ -91,13 +93,16 @@ TEST(ScheduleWeekly, TimesAndMalformedLists) {
     std::vector<Entries> days;
   };
   const std::vector<Case> cases = {
-      {"hour 24 is no time of day", day(pt::concat({{0xB4, 24, 0, 0, 0}, {0x21, 0x01}, at(8), {0x21, 0x02}})),
+      {"hour 24 is no time of day",
+       day(pt::concat({{0xB4, 24, 0, 0, 0}, {0x21, 0x01}, at(8), {0x21, 0x02}})),
        {{{"08:00:00", "2"}}}},
       {"a context-tagged time is taken as it is", day({0x0C, 24, 0, 0, 0, 0x21, 0x01}), {{{"24:00:00", "1"}}}},
       {"unspecified fields", day({0x0C, 0xFF, 0xFF, 0xFF, 0xFF, 0x21, 0x01}), {{{"*:*:*", "1"}}}},
-      {"a day without its list", pt::concat({at(8), {0x21, 0x01}, {0x2E}, at(9), {0x21, 0x02, 0x2F, 0x0F}}),
+      {"a day without its list",
+       pt::concat({at(8), {0x21, 0x01}, {0x2E}, at(9), {0x21, 0x02, 0x2F, 0x0F}}),
        {{{"08:00:00", "1"}, {"09:00:00", "2"}}}},
-      {"an opening tag inside a list starts the next day", pt::concat({{0x0E}, at(8), {0x21, 0x01}, day({})}),
+      {"an opening tag inside a list starts the next day",
+       pt::concat({{0x0E}, at(8), {0x21, 0x01}, day({})}),
        {{{"08:00:00", "1"}}, {}}},
       {"cut inside a pair", pt::concat({{0x0E}, at(8), {0x44, 0x41}}), {{{"08:00:00", ""}}}},
       {"eight lists", empty_days(8), std::vector<Entries>(7)},
@@ -144,18 +149,19 @@ TEST(ScheduleParts, DefaultPeriodAndReferences) {
   using Refs = std::vector<std::string>;
   EXPECT_EQ(sched::parse_object_property_references(strip(54, {0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55})),
             (Refs{"object_2:3.85"}));
-  EXPECT_EQ(sched::parse_object_property_references(strip(
-                54, {0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55, 0x29, 0x02, 0x3C, 0x02, 0x00, 0x00, 0x64,  // index, device
-                     0x0C, 0x00, 0x00, 0x00, 0x01,                                                        // no property
-                     0x21, 0x05,                                                                          // no reference
-                     0x0C, 0x00, 0x40, 0x00, 0x07, 0x1B, 0x01, 0x00, 0x00})),                             // 3 octets
-            (Refs{"object_2:3.85", "object_0:1", "object_1:7.65536"}));
+  EXPECT_EQ(
+      sched::parse_object_property_references(strip(
+          54, {0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55, 0x29, 0x02, 0x3C, 0x02, 0x00, 0x00, 0x64,  // index, device
+               0x0C, 0x00, 0x00, 0x00, 0x01,                                                        // no property
+               0x21, 0x05,                                                                          // no reference
+               0x0C, 0x00, 0x40, 0x00, 0x07, 0x1B, 0x01, 0x00, 0x00})),                             // 3 octets
+      (Refs{"object_2:3.85", "object_0:1", "object_1:7.65536"}));
   EXPECT_TRUE(sched::parse_object_property_references(strip(54, {})).empty());
 }
 
 TEST(ScheduleParts, JsonKeysInOrder) {
-  sched::ScheduleData data{3, {{"Monday", {{"08:00:00", "21.5000"}}}}, std::nullopt, "2024-01-01", std::nullopt,
-                           {"object_2:3.85"}};
+  sched::ScheduleData data{
+      3, {{"Monday", {{"08:00:00", "21.5000"}}}}, std::nullopt, "2024-01-01", std::nullopt, {"object_2:3.85"}};
   EXPECT_EQ(sched::to_json(data).dump(),
             R"({"object_instance":3,"weekly_schedule":[{"day_name":"Monday","entries":[{"time":"08:00:00",)"
             R"("value":"21.5000"}]}],"schedule_default":null,"effective_period_start":"2024-01-01",)"
@@ -175,10 +181,18 @@ TEST(ScheduleRequests, FourReadsInOrder) {
     const auto a = *in.apdu();
     Bytes value;
     switch (property_of(in)) {
-      case 123: value = pt::concat({day(pt::concat({at(8), {0x44, 0x41, 0xAC, 0x00, 0x00}})), empty_days(6)}); break;
-      case 174: value = {0x44, 0x41, 0x98, 0x00, 0x00}; break;
-      case 32: value = {0xA4, 0x7C, 0x01, 0x01, 0xFF, 0xA4, 0x7C, 0x0C, 0x1F, 0xFF}; break;
-      default: value = {0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55}; break;
+      case 123:
+        value = pt::concat({day(pt::concat({at(8), {0x44, 0x41, 0xAC, 0x00, 0x00}})), empty_days(6)});
+        break;
+      case 174:
+        value = {0x44, 0x41, 0x98, 0x00, 0x00};
+        break;
+      case 32:
+        value = {0xA4, 0x7C, 0x01, 0x01, 0xFF, 0xA4, 0x7C, 0x0C, 0x1F, 0xFF};
+        break;
+      default:
+        value = {0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55};
+        break;
     }
     d.send(in.from, pt::complex_ack(a.invoke_id, a.service_choice, ack(property_of(in), value)));
   });

@@ -25,7 +25,8 @@ namespace trend = pq_bacnet::trend;
 // Trend Log 1, Log_Buffer: the part of an answer before the result flags.
 const Bytes kHead = {0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83};
 const Bytes kFlags = {0x3A, 0x05, 0xE0};
-const Bytes kStamp = {0x0E, 0xA4, 0x7C, 0x03, 0x05, 0x02, 0xB4, 0x0E, 0x07, 0x09, 0x32, 0x0F};  // 2024-03-05 14:07:09.50
+const Bytes kStamp = {0x0E, 0xA4, 0x7C, 0x03, 0x05, 0x02,
+                      0xB4, 0x0E, 0x07, 0x09, 0x32, 0x0F};  // 2024-03-05 14:07:09.50
 
 Bytes record(const Bytes& datum, const Bytes& flags = {}, const Bytes& stamp = kStamp) {
   return pt::concat({stamp, {0x1E}, datum, {0x1F}, flags});
@@ -55,8 +56,8 @@ TEST(TrendRequest, IndexAndCountInOneTwoOrFourOctets) {
   // The whole datagram as the trend row sends it (invoke id 200, service 26).
   auto frame = pq_bacnet::exchange::build_request_frame(200, bacnet::confirmed_service::read_range,
                                                         *trend::read_range_request(1, 1000, -60));
-  EXPECT_EQ(*frame, (Bytes{0x81, 0x0A, 0x00, 0x18, 0x01, 0x04, 0x02, 0x05, 0xC8, 0x1A, 0x0C, 0x05, 0x00, 0x00, 0x01,
-                           0x19, 0x83, 0x3E, 0x22, 0x03, 0xE8, 0x31, 0xC4, 0x3F}));
+  EXPECT_EQ(*frame, (Bytes{0x81, 0x0A, 0x00, 0x18, 0x01, 0x04, 0x02, 0x05, 0xC8, 0x1A, 0x0C, 0x05,
+                           0x00, 0x00, 0x01, 0x19, 0x83, 0x3E, 0x22, 0x03, 0xE8, 0x31, 0xC4, 0x3F}));
 }
 
 TEST(TrendAnswer, ValueTextOfEveryDatumKind) {
@@ -91,8 +92,8 @@ TEST(TrendAnswer, ValueTextOfEveryDatumKind) {
       {"any enumerated", {0xAE, 0x91, 0x03, 0xAF}, "3"},
       {"any octet string", {0xAE, 0x62, 0x1A, 0x2B, 0xAF}, "0x1A2B"},
       {"any character string", {0xAE, 0x75, 0x06, 0x00, 0x48, 0x65, 0x61, 0x74, 0x21, 0xAF}, "Heat!"},
-      {"any character string of 300 octets", pt::concat({{0xAE, 0x75, 0xFE, 0x01, 0x2D, 0x00}, Bytes(300, 'x'), {0xAF}}),
-       long_text},
+      {"any character string of 300 octets",
+       pt::concat({{0xAE, 0x75, 0xFE, 0x01, 0x2D, 0x00}, Bytes(300, 'x'), {0xAF}}), long_text},
       {"any invalid UTF-8", {0xAE, 0x73, 0x00, 0xC3, 0x28, 0xAF}, "\xEF\xBF\xBD("},
       {"any bit string", {0xAE, 0x82, 0x05, 0xA0, 0xAF}, "bits(5unused):10100000"},
       {"any date", {0xAE, 0xA4, 0x7C, 0x01, 0x02, 0xFF, 0xAF}, "2024-01-02"},
@@ -126,10 +127,16 @@ TEST(TrendAnswer, TimeStampsAndStatusFlags) {
       {"all four", kStamp, {0x2A, 0x04, 0xF0}, "2024-03-05T14:07:09", "inAlarm, fault, overridden, outOfService"},
       {"none set", kStamp, {0x2A, 0x04, 0x00}, "2024-03-05T14:07:09", std::nullopt},
       {"no flag bits", kStamp, {0x29, 0x04}, "2024-03-05T14:07:09", std::nullopt},
-      {"year and day unspecified", {0x0E, 0xA4, 0xFF, 0x01, 0xFF, 0xFF, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x0F}, {},
-       "*-01-*T00:00:00", std::nullopt},
-      {"time unspecified", {0x0E, 0xA4, 0x7C, 0x03, 0x05, 0x02, 0xB4, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, {},
-       "2024-03-05T*:*:*", std::nullopt},
+      {"year and day unspecified",
+       {0x0E, 0xA4, 0xFF, 0x01, 0xFF, 0xFF, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x0F},
+       {},
+       "*-01-*T00:00:00",
+       std::nullopt},
+      {"time unspecified",
+       {0x0E, 0xA4, 0x7C, 0x03, 0x05, 0x02, 0xB4, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+       {},
+       "2024-03-05T*:*:*",
+       std::nullopt},
       {"date without time", {0x0E, 0xA4, 0x7C, 0x0C, 0x1F, 0x02, 0x0F}, {}, "2024-12-31", std::nullopt},
       {"no date", {0x0E, 0xB4, 0x01, 0x02, 0x03, 0x00, 0x0F}, {}, "", std::nullopt},
   };
@@ -153,15 +160,18 @@ TEST(TrendAnswer, CountsAndMalformedAnswers) {
       {"more in the log than returned", answer(200, pt::concat({rec, rec})), 2, 200},
       {"item count 0 counts the records", answer(0, pt::concat({rec, rec, rec})), 3, 3},
       {"item count of 3 octets", pt::concat({kHead, kFlags, {0x4B, 0x01, 0x00, 0x00, 0x5E}, rec, {0x5F}}), 1, 65536},
-      {"array index before the flags", pt::concat({kHead, {0x29, 0x00}, kFlags, {0x49, 0x01, 0x5E}, rec, {0x5F}}), 1, 1},
+      {"array index before the flags", pt::concat({kHead, {0x29, 0x00}, kFlags, {0x49, 0x01, 0x5E}, rec, {0x5F}}), 1,
+       1},
       {"no item data", pt::concat({kHead, kFlags, {0x49, 0x00}}), 0, 0},
       {"empty (Simple-ACK)", {}, 0, 0},
       {"first sequence number after the data", pt::concat({answer(1, rec), {0x69, 0x07}}), 1, 1},
-      {"cut inside the second record", [&] {
+      {"cut inside the second record",
+       [&] {
          auto a = answer(2, pt::concat({rec, rec}));
          a.resize(a.size() - 6);
          return a;
-       }(), 2, 2},
+       }(),
+       2, 2},
       {"length octet missing", pt::concat({kHead, kFlags, {0x49, 0x01, 0x5E}, kStamp, {0x1E, 0x75}}), 1, 1},
       {"an item longer than the answer ends the walk", pt::concat({kHead, {0x3D, 0xFF}}), 0, 0},
   };
@@ -171,13 +181,15 @@ TEST(TrendAnswer, CountsAndMalformedAnswers) {
     EXPECT_EQ(data.records.size(), c.records) << c.what;
     EXPECT_EQ(data.total_count, c.total_count) << c.what;
   }
-  const auto cut = trend::parse_read_range_answer(1, pt::concat({kHead, kFlags, {0x49, 0x01, 0x5E}, kStamp, {0x1E, 0x2C, 0x41}}));
+  const auto cut =
+      trend::parse_read_range_answer(1, pt::concat({kHead, kFlags, {0x49, 0x01, 0x5E}, kStamp, {0x1E, 0x2C, 0x41}}));
   ASSERT_EQ(cut.records.size(), 1u);
   EXPECT_EQ(cut.records[0].value, "null");
 }
 
 TEST(TrendAnswer, JsonKeysInOrder) {
-  const auto data = trend::parse_read_range_answer(4, answer(1, record({0x2C, 0x41, 0xAB, 0xA5, 0xE3}, {0x2A, 0x04, 0x80})));
+  const auto data =
+      trend::parse_read_range_answer(4, answer(1, record({0x2C, 0x41, 0xAB, 0xA5, 0xE3}, {0x2A, 0x04, 0x80})));
   EXPECT_EQ(trend::to_json(data).dump(),
             R"({"object_instance":4,"records":[{"timestamp":"2024-03-05T14:07:09","value":"21.46",)"
             R"("status_flags":"inAlarm"}],"total_count":1})");
@@ -226,16 +238,20 @@ TEST(TrendRecordCount, Answers) {
       {"extended length", pt::concat({head, {0x3E, 0x25, 0x02, 0x01, 0x00, 0x3F}}), "256"},
       {"five octets", pt::concat({head, {0x3E, 0x25, 0x05, 1, 0, 0, 0, 0, 0x3F}}),
        "Read failed: ReadProperty-Ack: unexpected unsigned length 5"},
-      {"no octets", pt::concat({head, {0x3E, 0x20, 0x3F}}), "Read failed: ReadProperty-Ack: unexpected unsigned length 0"},
+      {"no octets", pt::concat({head, {0x3E, 0x20, 0x3F}}),
+       "Read failed: ReadProperty-Ack: unexpected unsigned length 0"},
       {"enumerated", pt::concat({head, {0x3E, 0x91, 0x03, 0x3F}}),
        "Read failed: ReadProperty-Ack: expected unsigned tag (0x02), got 0x09"},
       {"context tag 2", pt::concat({head, {0x3E, 0x29, 0x03, 0x3F}}),
        "Read failed: ReadProperty-Ack: expected unsigned tag (0x02), got 0x02"},
       {"no value", head, "Read failed: ReadProperty-Ack: empty value for RecordCount"},
-      {"only the opening tag", pt::concat({head, {0x3E}}), "Read failed: ReadProperty-Ack: empty value for RecordCount"},
-      {"property identifier cut", {0x0C, 0x05, 0x00, 0x00, 0x01, 0x1D},
+      {"only the opening tag", pt::concat({head, {0x3E}}),
        "Read failed: ReadProperty-Ack: empty value for RecordCount"},
-      {"extended length missing", pt::concat({head, {0x3E, 0x25}}), "Read failed: ReadProperty-Ack: truncated extended length"},
+      {"property identifier cut",
+       {0x0C, 0x05, 0x00, 0x00, 0x01, 0x1D},
+       "Read failed: ReadProperty-Ack: empty value for RecordCount"},
+      {"extended length missing", pt::concat({head, {0x3E, 0x25}}),
+       "Read failed: ReadProperty-Ack: truncated extended length"},
       {"value cut", pt::concat({head, {0x3E, 0x24, 0x00, 0x01}}), "Read failed: ReadProperty-Ack: truncated value"},
   };
   for (const auto& c : cases) {
@@ -300,8 +316,8 @@ TEST(TrendRequests, InstanceAbove22BitsIsRefusedBeforeSending) {
   for (std::uint32_t instance : {4194304u, 4294967295u}) {
     auto data = trend::read_trend_log_blocking(socket, device.endpoint(), instance, 1, 60);
     ASSERT_FALSE(data);
-    EXPECT_EQ(data.error().display(), "Invalid config: Object instance " + std::to_string(instance) +
-                                          " is out of range (at most 4194303)");
+    EXPECT_EQ(data.error().display(),
+              "Invalid config: Object instance " + std::to_string(instance) + " is out of range (at most 4194303)");
     auto count = trend::read_trend_log_count_blocking(socket, device.endpoint(), instance);
     ASSERT_FALSE(count);
     EXPECT_EQ(count.error().kind(), pq_protocol::error::ProtocolError::Kind::InvalidConfig);

@@ -21,8 +21,9 @@ concept ProtocolClient = requires {
   typename C::Config;
   typename C::Tag;
   typename C::Value;
-} && requires(const C& client, typename C::Context& context, typename C::Config config,
-              std::vector<typename C::Tag> tags, typename C::Tag tag, typename C::Value value) {
+}
+&&requires(const C& client, typename C::Context& context, typename C::Config config, std::vector<typename C::Tag> tags,
+           typename C::Tag tag, typename C::Value value) {
   C::connect(context, std::move(config));
   client.read(context, std::move(tags));
   client.write(context, std::move(tag), std::move(value));

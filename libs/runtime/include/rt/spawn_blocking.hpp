@@ -9,9 +9,9 @@
 #include <utility>
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/associated_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <tv/expected.hpp>
@@ -70,8 +70,8 @@ asio::awaitable<tv::Expected<R, JoinError>> spawn_blocking(Runtime& runtime, F&&
       });
     });
   };
-  return asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
-      std::move(init), asio::use_awaitable, std::forward<F>(fn));
+  return asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(std::move(init), asio::use_awaitable,
+                                                                           std::forward<F>(fn));
 }
 
 }  // namespace rt

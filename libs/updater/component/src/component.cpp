@@ -31,8 +31,8 @@ struct Component::State {
   // Touched only by jobs on the worker thread.
   std::optional<Release> release;
   std::optional<std::vector<std::uint8_t>> archive;  // downloaded and verified
-  std::string signature;  // the archive's: the privileged step verifies it again
-  Worker worker;  // last: joined before the rest goes away
+  std::string signature;                             // the archive's: the privileged step verifies it again
+  Worker worker;                                     // last: joined before the rest goes away
 
   HttpOptions http() const { return HttpOptions{settings.ca_file, &cancel}; }
 
@@ -102,8 +102,8 @@ void Component::handle(wv::BuiltinCall call) {
   std::shared_ptr<wv::Channel> channel;
   if (wants_download) {
     auto id = call.args.find("channel");
-    const bool usable = id != call.args.end() && id->is_number_integer() &&
-                        (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
+    const bool usable =
+        id != call.args.end() && id->is_number_integer() && (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
     if (!usable || !call.channel) {
       call.respond(tv::unexpected("command " + cmd + " missing required key channel"));
       return;

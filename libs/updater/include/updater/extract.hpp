@@ -13,7 +13,7 @@ namespace updater {
 // Caps on what one archive may unpack to, far above any release: a small archive can
 // expand a thousandfold.
 struct ExtractLimits {
-  std::uint64_t max_bytes = 2ull << 30;   // the entries' sizes together
+  std::uint64_t max_bytes = 2ull << 30;  // the entries' sizes together
   std::uint64_t max_entries = 100'000;
 };
 

@@ -50,8 +50,7 @@ struct DownloadEvents {
   std::function<void()> finished;
 };
 
-tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url,
-                                                              const DownloadEvents& events,
+tv::Expected<std::vector<std::uint8_t>, std::string> download(const std::string& url, const DownloadEvents& events,
                                                               const HttpOptions& options = {});
 
 }  // namespace updater

@@ -22,7 +22,7 @@ inline constexpr const char* kSwapHelperName = "telvane-update-swap";
 struct InstallOptions {
   std::filesystem::path installed_dir;  // the directory replaced by the archive's top folder
   std::filesystem::path pkexec = "/usr/bin/pkexec";
-  std::filesystem::path swap_helper;   // absolute path of telvane-update-swap; empty: none
+  std::filesystem::path swap_helper;  // absolute path of telvane-update-swap; empty: none
   // Staging place when the installed directory's parent is not writable.
   std::filesystem::path fallback_stage_root = "/var/tmp";
   ExtractLimits limits;
@@ -33,8 +33,8 @@ struct InstallOptions {
 // release's text) to a private folder below fallback_stage_root and runs
 // `pkexec swap_helper INSTALLED ARCHIVE SIGNATURE`, which checks them again itself.
 // Whatever fails, the installed directory is left as it was and the staged files removed.
-tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive,
-                                                std::string_view signature, const InstallOptions& options);
+tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive, std::string_view signature,
+                                                const InstallOptions& options);
 
 // The fixed layout: telvane-update-swap sits in the install folder it serves, beside the
 // program's executable, so that folder is the one holding the helper's own executable.

@@ -29,17 +29,16 @@ std::vector<std::string> platform_keys(const Platform& platform);
 
 // Fills {{target}}, {{arch}} and {{current_version}}, also with percent-encoded braces
 // (%7B%7Btarget%7D%7D, either case).
-std::string fill_endpoint(std::string_view url_template, const Platform& platform,
-                          std::string_view current_version);
+std::string fill_endpoint(std::string_view url_template, const Platform& platform, std::string_view current_version);
 
 // Whether the URL's host lies under "invalid", which never resolves (RFC 6761): the built-in
 // placeholder endpoint does, and is never asked.
 bool host_never_resolves(std::string_view url);
 
 // Size bounds, far above any real release: anything larger is refused unread.
-inline constexpr std::uint64_t kMaxDescriptionBytes = 1ull << 20;   // the check's answer
-inline constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;     // the release archive
-inline constexpr std::uint64_t kMaxSignatureBytes = 64ull << 10;    // its .minisig text
+inline constexpr std::uint64_t kMaxDescriptionBytes = 1ull << 20;  // the check's answer
+inline constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;    // the release archive
+inline constexpr std::uint64_t kMaxSignatureBytes = 64ull << 10;   // its .minisig text
 
 struct Release {
   Version version;
@@ -59,7 +58,6 @@ tv::Expected<Version, std::string> signed_version(std::string_view trusted_comme
 
 // Reads a release description. The download comes from the first platform key whose
 // entry has both `url` and `signature`, or else from the top level.
-tv::Expected<Release, std::string> parse_release(std::string_view body,
-                                                 const std::vector<std::string>& keys);
+tv::Expected<Release, std::string> parse_release(std::string_view body, const std::vector<std::string>& keys);
 
 }  // namespace updater

@@ -10,8 +10,8 @@ namespace wv {
 inline constexpr std::string_view kBuiltinPrefix = "plugin:";
 
 struct BuiltinName {
-  std::string component;  // "window"
-  std::string command;    // "close"
+  std::string component;                                                // "window"
+  std::string command;                                                  // "close"
   std::string permission() const { return component + "|" + command; }  // "window|close"
 };
 

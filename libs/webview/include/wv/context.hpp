@@ -14,7 +14,7 @@ struct WindowConfig {
   std::string label;
   std::string url;  // a page of the embedded bundle, e.g. "index.html" or "index.html#/sim"
   std::string title;
-  int width = 800;   // inner size in logical pixels
+  int width = 800;  // inner size in logical pixels
   int height = 600;
   std::optional<int> min_width;
   std::optional<int> min_height;
@@ -29,8 +29,8 @@ struct UpdaterConfig {
 
 struct Context {
   std::string product_name;
-  std::string version;     // semantic version
-  std::string identifier;  // reverse-DNS application id
+  std::string version;                // semantic version
+  std::string identifier;             // reverse-DNS application id
   std::vector<WindowConfig> windows;  // created at start
   UpdaterConfig updater;
   Grant grant;

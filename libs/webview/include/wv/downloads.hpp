@@ -16,8 +16,7 @@ std::optional<std::string> safe_file_name(std::string_view name);
 
 // Writes `text` to DIR/NAME (NAME made safe; DIR created when missing), replacing an
 // older file of that name. Returns the file's path.
-tv::Expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& dir,
-                                                               std::string_view name,
+tv::Expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& dir, std::string_view name,
                                                                std::string_view text);
 
 // The user's downloads folder, "$HOME/Downloads"; nothing without a home folder.

@@ -15,7 +15,6 @@ struct Grant {
 
 // True when `command` ("plugin:window|close" or "window|close") may run for a call from
 // the window `label` whose page is the program's own.
-bool grant_allows(const Grant& grant, std::string_view command, std::string_view label,
-                  bool own_page);
+bool grant_allows(const Grant& grant, std::string_view command, std::string_view label, bool own_page);
 
 }  // namespace wv

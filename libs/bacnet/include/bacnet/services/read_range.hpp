@@ -75,8 +75,8 @@ struct LogAnyValue {
   std::vector<Value> values;
   friend bool operator==(const LogAnyValue&, const LogAnyValue&) = default;
 };
-using LogDatum = std::variant<LogStatus, bool, float, Enumerated, std::uint64_t, std::int64_t, BitString,
-                              LogNull, ErrorInfo, LogTimeChange, LogAnyValue>;
+using LogDatum = std::variant<LogStatus, bool, float, Enumerated, std::uint64_t, std::int64_t, BitString, LogNull,
+                              ErrorInfo, LogTimeChange, LogAnyValue>;
 
 struct LogRecord {
   DateTime timestamp;

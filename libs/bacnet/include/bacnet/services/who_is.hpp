@@ -9,7 +9,7 @@
 namespace bacnet {
 
 struct WhoIs {
-  std::optional<std::uint32_t> low_limit;   // both or neither
+  std::optional<std::uint32_t> low_limit;  // both or neither
   std::optional<std::uint32_t> high_limit;
   friend bool operator==(const WhoIs&, const WhoIs&) = default;
 };

@@ -26,7 +26,7 @@ struct DecodedWriteProperty {
   ObjectId object;
   std::uint32_t property = 0;
   std::optional<std::uint32_t> array_index;
-  Bytes value_data;  // the octets between opening and closing tag [3], as received
+  Bytes value_data;                       // the octets between opening and closing tag [3], as received
   std::optional<std::uint32_t> priority;  // as received (not range-checked)
 };
 // The value is kept as raw octets: servers read it by their own rules (decode_values decodes it).
