@@ -15,6 +15,14 @@ mkdir -m 700 "$tmp/run" && mkdir "$tmp/cache" "$tmp/data"
 export XDG_RUNTIME_DIR=$tmp/run XDG_CACHE_HOME=$tmp/cache XDG_DATA_HOME=$tmp/data
 status=0
 
+# An unformatted source fails the run: one line for each, naming the file and the command to run.
+if "$root/scripts/format.sh" --check; then
+  echo '<testsuite><testcase name="format"/></testsuite>' >"$results/format.xml"
+else
+  status=1
+  echo '<testsuite><testcase name="format"><failure/></testcase></testsuite>' >"$results/format.xml"
+fi
+
 # A runner that fails without writing its report still counts as one failed test.
 checked() {
   local report=$1; shift
