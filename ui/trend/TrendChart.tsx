@@ -1,30 +1,12 @@
 import { useState, type ChangeEvent } from "react";
-import { pollInputMs, type TrendPoint } from "./series";
+import { pollInputMs } from "./series";
 import "./trend.css";
 import { TrendHeader } from "./TrendHeader";
-import type { TrendSource } from "./TrendStore";
+import type { TrendChartProps } from "./types";
 import { useTrendChart } from "./useTrendChart";
 
 export { LiveRightOffset, ScrolledAwayEnd } from "./useTrendChart";
-
-export interface TrendChartSeries {
-  id: string;
-  name: string;
-  color: string;
-  source: TrendSource;
-  points: TrendPoint[];
-}
-
-export interface TrendChartProps {
-  series: TrendChartSeries[];
-  onRemove: (id: string) => void;
-  windowSec: number;
-  onWindowChange: (seconds: number) => void;
-  pollMs?: number;
-  onPollMsChange?: (ms: number) => void;
-  onSourceChange?: (id: string, source: TrendSource) => void;
-  theme: "dark" | "light";
-}
+export type { TrendChartProps, TrendChartSeries } from "./types";
 
 export const CovNotice = "COV subscriptions are under development — using Poll for now.";
 

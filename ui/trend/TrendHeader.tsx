@@ -3,7 +3,7 @@
 import { X } from "lucide-react";
 import type { ChangeEvent } from "react";
 import { DefaultPollMs, PollFloorMs, seriesColor, TrendWindows } from "./series";
-import type { TrendChartProps, TrendChartSeries } from "./TrendChart";
+import type { TrendChartProps, TrendChartSeries } from "./types";
 
 type LegendProps = Pick<TrendChartProps, "onRemove" | "onSourceChange"> & {
   series: TrendChartSeries[];

@@ -2,21 +2,11 @@
 // with the native side's subscriptions.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { seriesKey, type TrendObject } from "../browser/tree";
-import { DefaultPollMs, DefaultWindowSec, seriesColor, type TrendPoint } from "./series";
-import { useCovFeed, useCovSubscriptions, usePolling, useValueBatch, type SeriesMap } from "./trendFeeds";
+import { DefaultPollMs, DefaultWindowSec, seriesColor } from "./series";
+import { useCovFeed, useCovSubscriptions, usePolling, useValueBatch } from "./trendFeeds";
+import type { SeriesMap, TrendSeries, TrendSource } from "./types";
 
 export { CovLifetimeSecs, ValueBatchMs } from "./trendFeeds";
-
-export type TrendSource = "poll" | "cov";
-
-export interface TrendSeries {
-  key: string;
-  name: string;
-  color: string;
-  source: TrendSource;
-  obj: TrendObject;
-  points: TrendPoint[];
-}
 
 export interface TrendStore {
   series: TrendSeries[];

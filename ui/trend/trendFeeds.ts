@@ -6,9 +6,7 @@ import { useNative } from "../bridge/native";
 import type { CovNotification } from "../bridge/types";
 import { seriesKey, type TrendObject } from "../browser/tree";
 import { addPoint, leadingNumber, pollPeriodMs, presentValueText } from "./series";
-import type { TrendSeries, TrendSource } from "./TrendStore";
-
-export type SeriesMap = ReadonlyMap<string, TrendSeries>;
+import type { SeriesMap, TrendSeries, TrendSource } from "./types";
 export type AddValue = (key: string, value: number, only: TrendSource) => void;
 
 export const CovLifetimeSecs = 3600;
