@@ -1,16 +1,17 @@
 import { RefreshCw } from "lucide-react";
 import "./alarms.css";
-import { AlarmTable } from "./AlarmTable";
+import type { AlarmPanelState } from "./alarmPanelState";
+import { AlarmTable, type AlarmTableProps } from "./AlarmTable";
 import { EventPanel } from "./EventPanel";
-import { useAlarmPanel, type AlarmPanelState } from "./useAlarmPanel";
+import { useAlarmPanel } from "./useAlarmPanel";
 
 export interface AlarmPanelProps {
   connected: boolean;
 }
 
-function AlarmList({ panel }: { panel: AlarmPanelState }) {
-  if (panel.alarms.length > 0) return <AlarmTable panel={panel} />;
-  if (!panel.loading) return <div className="alarm-empty">No alarm data</div>;
+function AlarmList({ loading, ...table }: AlarmTableProps & Pick<AlarmPanelState, "loading">) {
+  if (table.alarms.length > 0) return <AlarmTable {...table} />;
+  if (!loading) return <div className="alarm-empty">No alarm data</div>;
   return (
     <div className="alarm-note">
       <span className="alarm-spinner" aria-hidden="true" />
@@ -37,7 +38,7 @@ export function AlarmPanel({ connected }: AlarmPanelProps) {
         </div>
       )}
       <div className="alarm-list">
-        <AlarmList panel={panel} />
+        <AlarmList {...panel} />
       </div>
       {eventRow !== null && (
         <EventPanel rowKey={eventRow} answer={eventAnswer} loading={eventLoading} onClose={closeEvents} />

@@ -5,10 +5,19 @@ import type { AlarmSummaryEntry } from "../bridge/types";
 import { objectTypeDisplayName } from "../browser/objectTypes";
 import { AlarmBadge, stateClass } from "./AlarmBadge";
 import { alarmRowKey } from "./alarms";
-import type { AlarmPanelState } from "./useAlarmPanel";
+import type { AlarmPanelState } from "./alarmPanelState";
+import type { AlarmPanelActions } from "./useAlarmPanel";
 
-function AckForm({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState }) {
-  const { ackText, setAckText, acknowledge, cancelAck } = panel;
+type AckFormProps = Pick<AlarmPanelState, "ackText"> &
+  Pick<AlarmPanelActions, "setAckText" | "acknowledge" | "cancelAck">;
+
+type RowProps = AckFormProps &
+  Pick<AlarmPanelState, "ackRow" | "eventRow" | "eventLoading"> &
+  Pick<AlarmPanelActions, "showEvents" | "toggleAck">;
+
+export type AlarmTableProps = RowProps & Pick<AlarmPanelState, "alarms">;
+
+function AckForm({ a, ackText, setAckText, acknowledge, cancelAck }: AckFormProps & { a: AlarmSummaryEntry }) {
   const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
@@ -41,8 +50,8 @@ function AckForm({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState })
   );
 }
 
-function AlarmRow({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState }) {
-  const { ackRow, eventRow, eventLoading, showEvents, toggleAck } = panel;
+function AlarmRow(props: RowProps & { a: AlarmSummaryEntry }) {
+  const { a, ackRow, eventRow, eventLoading, showEvents, toggleAck } = props;
   const key = alarmRowKey(a);
   const acking = ackRow === key;
   return (
@@ -73,13 +82,13 @@ function AlarmRow({ a, panel }: { a: AlarmSummaryEntry; panel: AlarmPanelState }
             {acking ? "Cancel" : "Ack"}
           </button>
         </div>
-        {acking && <AckForm a={a} panel={panel} />}
+        {acking && <AckForm {...props} />}
       </td>
     </tr>
   );
 }
 
-export function AlarmTable({ panel }: { panel: AlarmPanelState }) {
+export function AlarmTable({ alarms, ...rows }: AlarmTableProps) {
   return (
     <table className="alarm-table">
       <thead>
@@ -92,8 +101,8 @@ export function AlarmTable({ panel }: { panel: AlarmPanelState }) {
         </tr>
       </thead>
       <tbody>
-        {panel.alarms.map((a) => (
-          <AlarmRow key={alarmRowKey(a)} a={a} panel={panel} />
+        {alarms.map((a) => (
+          <AlarmRow key={alarmRowKey(a)} a={a} {...rows} />
         ))}
       </tbody>
     </table>

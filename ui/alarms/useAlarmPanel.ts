@@ -1,104 +1,82 @@
-// The alarm panel's state: the last summary, the row being acknowledged and the row whose
-// events are shown.
-import { useState } from "react";
+// The alarm panel's requests: the summary, an acknowledgment and a row's event information.
+import { useReducer } from "react";
 import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
 import { useNative } from "../bridge/native";
-import type { AlarmSummaryEntry, EventInformationResponse } from "../bridge/types";
+import type { AlarmSummaryEntry } from "../bridge/types";
+import { alarmPanelReducer, initialAlarmPanel, type AlarmPanelState } from "./alarmPanelState";
 import { alarmRowKey, eventStateNumber } from "./alarms";
 
-export type AlarmPanelState = ReturnType<typeof useAlarmPanel>;
+export interface AlarmPanelActions {
+  refresh(): Promise<void>;
+  /** Opens the row's acknowledgment form with an empty text, or closes it on that row. */
+  toggleAck(key: string): void;
+  setAckText(text: string): void;
+  acknowledge(a: AlarmSummaryEntry): Promise<void>;
+  cancelAck(): void;
+  closeEvents(): void;
+  /** Shows the row's event information, or closes it when it is the row shown. */
+  showEvents(a: AlarmSummaryEntry): Promise<void>;
+}
 
-export function useAlarmPanel() {
+export function useAlarmPanel(): AlarmPanelState & AlarmPanelActions {
   const { commands } = useNative();
-  const [alarms, setAlarms] = useState<AlarmSummaryEntry[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [ackRow, setAckRow] = useState<string | null>(null);
-  const [ackText, setAckText] = useState("");
-  const [eventRow, setEventRow] = useState<string | null>(null);
-  const [eventAnswer, setEventAnswer] = useState<EventInformationResponse | null>(null);
-  const [eventLoading, setEventLoading] = useState(false);
+  const [state, dispatch] = useReducer(alarmPanelReducer, initialAlarmPanel);
   // Requests still running when the panel goes are not cancelled; their answers are dropped.
   const answers = useAnswerGuard();
 
   const refresh = async () => {
     const stillShown = answers.current();
-    setLoading(true);
-    setError(null);
+    dispatch({ type: "summaryRequested" });
     try {
-      const list = await commands.getAlarmSummary();
-      if (stillShown()) setAlarms(list);
+      const alarms = await commands.getAlarmSummary();
+      if (stillShown()) dispatch({ type: "summaryAnswered", alarms });
     } catch (e) {
-      if (stillShown()) setError(errorText(e));
+      if (stillShown()) dispatch({ type: "summaryFailed", error: errorText(e) });
     }
-    if (stillShown()) setLoading(false);
-  };
-
-  const toggleAck = (key: string) => {
-    setAckRow((row) => (row === key ? null : key));
-    setAckText("");
   };
 
   const acknowledge = async (a: AlarmSummaryEntry) => {
-    const text = ackText.trim();
+    const text = state.ackText.trim();
     if (text === "") return;
     const stillShown = answers.current();
-    setError(null);
+    dispatch({ type: "ackRequested" });
     try {
       await commands.acknowledgeAlarm(a.object_type, a.object_instance, eventStateNumber(a.alarm_state), text);
     } catch (e) {
-      if (stillShown()) setError(errorText(e));
+      if (stillShown()) dispatch({ type: "ackFailed", error: errorText(e) });
       return;
     }
     if (!stillShown()) return;
-    setAckRow(null);
-    setAckText("");
+    dispatch({ type: "acknowledged" });
     await refresh();
   };
 
-  const closeEvents = () => {
-    setEventRow(null);
-    setEventAnswer(null);
-  };
+  const closeEvents = () => dispatch({ type: "eventsClosed" });
 
   const showEvents = async (a: AlarmSummaryEntry) => {
     const key = alarmRowKey(a);
-    if (eventRow === key) {
+    if (state.eventRow === key) {
       closeEvents();
       return;
     }
     const stillShown = answers.current();
-    setEventRow(key);
-    setEventLoading(true);
+    dispatch({ type: "eventsRequested", key });
     try {
       const answer = await commands.getEventInformation(a.object_type, a.object_instance);
-      if (stillShown()) setEventAnswer(answer);
+      if (stillShown()) dispatch({ type: "eventsAnswered", answer });
     } catch (e) {
-      if (stillShown()) {
-        setError(errorText(e));
-        setEventAnswer(null);
-      }
+      if (stillShown()) dispatch({ type: "eventsFailed", error: errorText(e) });
     }
-    if (stillShown()) setEventLoading(false);
   };
 
-  const cancelAck = () => setAckRow(null);
-
   return {
-    alarms,
-    loading,
-    error,
-    ackRow,
-    ackText,
-    setAckText,
-    eventRow,
-    eventAnswer,
-    eventLoading,
+    ...state,
     refresh,
-    toggleAck,
+    toggleAck: (key) => dispatch({ type: "ackToggled", key }),
+    setAckText: (text) => dispatch({ type: "ackTyped", text }),
     acknowledge,
-    cancelAck,
+    cancelAck: () => dispatch({ type: "ackClosed" }),
     closeEvents,
     showEvents,
   };
