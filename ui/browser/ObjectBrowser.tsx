@@ -19,11 +19,10 @@ export function ObjectBrowser({
   onOpenSchedule,
 }: ObjectBrowserProps) {
   const browser = useObjectBrowser(onObjectSelect);
-  const { selection, select } = browser;
   return (
     <div className="object-browser">
-      <ObjectTree browser={browser} host={{ trendKeys, onToggleTrend, selection, select }} />
-      <ObjectInspectorPane browser={browser} openers={{ onOpenTrendLog, onOpenSchedule }} />
+      <ObjectTree {...browser} trendKeys={trendKeys} onToggleTrend={onToggleTrend} />
+      <ObjectInspectorPane {...browser} onOpenTrendLog={onOpenTrendLog} onOpenSchedule={onOpenSchedule} />
     </div>
   );
 }

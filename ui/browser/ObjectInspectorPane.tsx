@@ -1,15 +1,23 @@
 // The browser's right pane: the Device inspector, or the selected object's properties with the
 // button that opens its Trend Log or Schedule dialog.
+import type { BacnetPropertyEntry } from "../bridge/types";
 import { DeviceInspector } from "./DeviceInspector";
+import { DeviceType, type ObjectBrowserState, type Selection } from "./objectBrowserState";
 import { ObjectTypeIcon } from "./ObjectTypeIcon";
 import { PropertyInspector } from "./PropertyInspector";
-import { DeviceType, type ObjectBrowserState, type Selection } from "./useObjectBrowser";
+import type { ObjectBrowserActions } from "./useObjectBrowser";
 
 export interface DialogOpeners {
   /** Opens the dialog of a Trend Log or a Schedule object, by its instance. */
   onOpenTrendLog?: (instance: number) => void;
   onOpenSchedule?: (instance: number) => void;
 }
+
+export type ObjectInspectorPaneProps = Pick<ObjectBrowserState, "selection" | "loading" | "detail"> &
+  Pick<ObjectBrowserActions, "write"> &
+  DialogOpeners;
+
+const noProperties: BacnetPropertyEntry[] = [];
 
 function openerOf(selection: Selection, { onOpenTrendLog, onOpenSchedule }: DialogOpeners) {
   if (selection.instance == null) return null;
@@ -20,8 +28,7 @@ function openerOf(selection: Selection, { onOpenTrendLog, onOpenSchedule }: Dial
   return null;
 }
 
-export function ObjectInspectorPane({ browser, openers }: { browser: ObjectBrowserState; openers: DialogOpeners }) {
-  const { selection, loading, properties, detail, write } = browser;
+export function ObjectInspectorPane({ selection, loading, detail, write, ...openers }: ObjectInspectorPaneProps) {
   if (selection === null) {
     return (
       <div className="object-inspector-pane">
@@ -53,7 +60,7 @@ export function ObjectInspectorPane({ browser, openers }: { browser: ObjectBrows
       <PropertyInspector
         objectType={selection.type}
         objectInstance={selection.instance ?? 0}
-        properties={properties}
+        properties={detail ? detail.properties : noProperties}
         loading={loading}
         onWrite={(name, text, valueCase) => void write(name, text, valueCase)}
         units={detail?.units}

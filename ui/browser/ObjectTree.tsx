@@ -4,8 +4,9 @@ import type { KeyboardEvent } from "react";
 import type { BacnetObjectInfo } from "../bridge/types";
 import { objectTypeDisplayName } from "./objectTypes";
 import { ObjectTypeIcon } from "./ObjectTypeIcon";
-import { objectLabel, seriesKey, type ObjectGroup as Group, type TrendObject } from "./tree";
-import { DeviceType, type ObjectBrowserState, type Selection } from "./useObjectBrowser";
+import { DeviceType, type ObjectBrowserState, type Selection } from "./objectBrowserState";
+import { groupObjects, objectLabel, seriesKey, type ObjectGroup as Group, type TrendObject } from "./tree";
+import type { ObjectBrowserActions } from "./useObjectBrowser";
 
 /** What a row needs of the browser around it. */
 export interface ObjectRowHost {
@@ -94,8 +95,14 @@ function ObjectGroup({
   );
 }
 
-export function ObjectTree({ browser, host }: { browser: ObjectBrowserState; host: ObjectRowHost }) {
-  const { objects, groups, browsing, error, selection, expanded, browse, inspectDevice, toggleGroup } = browser;
+export type ObjectTreeProps = Pick<ObjectBrowserState, "objects" | "browsing" | "error" | "expanded"> &
+  Pick<ObjectBrowserActions, "browse" | "inspectDevice" | "toggleGroup"> &
+  ObjectRowHost;
+
+export function ObjectTree(props: ObjectTreeProps) {
+  const { objects, browsing, error, selection, expanded, browse, inspectDevice, toggleGroup } = props;
+  const { trendKeys, onToggleTrend, select } = props;
+  const host: ObjectRowHost = { trendKeys, onToggleTrend, selection, select };
   return (
     <div className="object-tree">
       <div className="object-tree-head">
@@ -124,7 +131,7 @@ export function ObjectTree({ browser, host }: { browser: ObjectBrowserState; hos
         </div>
       )}
       <div className="object-tree-groups" role="tree">
-        {groups.map((g) => (
+        {groupObjects(objects).map((g) => (
           <ObjectGroup
             key={g.type}
             group={g}
