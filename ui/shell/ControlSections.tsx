@@ -1,9 +1,9 @@
 // The control column: the connection form, the Browse and Alarms buttons while connected,
 // device discovery and the simulation.
 import { DiscoverDevicesButton } from "../connection/DiscoverDevices";
-import { SimulationSection } from "../simulator/SimulationSection";
-import { ConnectionForm, type ConnectionField } from "../widgets/ConnectionForm";
-import type { MainWindowState } from "./useMainWindow";
+import { SimulationSection, type SimulationSectionProps } from "../simulator/SimulationSection";
+import { ConnectionForm, type ConnectionField, type ConnectionFormProps } from "../widgets/ConnectionForm";
+import type { MainView } from "./mainWindowState";
 
 export const ConnectionFields: ConnectionField[] = [
   { name: "ip", label: "IP Address", type: "text", default: "192.168.1.10" },
@@ -11,8 +11,18 @@ export const ConnectionFields: ConnectionField[] = [
   { name: "deviceId", label: "Device ID", type: "number", default: 100 },
 ];
 
-function ViewButtons({ main }: { main: MainWindowState }) {
-  const { view, setView } = main;
+interface ViewButtonsProps {
+  view: MainView;
+  onViewChange: (view: MainView) => void;
+}
+
+export type ControlSectionsProps = Omit<ConnectionFormProps, "fields"> &
+  ViewButtonsProps &
+  SimulationSectionProps & {
+    onDiscover: () => void;
+  };
+
+function ViewButtons({ view, onViewChange }: ViewButtonsProps) {
   return (
     <div className="view-buttons">
       {(["browse", "alarms"] as const).map((v) => (
@@ -21,7 +31,7 @@ function ViewButtons({ main }: { main: MainWindowState }) {
           type="button"
           className={view === v ? "btn-column active" : "btn-column"}
           aria-pressed={view === v}
-          onClick={() => setView(v)}
+          onClick={() => onViewChange(v)}
         >
           {v === "browse" ? "Browse" : "Alarms"}
         </button>
@@ -30,24 +40,15 @@ function ViewButtons({ main }: { main: MainWindowState }) {
   );
 }
 
-export function ControlSections({ main }: { main: MainWindowState }) {
-  const { store, submitForm, disconnect, initialValues, discovery, simulation } = main;
+export function ControlSections({ view, onViewChange, onDiscover, simulation, ...form }: ControlSectionsProps) {
   return (
     <>
       <section className="control-section">
         <h3 className="section-heading">Connection</h3>
-        <ConnectionForm
-          fields={ConnectionFields}
-          onSubmit={submitForm}
-          onDisconnect={disconnect}
-          onCancel={store.cancel}
-          connected={store.connected}
-          loading={store.loading}
-          initialValues={initialValues}
-        />
+        <ConnectionForm fields={ConnectionFields} {...form} />
       </section>
-      {store.connected && <ViewButtons main={main} />}
-      <DiscoverDevicesButton onDiscover={() => void discovery.discover()} />
+      {form.connected && <ViewButtons view={view} onViewChange={onViewChange} />}
+      <DiscoverDevicesButton onDiscover={onDiscover} />
       <section className="control-section">
         <h3 className="section-heading">Simulation</h3>
         <SimulationSection simulation={simulation} />

@@ -1,35 +1,38 @@
 // The main window's dialogs, each drawn while its state is set.
 import { DiscoveredDevicesDialog } from "../connection/DiscoveredDevicesDialog";
-import { writeFromTagsTable } from "../connection/tags";
+import type { Discovery } from "../connection/discovery";
 import { ScheduleDialog } from "../schedule/ScheduleDialog";
 import { TrendLogDialog } from "../trend/TrendLogDialog";
-import { WriteValueDialog } from "../widgets/WriteValueDialog";
+import { WriteValueDialog, type WriteDataType } from "../widgets/WriteValueDialog";
 import { AboutDialog } from "./AboutDialog";
-import type { MainWindowState } from "./useMainWindow";
+import type { MainDialog, MainWindowState } from "./mainWindowState";
 
-export function MainDialogs({ main }: { main: MainWindowState }) {
-  const {
-    store,
-    appendLog,
-    writeTarget,
-    setWriteTarget,
-    discovery,
-    trendLogInstance,
-    setTrendLogInstance,
-    scheduleInstance,
-    setScheduleInstance,
-  } = main;
+export type MainDialogsProps = Pick<
+  MainWindowState,
+  "writeTarget" | "trendLogInstance" | "scheduleInstance" | "aboutOpen"
+> & {
+  discovery: Omit<Discovery, "discover">;
+  /** Writes from the tags table; the write dialog closes itself once the write has ended. */
+  onWrite: (target: string, valueText: string, dataType: WriteDataType) => void;
+  onClose: (dialog: MainDialog) => void;
+};
+
+export function MainDialogs({
+  writeTarget,
+  trendLogInstance,
+  scheduleInstance,
+  aboutOpen,
+  discovery,
+  onWrite,
+  onClose,
+}: MainDialogsProps) {
   return (
     <>
       {writeTarget !== null && (
         <WriteValueDialog
           address={writeTarget}
-          onCancel={() => setWriteTarget(null)}
-          onSubmit={(valueText, dataType) => {
-            void writeFromTagsTable(store, appendLog, writeTarget, valueText, dataType).finally(() =>
-              setWriteTarget(null),
-            );
-          }}
+          onCancel={() => onClose("write")}
+          onSubmit={(valueText, dataType) => onWrite(writeTarget, valueText, dataType)}
         />
       )}
       {discovery.open && (
@@ -42,12 +45,12 @@ export function MainDialogs({ main }: { main: MainWindowState }) {
         />
       )}
       {trendLogInstance !== null && (
-        <TrendLogDialog objectInstance={trendLogInstance} onClose={() => setTrendLogInstance(null)} />
+        <TrendLogDialog objectInstance={trendLogInstance} onClose={() => onClose("trendLog")} />
       )}
       {scheduleInstance !== null && (
-        <ScheduleDialog objectInstance={scheduleInstance} onClose={() => setScheduleInstance(null)} />
+        <ScheduleDialog objectInstance={scheduleInstance} onClose={() => onClose("schedule")} />
       )}
-      {main.aboutOpen && <AboutDialog onClose={() => main.setAboutOpen(false)} />}
+      {aboutOpen && <AboutDialog onClose={() => onClose("about")} />}
     </>
   );
 }

@@ -1,17 +1,57 @@
+// The main window: it makes each view once, wired to the connection, the trend, the simulation
+// and the log, and the wide or the narrow layout places them.
+import { AlarmPanel } from "../alarms/AlarmPanel";
+import { ObjectBrowser } from "../browser/ObjectBrowser";
+import { TagsTable } from "../connection/TagsTable";
+import { CommunicationLog } from "../widgets/CommunicationLog";
+import { ControlSections } from "./ControlSections";
+import type { LayoutParts } from "./layoutParts";
 import { MainDialogs } from "./MainDialogs";
 import { NarrowLayout } from "./NarrowLayout";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
+import { TrendPanel } from "./TrendPanel";
 import { UpdateBanner } from "./UpdateBanner";
 import { useMainWindow } from "./useMainWindow";
 import { WideLayout } from "./WideLayout";
 
 export { ConnectionFields } from "./ControlSections";
-export type { Tab } from "./useMainWindow";
+export type { Tab } from "./mainWindowState";
 
 export function MainWindow() {
   const main = useMainWindow();
-  const { update, store, splitters } = main;
+  const { state, store, trend, simulation, discovery, update, splitters, narrow } = main;
+  const parts: LayoutParts = {
+    connected: store.connected,
+    view: state.view,
+    controls: (
+      <ControlSections
+        onSubmit={main.submitForm}
+        onDisconnect={main.disconnect}
+        onCancel={store.cancel}
+        connected={store.connected}
+        loading={store.loading}
+        initialValues={main.initialValues}
+        view={state.view}
+        onViewChange={main.showView}
+        onDiscover={() => void discovery.discover()}
+        simulation={simulation}
+      />
+    ),
+    tags: <TagsTable values={store.values} simulationRows={simulation.rows} onRowClick={main.openWrite} />,
+    log: <CommunicationLog entries={main.entries} onExport={main.logExport} />,
+    alarms: <AlarmPanel connected={store.connected} />,
+    // Only the wide layout logs a selection.
+    browser: (
+      <ObjectBrowser
+        trendKeys={main.trendKeys}
+        onToggleTrend={trend.toggle}
+        onObjectSelect={narrow ? undefined : main.logSelection}
+        onOpenTrendLog={main.openTrendLog}
+        onOpenSchedule={main.openSchedule}
+      />
+    ),
+  };
   return (
     <div className={splitters.dragging ? "main-window dragging" : "main-window"}>
       {update.offered && (
@@ -22,15 +62,22 @@ export function MainWindow() {
           onLater={update.later}
         />
       )}
-      <TitleBar
-        title="Telvane"
-        connected={store.connected}
-        onDisconnect={main.disconnect}
-        onInfo={() => main.setAboutOpen(true)}
+      <TitleBar title="Telvane" connected={store.connected} onDisconnect={main.disconnect} onInfo={main.openAbout} />
+      {narrow ? (
+        <NarrowLayout {...parts} tab={state.tab} onTabChange={main.showTab} />
+      ) : (
+        <WideLayout {...parts} splitters={splitters} trend={<TrendPanel {...trend} height={splitters.sizes.trend} />} />
+      )}
+      <StatusBar connected={store.connected} error={store.error} device={state.connectedDevice} />
+      <MainDialogs
+        writeTarget={state.writeTarget}
+        trendLogInstance={state.trendLogInstance}
+        scheduleInstance={state.scheduleInstance}
+        aboutOpen={state.aboutOpen}
+        discovery={discovery}
+        onWrite={main.writeTag}
+        onClose={main.close}
       />
-      {main.narrow ? <NarrowLayout main={main} /> : <WideLayout main={main} />}
-      <StatusBar connected={store.connected} error={store.error} device={main.connectedDevice} />
-      <MainDialogs main={main} />
     </div>
   );
 }

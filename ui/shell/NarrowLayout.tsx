@@ -1,7 +1,11 @@
 // The narrow layout: one tab at a time (the controls, the data or the log) over a tab bar.
-import { ControlSections } from "./ControlSections";
-import { AlarmsView, BrowserView, LogView, TagsView } from "./DataViews";
-import type { MainWindowState, Tab } from "./useMainWindow";
+import type { LayoutParts } from "./layoutParts";
+import type { Tab } from "./mainWindowState";
+
+export type NarrowLayoutProps = LayoutParts & {
+  tab: Tab;
+  onTabChange: (tab: Tab) => void;
+};
 
 const tabs: { value: Tab; label: string }[] = [
   { value: "connect", label: "Connect" },
@@ -9,27 +13,19 @@ const tabs: { value: Tab; label: string }[] = [
   { value: "log", label: "Log" },
 ];
 
-function DataTab({ main }: { main: MainWindowState }) {
-  if (!main.store.connected) return <TagsView main={main} />;
-  return main.view === "alarms" ? <AlarmsView main={main} /> : <BrowserView main={main} />;
+function DataTab({ connected, view, tags, alarms, browser }: Omit<LayoutParts, "controls" | "log">) {
+  if (!connected) return tags;
+  return view === "alarms" ? alarms : browser;
 }
 
-export function NarrowLayout({ main }: { main: MainWindowState }) {
-  const { tab, setTab } = main;
+export function NarrowLayout(props: NarrowLayoutProps) {
+  const { tab, onTabChange } = props;
   return (
     <>
       <div className="narrow-content">
-        {tab === "connect" && (
-          <div className="narrow-sections">
-            <ControlSections main={main} />
-          </div>
-        )}
-        {tab === "data" && <DataTab main={main} />}
-        {tab === "log" && (
-          <div className="narrow-log">
-            <LogView main={main} />
-          </div>
-        )}
+        {tab === "connect" && <div className="narrow-sections">{props.controls}</div>}
+        {tab === "data" && <DataTab {...props} />}
+        {tab === "log" && <div className="narrow-log">{props.log}</div>}
       </div>
       <nav className="tab-bar" role="tablist">
         {tabs.map((t) => (
@@ -39,7 +35,7 @@ export function NarrowLayout({ main }: { main: MainWindowState }) {
             role="tab"
             aria-selected={tab === t.value}
             className={tab === t.value ? "tab active" : "tab"}
-            onClick={() => setTab(t.value)}
+            onClick={() => onTabChange(t.value)}
           >
             {t.label}
           </button>

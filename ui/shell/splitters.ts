@@ -37,7 +37,14 @@ export function dragSize(drag: Drag, x: number, y: number): number {
 }
 
 /** Sizes of the three splitters and the drag that is running, if any. */
-export function useSplitters() {
+export interface Splitters {
+  sizes: Sizes;
+  dragging: SplitterKind | null;
+  /** The mouse-down handler of a splitter. */
+  start: (kind: SplitterKind) => (e: ReactMouseEvent) => void;
+}
+
+export function useSplitters(): Splitters {
   const [sizes, setSizes] = useState<Sizes>(InitialSizes);
   const [dragging, setDragging] = useState<SplitterKind | null>(null);
   const drag = useRef<Drag | null>(null);

@@ -1,28 +1,20 @@
 // The main window's state: the log, the connection, the trend, the simulation, which view and
 // tab are shown, and which dialog is open.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useReducer, useState } from "react";
 import type { BacnetObjectInfo } from "../bridge/types";
-import {
-  connectAction,
-  disconnectAction,
-  type ConnectedDevice,
-  type ConnectionActionHost,
-  type ConnectTarget,
-} from "../connection/actions";
+import { connectAction, disconnectAction, type ConnectionActionHost, type ConnectTarget } from "../connection/actions";
 import { useConnectionStore } from "../connection/ConnectionStore";
 import { useDiscovery } from "../connection/discovery";
+import { writeFromTagsTable } from "../connection/tags";
 import { useSimulation } from "../simulator/useSimulation";
 import { useTrendStore } from "../trend/TrendStore";
 import type { FormValues } from "../widgets/ConnectionForm";
 import { appendLogEntry, type AppendLog, type LogEntry } from "../widgets/log";
+import type { WriteDataType } from "../widgets/WriteValueDialog";
+import { initialMainWindow, mainWindowReducer, type MainDialog, type MainView, type Tab } from "./mainWindowState";
 import { useSplitters } from "./splitters";
 import { useNarrow } from "./useNarrow";
 import { useUpdate } from "./useUpdate";
-
-export type MainView = "browse" | "alarms";
-export type Tab = "connect" | "data" | "log";
-
-export type MainWindowState = ReturnType<typeof useMainWindow>;
 
 function useLogEntries() {
   const [entries, setEntries] = useState<LogEntry[]>([]);
@@ -45,34 +37,26 @@ export function useMainWindow() {
   const update = useUpdate();
   const narrow = useNarrow();
   const splitters = useSplitters();
-
-  const [view, setView] = useState<MainView>("browse");
-  const [tab, setTab] = useState<Tab>("connect");
-  const [connectedDevice, setConnectedDevice] = useState<ConnectedDevice | null>(null);
-  const [aboutOpen, setAboutOpen] = useState(false);
-  const [writeTarget, setWriteTarget] = useState<string | null>(null);
-  // The object browser opens these for a selected Trend Log or Schedule; drawn while set.
-  const [trendLogInstance, setTrendLogInstance] = useState<number | null>(null);
-  const [scheduleInstance, setScheduleInstance] = useState<number | null>(null);
+  const [state, dispatch] = useReducer(mainWindowReducer, initialMainWindow);
 
   const host: ConnectionActionHost = {
     store,
     appendLog,
-    onConnected: (device) => {
-      setView("browse");
-      setConnectedDevice(device);
-    },
-    onDisconnected: () => {
-      setView("browse");
-      setConnectedDevice(null);
-    },
+    onConnected: (device) => dispatch({ type: "connected", device }),
+    onDisconnected: () => dispatch({ type: "disconnected" }),
   };
   const connect = (target: ConnectTarget) => connectAction(host, target);
   const disconnect = () => disconnectAction(host);
   const discovery = useDiscovery(appendLog, connect);
   const submitForm = (v: FormValues) =>
     void connect({ ip: String(v.ip), port: Number(v.port), deviceId: Number(v.deviceId) });
+  // The dialog closes when the write has ended, or at once when nothing was sent.
+  const writeTag = (target: string, valueText: string, dataType: WriteDataType) =>
+    void writeFromTagsTable(store, appendLog, target, valueText, dataType).finally(() =>
+      dispatch({ type: "closed", dialog: "write" }),
+    );
 
+  const { connectedDevice } = state;
   const initialValues = useMemo<FormValues | undefined>(
     () =>
       connectedDevice
@@ -82,10 +66,11 @@ export function useMainWindow() {
   );
   const trendKeys = useMemo(() => new Set(trend.series.map((s) => s.key)), [trend.series]);
   const logSelection = (o: BacnetObjectInfo) => appendLog("info", `Selected ${o.object_type}:${o.object_instance}`);
+  const logExport = (fileName: string) => appendLog("info", `Log exported to ${fileName}`);
 
   return {
+    state,
     entries,
-    appendLog,
     store,
     trend,
     simulation,
@@ -93,23 +78,19 @@ export function useMainWindow() {
     narrow,
     splitters,
     discovery,
-    view,
-    setView,
-    tab,
-    setTab,
-    connectedDevice,
-    aboutOpen,
-    setAboutOpen,
-    writeTarget,
-    setWriteTarget,
-    trendLogInstance,
-    setTrendLogInstance,
-    scheduleInstance,
-    setScheduleInstance,
     disconnect,
     submitForm,
+    writeTag,
     initialValues,
     trendKeys,
     logSelection,
+    logExport,
+    showView: (view: MainView) => dispatch({ type: "viewChosen", view }),
+    showTab: (tab: Tab) => dispatch({ type: "tabChosen", tab }),
+    openAbout: () => dispatch({ type: "aboutOpened" }),
+    openWrite: (target: string) => dispatch({ type: "writeOpened", target }),
+    openTrendLog: (instance: number) => dispatch({ type: "trendLogOpened", instance }),
+    openSchedule: (instance: number) => dispatch({ type: "scheduleOpened", instance }),
+    close: (dialog: MainDialog) => dispatch({ type: "closed", dialog }),
   };
 }

@@ -5,7 +5,8 @@ import type { Simulation } from "./useSimulation";
 import "./simulator.css";
 
 export interface SimulationSectionProps {
-  simulation: Simulation;
+  /** All of the simulation but the tags table's rows. */
+  simulation: Omit<Simulation, "rows">;
 }
 
 function NumberField({
