@@ -44,8 +44,11 @@ function TrendLogRecords({ records, view, setView }: { records: LogRecord[]; vie
   );
 }
 
-function TrendLogButtons({ log }: { log: TrendLog }) {
-  const { hasMore, loadingMore, records, loadMore, exportCsv } = log;
+type ButtonsProps = Pick<TrendLog, "hasMore" | "loadingMore" | "records" | "loadMore" | "exportCsv">;
+
+type BodyProps = ButtonsProps & Pick<TrendLog, "loading" | "error"> & { view: View; setView: (v: View) => void };
+
+function TrendLogButtons({ hasMore, loadingMore, records, loadMore, exportCsv }: ButtonsProps) {
   return (
     <div className="trend-log-buttons">
       <button
@@ -63,7 +66,7 @@ function TrendLogButtons({ log }: { log: TrendLog }) {
   );
 }
 
-function TrendLogBody({ log, view, setView }: { log: TrendLog; view: View; setView: (v: View) => void }) {
+function TrendLogBody({ view, setView, ...log }: BodyProps) {
   if (log.loading && !log.loadingMore) return <div className="trend-dialog-status">Loading trend log...</div>;
   if (log.error !== null) return <div className="trend-dialog-status error">{log.error}</div>;
   return (
@@ -73,7 +76,7 @@ function TrendLogBody({ log, view, setView }: { log: TrendLog; view: View; setVi
       ) : (
         <TrendLogRecords records={log.records} view={view} setView={setView} />
       )}
-      <TrendLogButtons log={log} />
+      <TrendLogButtons {...log} />
     </>
   );
 }
@@ -90,7 +93,7 @@ export function TrendLogDialog({ objectInstance, onClose }: TrendLogDialogProps)
   );
   return (
     <DialogFrame label={`Trend Log #${objectInstance}`} title={title} maxWidth={720} onClose={onClose}>
-      <TrendLogBody log={log} view={view} setView={setView} />
+      <TrendLogBody {...log} view={view} setView={setView} />
     </DialogFrame>
   );
 }

@@ -14,9 +14,19 @@ import {
   trendLogHasMore,
 } from "./trendLog";
 
-export type TrendLog = ReturnType<typeof useTrendLog>;
+export interface TrendLog {
+  /** The record total, once read. */
+  total: number | null;
+  records: LogRecord[];
+  loading: boolean;
+  loadingMore: boolean;
+  error: string | null;
+  hasMore: boolean;
+  loadMore(): Promise<void>;
+  exportCsv(): void;
+}
 
-export function useTrendLog(objectInstance: number) {
+export function useTrendLog(objectInstance: number): TrendLog {
   const { commands, saveFile } = useNative();
   const [total, setTotal] = useState<number | null>(null);
   const [records, setRecords] = useState<LogRecord[]>([]);

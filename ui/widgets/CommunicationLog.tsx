@@ -14,8 +14,16 @@ const filters: { value: LogFilter; label: string }[] = [
   { value: "info", label: "Info" },
 ];
 
-function ExportMenu({ log }: { log: CommunicationLogState }) {
-  const { menuRef, menuOpen, setMenuOpen, copyAll, exportCsv } = log;
+type ExportMenuProps = Pick<CommunicationLogState, "menuRef" | "menuOpen" | "setMenuOpen" | "copyAll" | "exportCsv">;
+
+type ToolsProps = ExportMenuProps &
+  Pick<CommunicationLogState, "filter" | "setFilter" | "status"> & { hasEntries: boolean };
+
+type LinesProps = Pick<CommunicationLogState, "passing" | "shown" | "hidden" | "copied" | "copyLine"> & {
+  hasEntries: boolean;
+};
+
+function ExportMenu({ menuRef, menuOpen, setMenuOpen, copyAll, exportCsv }: ExportMenuProps) {
   return (
     <div className="comm-log-export" ref={menuRef}>
       <button type="button" className="log-filter" onClick={() => setMenuOpen((o) => !o)}>
@@ -35,8 +43,7 @@ function ExportMenu({ log }: { log: CommunicationLogState }) {
   );
 }
 
-function LogTools({ log, hasEntries }: { log: CommunicationLogState; hasEntries: boolean }) {
-  const { filter, setFilter, status } = log;
+function LogTools({ filter, setFilter, status, hasEntries, ...menu }: ToolsProps) {
   return (
     <div className="comm-log-tools">
       {filters.map((f) => (
@@ -53,7 +60,7 @@ function LogTools({ log, hasEntries }: { log: CommunicationLogState; hasEntries:
       <span className={status.error ? "comm-log-status error" : "comm-log-status"} role="status">
         {status.text}
       </span>
-      {hasEntries && <ExportMenu log={log} />}
+      {hasEntries && <ExportMenu {...menu} />}
     </div>
   );
 }
@@ -72,8 +79,7 @@ function LogLine({ entry, copied, onCopy }: { entry: LogEntry; copied: boolean; 
   );
 }
 
-function LogLines({ log, hasEntries }: { log: CommunicationLogState; hasEntries: boolean }) {
-  const { passing, shown, hidden, copied, copyLine } = log;
+function LogLines({ passing, shown, hidden, copied, copyLine, hasEntries }: LinesProps) {
   if (!hasEntries) return <div className="comm-log-empty">Communication log will appear here</div>;
   if (passing.length === 0) return <div className="comm-log-empty">No matching entries</div>;
   return (
@@ -93,10 +99,10 @@ export function CommunicationLog({ entries, onExport }: CommunicationLogProps) {
     <div className="comm-log">
       <div className="comm-log-head">
         <span className="comm-log-title">Communication Log</span>
-        <LogTools log={log} hasEntries={hasEntries} />
+        <LogTools {...log} hasEntries={hasEntries} />
       </div>
       <div className="comm-log-lines" ref={log.linesRef}>
-        <LogLines log={log} hasEntries={hasEntries} />
+        <LogLines {...log} hasEntries={hasEntries} />
       </div>
     </div>
   );

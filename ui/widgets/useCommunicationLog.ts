@@ -1,14 +1,19 @@
 // The communication log's state: the filter, the export menu, the status text and the line
 // just copied.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
 import { errorText } from "../bridge";
 import { useNative } from "../bridge/native";
 import { logExportFileName, logToCsv } from "./csv";
 import { filterLog, logLineText, logWindow, type LogEntry, type LogFilter } from "./log";
 
+interface StatusText {
+  text: string;
+  error: boolean;
+}
+
 /** A text that clears itself after a while; a newer text restarts the clock. */
-function useTimedText(): [{ text: string; error: boolean }, (text: string, ms: number, error?: boolean) => void] {
-  const [state, setState] = useState({ text: "", error: false });
+function useTimedText(): [StatusText, (text: string, ms: number, error?: boolean) => void] {
+  const [state, setState] = useState<StatusText>({ text: "", error: false });
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
   const show = (text: string, ms: number, error = false) => {
@@ -34,9 +39,30 @@ function useMenu() {
   return { menuOpen, setMenuOpen, menuRef };
 }
 
-export type CommunicationLogState = ReturnType<typeof useCommunicationLog>;
+export interface CommunicationLogState {
+  filter: LogFilter;
+  setFilter: (filter: LogFilter) => void;
+  menuOpen: boolean;
+  setMenuOpen: Dispatch<SetStateAction<boolean>>;
+  /** The export menu's element: a press outside it closes the menu. */
+  menuRef: RefObject<HTMLDivElement | null>;
+  linesRef: RefObject<HTMLDivElement | null>;
+  status: StatusText;
+  /** The line just copied, marked for a moment. */
+  copied: LogEntry | null;
+  /** The entries that pass the filter; the last of them are shown, the others counted as hidden. */
+  passing: readonly LogEntry[];
+  shown: readonly LogEntry[];
+  hidden: number;
+  copyLine(entry: LogEntry): void;
+  copyAll(): void;
+  exportCsv(): void;
+}
 
-export function useCommunicationLog(entries: readonly LogEntry[], onExport?: (fileName: string) => void) {
+export function useCommunicationLog(
+  entries: readonly LogEntry[],
+  onExport?: (fileName: string) => void,
+): CommunicationLogState {
   const { saveFile } = useNative();
   const [filter, setFilter] = useState<LogFilter>("all");
   const { menuOpen, setMenuOpen, menuRef } = useMenu();
