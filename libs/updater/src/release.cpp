@@ -122,6 +122,9 @@ tv::Expected<Release, std::string> parse_release(std::string_view body, const st
 
 tv::Expected<Version, std::string> signed_version(std::string_view comment) {
   constexpr std::string_view kField = "version:";
+  // Only a comment the signer wrote for this purpose: minisign's own default holds the
+  // signed file's name, in which any text can stand.
+  if (!comment.starts_with(kField)) return tv::unexpected(std::string("the signed comment names no version"));
   std::optional<std::string_view> found;
   while (!comment.empty()) {
     const auto end = comment.find_first_of(" \t");
@@ -133,7 +136,6 @@ tv::Expected<Version, std::string> signed_version(std::string_view comment) {
     if (end == std::string_view::npos) break;
     comment.remove_prefix(end + 1);
   }
-  if (!found) return tv::unexpected(std::string("the signed comment names no version"));
   auto v = parse_version(*found);
   if (!v) return tv::unexpected("the signed comment's version is not valid: " + v.error());
   return v;

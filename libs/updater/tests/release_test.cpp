@@ -94,8 +94,12 @@ TEST(Release, SignedVersionComesFromTheTrustedComment) {
     const char* version;  // expected; nullptr: refused
   } cases[] = {
       {"version:1.2.0", "1.2.0"},
-      {"timestamp:1718000000\tfile:Telvane-1.2.0.tar.gz\tversion:1.2.0-rc.1", "1.2.0-rc.1"},
+      {"version:1.2.0-rc.1\ttimestamp:1718000000\tfile:Telvane-1.2.0.tar.gz", "1.2.0-rc.1"},
       {"release Telvane-1.2.0.tar.gz", nullptr},  // the version only in a file name
+      // minisign's default comment: the file's name, which can hold anything, comes first
+      {"timestamp:1718000000\tfile:Telvane version:9.0.0.tar.gz\thashed", nullptr},
+      {"timestamp:1718000000\tfile:Telvane-1.2.0.tar.gz\tversion:1.2.0", nullptr},
+      {" version:1.2.0", nullptr},
       {"version:", nullptr},
       {"version:1.2", nullptr},
       {"xversion:1.2.0", nullptr},

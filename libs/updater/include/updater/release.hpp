@@ -50,10 +50,10 @@ struct Release {
   nlohmann::json raw;     // the whole description
 };
 
-// The version a release's signature vouches for: the `version:X` field of the minisign
-// trusted comment (fields separated by spaces or tabs, as in minisign's own
-// "timestamp:...\tfile:..."), signed with `minisign -S -t "version:1.2.0 ..."`. Exactly one
-// such field, holding a semantic version.
+// The version a release's signature vouches for: the minisign trusted comment's first field,
+// `version:X`, signed with `minisign -S -t "version:1.2.0 ..."` (fields apart by spaces or
+// tabs). Exactly one such field, holding a semantic version; a comment that begins otherwise,
+// as minisign's default "timestamp:...\tfile:NAME\thashed" does, names no version.
 tv::Expected<Version, std::string> signed_version(std::string_view trusted_comment);
 
 // Reads a release description. The download comes from the first platform key whose
