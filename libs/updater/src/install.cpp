@@ -96,12 +96,27 @@ tv::Expected<void, std::string> run_privileged(const InstallOptions& o, std::spa
 
 }  // namespace
 
+tv::Expected<Version, std::string> verify_newer_release(const PublicKey& key, std::span<const std::uint8_t> archive,
+                                                        std::string_view signature, const Version& installed) {
+  auto comment = verify(key, archive, signature);
+  if (!comment) return tv::unexpected("the update's signature is not valid: " + comment.error());
+  auto version = signed_version(*comment);
+  if (!version) return tv::unexpected(version.error());
+  if (compare(*version, installed) != std::strong_ordering::greater)
+    return tv::unexpected("the update's version " + version->to_string() + " is not newer than the installed " +
+                          installed.to_string());
+  return version;
+}
+
 tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> archive, std::string_view signature,
                                                 const InstallOptions& o) {
   const auto& installed = o.installed_dir;
   struct stat st {};
   if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tv::unexpected("the installed directory is missing: " + installed.string());
+  if (auto r = check_installed_bundle(installed); !r) return r;
+  if (auto v = verify_newer_release(o.key, archive, signature, o.installed_version); !v)
+    return tv::unexpected(v.error());
 
   // Staging beside the installed copy keeps the final step a rename on one filesystem.
   {
@@ -111,6 +126,7 @@ tv::Expected<void, std::string> install_archive(std::span<const std::uint8_t> ar
     if (stage) {
       auto unpacked = extract_bundle(archive, stage->path(), o.limits);
       if (!unpacked) return tv::unexpected(unpacked.error());
+      if (auto r = check_new_bundle(*unpacked); !r) return r;
       auto swapped = replace_directory(installed, *unpacked);
       if (swapped) {
         ::utimensat(AT_FDCWD, installed.c_str(), nullptr, 0);  // best effort: marks the new install
@@ -199,25 +215,22 @@ tv::Expected<void, std::string> privileged_install(const HelperTrust& trust, con
   struct stat st {};
   if (::lstat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tv::unexpected("the installed directory is missing: " + installed.string());
+  if (auto r = check_installed_bundle(installed); !r) return r;
 
   auto archive = read_bounded(archive_file, kMaxArchiveBytes, trust);
   if (!archive) return tv::unexpected(archive.error());
   auto signature = read_bounded(signature_file, kMaxSignatureBytes, trust);
   if (!signature) return tv::unexpected(signature.error());
   const std::string_view signature_text(reinterpret_cast<const char*>(signature->data()), signature->size());
-  auto comment = verify(trust.key, *archive, signature_text);
-  if (!comment) return tv::unexpected("the update's signature is not valid: " + comment.error());
-  auto version = signed_version(*comment);
-  if (!version) return tv::unexpected(version.error());
-  if (compare(*version, trust.installed_version) != std::strong_ordering::greater)
-    return tv::unexpected("the update's version " + version->to_string() + " is not newer than the installed " +
-                          trust.installed_version.to_string());
+  if (auto v = verify_newer_release(trust.key, *archive, signature_text, trust.installed_version); !v)
+    return tv::unexpected(v.error());
 
   // mkdtemp gives mode 0700 and this process's owner: nobody else can reach the new tree.
   auto stage = StageDir::make(installed.parent_path(), installed.filename().string());
   if (!stage) return tv::unexpected(errno_text("cannot stage beside the installed copy", stage.error()));
   auto unpacked = extract_bundle(*archive, stage->path(), trust.limits);
   if (!unpacked) return tv::unexpected(unpacked.error());
+  if (auto r = check_new_bundle(*unpacked); !r) return r;
   if (auto r = drop_shared_write(*unpacked); !r) return r;
   auto swapped = replace_directory(installed, *unpacked);
   if (!swapped) return tv::unexpected(swapped.error().message);

@@ -1,8 +1,9 @@
 // telvane-update-swap INSTALLED ARCHIVE SIGNATURE: run through pkexec when the installed
 // application directory is not writable by the user. It trusts only what it was built with
-// and where it sits: the public key, its own version as the installed one, and the folder
-// of its own executable as the only one it replaces (INSTALLED must name that folder). The
-// archive is verified, unpacked and swapped in by this process alone.
+// and where it sits: the public key, its own version as the installed one, and its own
+// bundle, the folder of its executable, as the only one it replaces (INSTALLED must name that
+// folder, which must hold the bundle marker). The archive is verified, unpacked and swapped in
+// by this process alone.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   trust.installed_version = *version;
   auto exe = updater::running_executable();
   if (!exe) return fail(exe.error());
-  trust.install_dir = updater::helper_install_dir(*exe);
+  trust.install_dir = updater::bundle_dir(*exe);
   if (!caller(trust.reader_uid, trust.reader_gid)) return fail("cannot tell who asked for the update");
   auto r = updater::privileged_install(trust, argv[1], argv[2], argv[3]);
   if (!r) return fail(r.error());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "https_server.hpp"
+#include "updater/bundle.hpp"
 #include "updater/component.hpp"
 #include "updater/release.hpp"
 
@@ -31,9 +32,11 @@ class UpdaterComponent : public testing::Test {
     installed_ = dir_.path() / "apps" / "Telvane";
     fs::create_directories(installed_);
     write_text(installed_ / "VERSION", "1.1.0");
+    write_text(installed_ / updater::kBundleMarker, "");
     archive_ = dir_.path() / "Telvane-1.2.0.tar.gz";
-    const auto data =
-        make_tar_gz({{Entry::dir, "Telvane-1.2.0/", ""}, {Entry::file, "Telvane-1.2.0/VERSION", "1.2.0"}});
+    const auto data = make_tar_gz({{Entry::dir, "Telvane-1.2.0/", ""},
+                                   {Entry::file, std::string("Telvane-1.2.0/") + updater::kBundleMarker, ""},
+                                   {Entry::file, "Telvane-1.2.0/VERSION", "1.2.0"}});
     write_text(archive_, std::string(data.begin(), data.end()));
     key_ = updater::platform_keys(updater::build_platform()).front();
   }
@@ -135,6 +138,21 @@ TEST_F(UpdaterComponent, ArchiveSignedByAnotherKeyIsNotInstalled) {
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("signature"), std::string::npos) << r.error();
   EXPECT_EQ(read_text(installed_ / "VERSION"), "1.1.0");
+}
+
+// The description offers 1.2.0, the signature vouches for 1.0.0: neither the download nor the
+// install step takes the description's word for it.
+TEST_F(UpdaterComponent, AnOlderSignedArchiveIsNotInstalled) {
+  publish_release(*server_, keys_, archive_, "1.2.0", check_path(), key_, "1.0.0");
+  auto c = component(keys_.configured);
+  ASSERT_TRUE(call(*c, "check"));
+  for (const char* command : {"download_and_install", "download"}) {
+    auto r = call(*c, command, {{"channel", 4}});
+    ASSERT_FALSE(r) << command;
+    EXPECT_EQ(r.error(), "the update's version 1.0.0 is not newer than the installed 1.1.0") << command;
+    EXPECT_FALSE(call(*c, "install")) << command;
+    EXPECT_EQ(read_text(installed_ / "VERSION"), "1.1.0") << command;
+  }
 }
 
 TEST_F(UpdaterComponent, RefusesCallsWithoutChannelOrUnknown) {

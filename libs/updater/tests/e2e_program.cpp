@@ -5,6 +5,7 @@
 #include <future>
 #include <sstream>
 
+#include "updater/bundle.hpp"
 #include "updater/component.hpp"
 #include "updater/process.hpp"
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   s.pubkey = argv[2];
   s.ca_file = argv[3];
   s.current_version = version;
-  s.installed_dir = exe->parent_path();
+  s.installed_dir = updater::bundle_dir(*exe);
   {
     updater::Component component(s);
     auto found = call(component, "check", nlohmann::json::object());

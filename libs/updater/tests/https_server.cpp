@@ -99,8 +99,8 @@ std::optional<SeenRequest> HttpsServer::last_request() const {
 namespace updater_test {
 
 std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
-                            const std::string& version, const std::string& check_path,
-                            const std::string& platform_key) {
+                            const std::string& version, const std::string& check_path, const std::string& platform_key,
+                            const std::string& signed_version) {
   std::string archive_path = "/";  // appended: GCC 12 at -O3 warns falsely on "/" + name
   archive_path += archive_file.filename().string();
   const auto url = server.url(archive_path);
@@ -110,7 +110,10 @@ std::string publish_release(HttpsServer& server, const KeyPair& keys, const std:
       {"notes", "Release " + version},
       {"pub_date", "2024-06-01T12:00:00Z"},
       {"platforms",
-       {{platform_key, {{"url", url}, {"signature", sign(keys, archive_file, false, "version:" + version)}}}}}};
+       {{platform_key,
+         {{"url", url},
+          {"signature",
+           sign(keys, archive_file, false, "version:" + (signed_version.empty() ? version : signed_version))}}}}}};
   server.set(check_path, {200, release.dump()});
   return url;
 }

@@ -67,8 +67,10 @@ class HttpsServer {
 namespace updater_test {
 
 // Serves `archive_file`, signed with `keys`, as release `version` at `check_path`, with the
-// download under the platform key `platform_key`. Returns the archive's URL.
+// download under the platform key `platform_key`. The signature vouches for `signed_version`,
+// or for `version` when that is empty. Returns the archive's URL.
 std::string publish_release(HttpsServer& server, const KeyPair& keys, const std::filesystem::path& archive_file,
-                            const std::string& version, const std::string& check_path, const std::string& platform_key);
+                            const std::string& version, const std::string& check_path, const std::string& platform_key,
+                            const std::string& signed_version = "");
 
 }  // namespace updater_test

@@ -57,12 +57,24 @@ class Install : public testing::Test {
     fs::create_directories(installed_ / "lib");
     write_text(installed_ / "telvane", "old program");
     write_text(installed_ / "lib" / "data", "old data");
+    write_text(installed_ / updater::kBundleMarker, "");
   }
+  // Installed version 1.1.0, trusting key_.
   updater::InstallOptions options() const {
     updater::InstallOptions o;
     o.installed_dir = installed_;
     o.pkexec = dir_.path() / "no-pkexec";
+    o.key = *updater::parse_public_key(key_.configured);
+    o.installed_version = *updater::parse_version("1.1.0");
     return o;
+  }
+  // install_archive with `archive` signed by key_ over `trusted`.
+  tv::Expected<void, std::string> install(const std::vector<std::uint8_t>& archive, const updater::InstallOptions& o,
+                                          const std::string& trusted = "version:1.2.0") {
+    return updater::install_archive(archive, key_.sign(archive, trusted), o);
+  }
+  tv::Expected<void, std::string> install(const std::vector<std::uint8_t>& archive) {
+    return install(archive, options());
   }
   void expect_unchanged() {
     EXPECT_EQ(tree(installed_), before_);
@@ -70,12 +82,14 @@ class Install : public testing::Test {
   }
 
   TempDir dir_;
+  MemoryKey key_ = MemoryKey::make();
   fs::path installed_;
   std::map<std::string, std::string> before_;
 };
 
 const std::vector<Entry> kNewRelease = {
     {E::dir, "Telvane-1.2.0/", ""},
+    {E::file, std::string("Telvane-1.2.0/") + updater::kBundleMarker, ""},
     {E::file, "Telvane-1.2.0/telvane", "new program"},
     {E::dir, "Telvane-1.2.0/lib/", ""},
     {E::file, "Telvane-1.2.0/lib/data", "new data"},
@@ -98,9 +112,10 @@ TEST_F(Install, ArchiveReplacesTheInstalledCopy) {
 }
 
 TEST_F(Install, InstallArchiveEndToEnd) {
-  auto r = updater::install_archive(make_tar_gz(kNewRelease), "", options());
+  auto r = install(make_tar_gz(kNewRelease));
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(tree(installed_), (std::map<std::string, std::string>{{"telvane", "new program"},
+  EXPECT_EQ(tree(installed_), (std::map<std::string, std::string>{{updater::kBundleMarker, ""},
+                                                                  {"telvane", "new program"},
                                                                   {"lib", "/"},
                                                                   {"lib/data", "new data"},
                                                                   {"lib/link", "-> ../telvane"},
@@ -110,7 +125,79 @@ TEST_F(Install, InstallArchiveEndToEnd) {
   auto dotted = kNewRelease;
   for (auto& e : dotted) e.name = "./" + e.name;
   dotted.insert(dotted.begin(), {E::dir, "./", ""});
-  ASSERT_TRUE(updater::install_archive(make_tar_gz(dotted), "", options()));
+  ASSERT_TRUE(install(make_tar_gz(dotted)));
+}
+
+// Installed by hand into a shared folder such as /usr/bin, the program must not make an
+// update replace that folder and everything else in it.
+TEST_F(Install, RefusesAFolderWithoutTheBundleMarker) {
+  const std::string refusal =
+      "not replacing " + installed_.string() + ": it holds no TELVANE-BUNDLE file, so it is not a Telvane bundle";
+  struct Case {
+    const char* name;
+    std::function<void()> unmark;
+  } cases[] = {
+      {"no marker", [&] { fs::remove(installed_ / updater::kBundleMarker); }},
+      {"a folder of that name",
+       [&] {
+         fs::remove(installed_ / updater::kBundleMarker);
+         fs::create_directory(installed_ / updater::kBundleMarker);
+       }},
+  };
+  for (const auto& c : cases) {
+    make_old();
+    write_text(installed_ / "other-tool", "another program");
+    c.unmark();
+    before_ = tree(installed_);
+    auto r = install(make_tar_gz(kNewRelease));
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), refusal) << c.name;
+    expect_unchanged();
+  }
+}
+
+TEST_F(Install, RefusesAReleaseWithoutTheBundleMarker) {
+  auto entries = kNewRelease;
+  std::erase_if(entries, [](const Entry& e) { return e.name.ends_with(updater::kBundleMarker); });
+  auto r = install(make_tar_gz(entries));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the update's top folder holds no TELVANE-BUNDLE file");
+  expect_unchanged();
+}
+
+// The version that counts is the one the signature vouches for, whatever the release's
+// description says.
+TEST_F(Install, InstallsOnlyANewerSignedVersion) {
+  const auto archive = make_tar_gz(kNewRelease);
+  const auto other = MemoryKey::make();
+  struct Case {
+    const char* name;
+    std::string signature;
+    const char* error;
+  } cases[] = {
+      {"an older release", key_.sign(archive, "version:1.0.0"),
+       "the update's version 1.0.0 is not newer than the installed 1.1.0"},
+      {"the installed release again", key_.sign(archive, "version:1.1.0"),
+       "the update's version 1.1.0 is not newer than the installed 1.1.0"},
+      {"a pre-release of the installed one", key_.sign(archive, "version:1.1.0-rc.1"),
+       "the update's version 1.1.0-rc.1 is not newer than the installed 1.1.0"},
+      // minisign's default comment, for a file whose name holds a version
+      {"a version only in the file name",
+       key_.sign(archive, "timestamp:1718000000\tfile:Telvane version:9.0.0.tar.gz\thashed"),
+       "the signed comment names no version"},
+      {"signed with another key", other.sign(archive, "version:1.2.0"),
+       "the update's signature is not valid: signature was made with another key"},
+      {"no signature", "", "the update's signature is not valid: signature is not a minisign signature file"},
+  };
+  for (const auto& c : cases) {
+    auto r = updater::install_archive(archive, c.signature, options());
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.error) << c.name;
+    expect_unchanged();
+  }
+  auto r = updater::install_archive(archive, key_.sign(archive, "version:1.1.1"), options());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
 }
 
 TEST_F(Install, RefusesUnsafeArchivesAndChangesNothing) {
@@ -138,8 +225,10 @@ TEST_F(Install, RefusesUnsafeArchivesAndChangesNothing) {
       {},
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
-    auto r = updater::install_archive(make_tar_gz(bad[i]), "", options());
-    EXPECT_FALSE(r) << "case " << i;
+    auto r = install(make_tar_gz(bad[i]));
+    ASSERT_FALSE(r) << "case " << i;
+    // Refused by the unpacking itself, not only for a missing marker.
+    EXPECT_EQ(r.error().find(updater::kBundleMarker), std::string::npos) << "case " << i << ": " << r.error();
     expect_unchanged();
   }
   EXPECT_FALSE(fs::exists("/tmp/tv-updater-evil"));
@@ -149,24 +238,27 @@ TEST_F(Install, RefusesDamagedArchives) {
   auto good = make_tar_gz(kNewRelease);
   std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
   for (const auto& data : {truncated, std::vector<std::uint8_t>{'n', 'o', 'p', 'e'}}) {
-    EXPECT_FALSE(updater::install_archive(data, "", options()));
+    auto r = install(data);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().find(updater::kBundleMarker), std::string::npos) << r.error();
     expect_unchanged();
   }
 }
 
 TEST_F(Install, RefusesArchivesBeyondTheCapsBeforeWritingAndChangesNothing) {
   const std::vector<Entry> at_caps = {{E::dir, "T/", ""},
+                                      {E::file, std::string("T/") + updater::kBundleMarker, ""},
                                       {E::file, "T/a", std::string(600, 'a')},
-                                      {E::file, "T/b", std::string(400, 'b')}};  // 3 entries, 1,000 bytes
+                                      {E::file, "T/b", std::string(400, 'b')}};  // 4 entries, 1,000 bytes
   struct Case {
     const char* name;
     updater::ExtractLimits limits;
     std::vector<Entry> entries;
     const char* error;  // nullptr: accepted
   } cases[] = {
-      {"at both caps", {1000, 3}, at_caps, nullptr},
-      {"one byte over", {999, 3}, at_caps, "the update unpacks to more than 999 bytes"},
-      {"one entry over", {1000, 2}, at_caps, "the update holds more than 2 entries"},
+      {"at both caps", {1000, 4}, at_caps, nullptr},
+      {"one byte over", {999, 4}, at_caps, "the update unpacks to more than 999 bytes"},
+      {"one entry over", {1000, 3}, at_caps, "the update holds more than 3 entries"},
       // 16 MiB of zeros pack into some 16 KiB.
       {"a small archive that expands",
        {1u << 20, 10},
@@ -179,7 +271,7 @@ TEST_F(Install, RefusesArchivesBeyondTheCapsBeforeWritingAndChangesNothing) {
     auto top = updater::extract_bundle(archive, stage.path(), c.limits);
     auto o = options();
     o.limits = c.limits;
-    auto r = updater::install_archive(archive, "", o);
+    auto r = install(archive, o);
     if (!c.error) {
       EXPECT_TRUE(top) << c.name << ": " << top.error();
       EXPECT_TRUE(r) << c.name << ": " << r.error();
@@ -199,6 +291,7 @@ TEST_F(Install, RefusesArchivesBeyondTheCapsBeforeWritingAndChangesNothing) {
 TEST_F(Install, RefusesAnArchiveLargerThanTheFreeSpace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small filesystem";
   const auto archive = make_tar_gz({{E::dir, "T/", ""}, {E::file, "T/zeros", std::string(2u << 20, '\0')}});
+  const auto signature = key_.sign(archive, "version:1.2.0");
   const auto small = dir_.path() / "small";
   fs::create_directories(small);
   // In a mount namespace of its own, so that the filesystem goes with the child.
@@ -210,10 +303,10 @@ TEST_F(Install, RefusesAnArchiveLargerThanTheFreeSpace) {
     const auto installed = small / "Telvane";
     fs::create_directories(installed);
     write_text(installed / "telvane", "old program");
-    updater::InstallOptions o;
+    write_text(installed / updater::kBundleMarker, "");
+    auto o = options();
     o.installed_dir = installed;
-    o.pkexec = dir_.path() / "no-pkexec";
-    auto r = updater::install_archive(archive, "", o);
+    auto r = updater::install_archive(archive, signature, o);
     if (r) ::_exit(1);
     std::fprintf(stderr, "%s\n", r.error().c_str());
     if (!r.error().starts_with("not enough free space in " + small.string())) ::_exit(2);
@@ -232,7 +325,7 @@ TEST_F(Install, FailureMidwayLeavesTheOldCopy) {
   // Good files are written before the bad entry stops the unpacking.
   auto entries = kNewRelease;
   entries.push_back({E::file, "Telvane-1.2.0/../../late", "x"});
-  EXPECT_FALSE(updater::install_archive(make_tar_gz(entries), "", options()));
+  EXPECT_FALSE(install(make_tar_gz(entries)));
   expect_unchanged();
 
   // The new copy vanishes after the old one was moved aside: the old one comes back.
@@ -242,9 +335,7 @@ TEST_F(Install, FailureMidwayLeavesTheOldCopy) {
   TempDir stage;
   auto top = updater::extract_bundle(make_tar_gz(kNewRelease), stage.path());
   ASSERT_TRUE(top);
-  fs::remove_all(installed_ / "lib");
-  fs::remove(installed_ / "telvane");
-  fs::remove(installed_);
+  fs::remove_all(installed_);
   EXPECT_FALSE(updater::replace_directory(installed_, *top, updater::SwapMethod::exchange));
   EXPECT_TRUE(fs::exists(*top));
 }
@@ -331,6 +422,7 @@ class PrivilegedInstall : public testing::Test {
     installed_ = parent_ / "Telvane";
     fs::create_directories(installed_);
     write_text(installed_ / "telvane", "old program");
+    write_text(installed_ / updater::kBundleMarker, "");
     stage_root_ = dir_.path() / "stage";
     fs::create_directories(stage_root_);
     ::chown(stage_root_.c_str(), kNobody, kNobody);
@@ -339,7 +431,8 @@ class PrivilegedInstall : public testing::Test {
 
   // Runs install_archive as user nobody in a child; returns its exit status (0: installed).
   int install_as_nobody(const fs::path& pkexec) {
-    auto archive = make_tar_gz(kNewRelease);
+    const auto archive = make_tar_gz(kNewRelease);
+    const auto signature = signature_of(archive);
     pid_t pid = ::fork();
     if (pid == 0) {
       if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
@@ -348,13 +441,18 @@ class PrivilegedInstall : public testing::Test {
       o.pkexec = pkexec;
       o.swap_helper = pkexec;  // any executable; the fake pkexec only records it
       o.fallback_stage_root = stage_root_;
-      auto r = updater::install_archive(archive, "the release's signature", o);
+      o.key = *updater::parse_public_key(key_.configured);
+      o.installed_version = *updater::parse_version("1.1.0");
+      auto r = updater::install_archive(archive, signature, o);
       if (!r) std::fprintf(stderr, "install as nobody: %s\n", r.error().c_str());
       ::_exit(r ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string signature_of(const std::vector<std::uint8_t>& archive) const {
+    return key_.sign(archive, "version:1.2.0");
   }
 
   // Records its arguments, and keeps what it was given to check.
@@ -378,6 +476,7 @@ class PrivilegedInstall : public testing::Test {
 
   static constexpr uid_t kNobody = 65534;
   TempDir dir_;
+  MemoryKey key_ = MemoryKey::make();
   fs::path parent_, installed_, stage_root_, args_file_;
 };
 
@@ -401,7 +500,7 @@ TEST_F(PrivilegedInstall, RefusedRequestChangesNothingAndPassesPathsAsArguments)
   EXPECT_EQ(args[2], (staged / "update.tar.gz").string());
   EXPECT_EQ(args[3], (staged / "update.tar.gz.minisig").string());
   EXPECT_EQ(read_bytes(stage_root_ / "given-archive"), make_tar_gz(kNewRelease));
-  EXPECT_EQ(read_text(stage_root_ / "given-signature"), "the release's signature");
+  EXPECT_EQ(read_text(stage_root_ / "given-signature"), signature_of(make_tar_gz(kNewRelease)));
 }
 
 // What telvane-update-swap does as root with what a user staged: it checks and unpacks the
@@ -419,7 +518,9 @@ class RootInstall : public testing::Test {
     fs::create_directories(installed_ / "lib");
     write_text(installed_ / "telvane", "old program");
     write_text(installed_ / "lib" / "data", "old data");
-    for (const auto& p : {installed_, installed_ / "lib", installed_ / "telvane", installed_ / "lib" / "data"}) {
+    write_text(installed_ / updater::kBundleMarker, "");
+    for (const auto& p : {installed_, installed_ / "lib", installed_ / "telvane", installed_ / "lib" / "data",
+                          installed_ / updater::kBundleMarker}) {
       fs::permissions(p, fs::perms::all);
       ASSERT_EQ(::chown(p.c_str(), kUser, kUser), 0);
     }
@@ -485,7 +586,7 @@ TEST_F(RootInstall, InstalledFilesAreRootsAndWritableOnlyByRoot) {
   EXPECT_EQ(read_text(installed_ / "shared" / "open"), "anyone");
   std::vector<fs::path> all = {installed_};
   for (const auto& e : fs::recursive_directory_iterator(installed_)) all.push_back(e.path());
-  EXPECT_EQ(all.size(), 8u);
+  EXPECT_EQ(all.size(), 9u);
   for (const auto& p : all) {
     struct stat st {};
     ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
@@ -526,6 +627,9 @@ TEST_F(RootInstall, RefusesWhatDoesNotVerifyAndChangesNothing) {
       {"the installed release again", [&] { stage(kNewRelease, keys_, "version:1.1.0"); }, "not newer"},
       {"a pre-release of the installed one", [&] { stage(kNewRelease, keys_, "version:1.1.0-rc.1"); }, "not newer"},
       {"no signed version", [&] { stage(kNewRelease, keys_, "release Telvane-1.2.0.tar.gz"); }, "names no version"},
+      {"minisign's default comment, the file named with a version",
+       [&] { stage(kNewRelease, keys_, "timestamp:1718000000\tfile:Telvane version:9.0.0.tar.gz\thashed"); },
+       "names no version"},
       {"a fifo for the archive",
        [&] {
          stage(kNewRelease, keys_);
@@ -607,6 +711,7 @@ TEST(SwapHelper, RefusesAnArchiveNotSignedWithItsBuiltInKey) {
   const auto installed = dir.path() / "Telvane";
   fs::create_directories(installed);
   write_text(installed / "telvane", "old");
+  write_text(installed / updater::kBundleMarker, "");
   const auto helper = installed / updater::kSwapHelperName;  // it serves the folder it sits in
   fs::copy_file(TV_SWAP_HELPER, helper);
   const auto keys = make_key_pair(dir.path(), "someone");
@@ -615,10 +720,13 @@ TEST(SwapHelper, RefusesAnArchiveNotSignedWithItsBuiltInKey) {
   write_text(archive, std::string(data.begin(), data.end()));
   const auto signature = dir.path() / "update.tar.gz.sig";
   write_text(signature, sign(keys, archive, false, "version:99.0.0"));
-  EXPECT_EQ(run({helper, installed, archive, signature}), 1);
+  const auto output = dir.path() / "output";
+  EXPECT_EQ(run({helper, installed, archive, signature}, 30, output), 1);
+  EXPECT_NE(read_text(output).find("signature was made with another key"), std::string::npos) << read_text(output);
   EXPECT_EQ(run({helper, installed, archive}), 2);
   EXPECT_EQ(read_text(installed / "telvane"), "old");
-  EXPECT_EQ(names_in(installed), (std::vector<std::string>{"telvane", updater::kSwapHelperName}));
+  EXPECT_EQ(names_in(installed),
+            (std::vector<std::string>{updater::kBundleMarker, "telvane", updater::kSwapHelperName}));
 }
 
 #ifdef TV_TEST_SWAP_HELPER
@@ -636,6 +744,7 @@ class SwapHelperProgram : public testing::Test {
       fs::create_directories(d / "lib");
       write_text(d / "telvane", "old program");
       write_text(d / "lib" / "data", "old data");
+      write_text(d / updater::kBundleMarker, "");
     }
     helper_ = installed_ / updater::kSwapHelperName;
     fs::copy_file(TV_TEST_SWAP_HELPER, helper_);
@@ -646,12 +755,12 @@ class SwapHelperProgram : public testing::Test {
     signature_ = dir_.path() / "stage" / "update.tar.gz.minisig";
   }
 
-  void stage(const std::string& version) {
-    const auto data = make_tar_gz(kNewRelease);
+  void stage(const std::string& version, const std::vector<Entry>& entries = kNewRelease) {
+    const auto data = make_tar_gz(entries);
     write_text(archive_, std::string(data.begin(), data.end()));
     write_text(signature_, sign(keys_, archive_, false, "version:" + version));
   }
-  int helper(const fs::path& target) { return run({helper_, target, archive_, signature_}); }
+  int helper(const fs::path& target) { return run({helper_, target, archive_, signature_}, 30, output_); }
   void expect_unchanged(const std::string& what) {
     EXPECT_EQ(tree(installed_), installed_before_) << what;
     EXPECT_EQ(tree(other_), other_before_) << what;
@@ -661,6 +770,7 @@ class SwapHelperProgram : public testing::Test {
   TempDir dir_;
   KeyPair keys_;
   fs::path installed_, other_, helper_, archive_, signature_;
+  fs::path output_ = dir_.path() / "output";  // what the helper printed
   std::map<std::string, std::string> installed_before_, other_before_;
 };
 
@@ -684,6 +794,28 @@ TEST_F(SwapHelperProgram, RefusesAReleaseNotNewerThanItsOwnVersion) {
   stage("1.1.1");
   ASSERT_EQ(helper(installed_), 0);
   EXPECT_EQ(read_text(installed_ / "telvane"), "new program");
+}
+
+// As the program used to be installed, the helper sat in PREFIX/bin among other programs.
+TEST_F(SwapHelperProgram, RefusesAFolderOrAReleaseWithoutTheBundleMarker) {
+  stage("1.2.0");
+  fs::remove(installed_ / updater::kBundleMarker);
+  write_text(installed_ / "other-tool", "another program");
+  installed_before_ = tree(installed_);
+  EXPECT_EQ(helper(installed_), 1);
+  EXPECT_EQ(read_text(output_), "not replacing " + installed_.string() +
+                                    ": it holds no TELVANE-BUNDLE file, so it is not a Telvane bundle\n");
+  expect_unchanged("a folder without the marker");
+
+  write_text(installed_ / updater::kBundleMarker, "");
+  installed_before_ = tree(installed_);
+  auto unmarked = kNewRelease;
+  std::erase_if(unmarked, [](const Entry& e) { return e.name.ends_with(updater::kBundleMarker); });
+  stage("1.2.0", unmarked);
+  fs::remove(output_);
+  EXPECT_EQ(helper(installed_), 1);
+  EXPECT_EQ(read_text(output_), "the update's top folder holds no TELVANE-BUNDLE file\n");
+  expect_unchanged("a release without the marker");
 }
 
 // Run by pkexec for a user, it reads only what that user can: a valid signature behind a

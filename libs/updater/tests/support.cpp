@@ -32,7 +32,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-int run(const std::vector<std::string>& args, int timeout_s) {
+int run(const std::vector<std::string>& args, int timeout_s, const std::filesystem::path& output) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
@@ -40,8 +40,8 @@ int run(const std::vector<std::string>& args, int timeout_s) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -111,6 +111,33 @@ std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool le
   if (legacy) argv.push_back("-l");
   if (run(argv) != 0) throw std::runtime_error("minisign -S failed");
   return base64(read_text(sig));
+}
+
+MemoryKey MemoryKey::make() {
+  if (sodium_init() < 0) throw std::runtime_error("sodium_init failed");
+  std::string pk(crypto_sign_PUBLICKEYBYTES, '\0');
+  MemoryKey k;
+  k.secret.assign(crypto_sign_SECRETKEYBYTES, '\0');
+  k.key_id.assign(8, '\0');
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(k.secret.data()));
+  randombytes_buf(k.key_id.data(), k.key_id.size());
+  k.configured = base64("untrusted comment: test key\n" + base64("Ed" + k.key_id + pk) + "\n");
+  return k;
+}
+
+std::string MemoryKey::sign(const std::vector<std::uint8_t>& data, const std::string& trusted) const {
+  const auto* sk = reinterpret_cast<const unsigned char*>(secret.data());
+  std::string hash(crypto_generichash_BYTES_MAX, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(), data.data(), data.size(), nullptr, 0);
+  std::string sig(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(hash.data()), hash.size(), sk);
+  const std::string bound = sig + trusted;  // the global signature covers the comment
+  std::string global(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(global.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(bound.data()), bound.size(), sk);
+  return base64("untrusted comment: test signature\n" + base64("ED" + key_id + sig) + "\ntrusted comment: " + trusted +
+                "\n" + base64(global) + "\n");
 }
 
 std::vector<std::uint8_t> make_tar_gz(const std::vector<Entry>& entries) {

@@ -21,7 +21,8 @@ class TempDir {
 };
 
 // Runs `argv` (looked up in PATH), waits at most `timeout_s`; returns the exit status or -1.
-int run(const std::vector<std::string>& argv, int timeout_s = 30);
+// Its standard output and error go to `output`.
+int run(const std::vector<std::string>& argv, int timeout_s = 30, const std::filesystem::path& output = "/dev/null");
 bool have_tool(const std::string& name);
 
 std::string read_text(const std::filesystem::path& p);
@@ -40,6 +41,17 @@ KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name)
 // trusted comment is `trusted`, or "release FILENAME" when empty.
 std::string sign(const KeyPair& keys, const std::filesystem::path& file, bool legacy = false,
                  const std::string& trusted = "");
+
+// A minisign key pair made in memory, for the many signatures of the install tests; the
+// signatures are minisign's prehashed kind, as `minisign -S` writes them.
+struct MemoryKey {
+  std::string configured;  // Base64 of the public-key file
+  std::string secret;      // libsodium's Ed25519 secret key
+  std::string key_id;      // 8 bytes
+  static MemoryKey make();
+  // The Base64 text of the .minisig file for `data` with the trusted comment `trusted`.
+  std::string sign(const std::vector<std::uint8_t>& data, const std::string& trusted) const;
+};
 
 // One archive entry for make_tar_gz.
 struct Entry {

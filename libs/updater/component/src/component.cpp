@@ -20,7 +20,7 @@ tv::Expected<ComponentSettings, std::string> settings_from(const wv::Context& co
   s.endpoints = context.updater.endpoints;
   s.pubkey = context.updater.pubkey;
   s.current_version = context.version;
-  s.installed_dir = exe->parent_path();
+  s.installed_dir = bundle_dir(*exe);
   s.swap_helper = s.installed_dir / kSwapHelperName;
   return s;
 }
@@ -59,10 +59,12 @@ struct Component::State {
       events.progress = [channel](std::size_t n) { channel->send(wv::download_progress(n)); };
       events.finished = [channel] { channel->send(wv::download_finished()); };
     }
+    auto installed = parse_version(settings.current_version);
+    if (!installed) return tv::unexpected("the running version is unusable: " + installed.error());
     auto bytes = download(release->url, events, http());
     if (!bytes) return tv::unexpected(bytes.error());
-    if (auto ok = verify(*key, *bytes, release->signature); !ok)
-      return tv::unexpected("the update's signature is not valid: " + ok.error());
+    if (auto ok = verify_newer_release(*key, *bytes, release->signature, *installed); !ok)
+      return tv::unexpected(ok.error());
     archive = std::move(*bytes);
     signature = release->signature;
     return nlohmann::json(nullptr);
@@ -70,8 +72,14 @@ struct Component::State {
 
   tv::Expected<nlohmann::json, std::string> install() {
     if (!archive) return tv::unexpected(std::string("no verified update has been downloaded"));
+    // The install step checks the signature and its version again itself.
+    auto key = parse_public_key(settings.pubkey);
+    auto installed = parse_version(settings.current_version);
+    if (!key || !installed) return tv::unexpected(std::string("the update settings are unusable"));
     InstallOptions o;
     o.installed_dir = settings.installed_dir;
+    o.key = *key;
+    o.installed_version = *installed;
     o.pkexec = settings.pkexec;
     o.swap_helper = settings.swap_helper;
     auto r = install_archive(*archive, signature, o);

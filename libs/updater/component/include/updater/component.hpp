@@ -18,16 +18,16 @@ struct ComponentSettings {
   std::vector<std::string> endpoints;  // URL templates
   std::string pubkey;                  // Base64 text of the minisign public-key file
   std::string current_version;
-  // The installed application directory: the one holding the running executable.
+  // The installed bundle: the folder of the running executable (bundle_dir).
   std::filesystem::path installed_dir;
   std::filesystem::path swap_helper;  // telvane-update-swap, run through pkexec
   std::filesystem::path pkexec = "/usr/bin/pkexec";
   std::string ca_file;  // extra CA bundle; only tests set it
 };
 
-// Settings from the application context. The installed directory is taken now, from
-// /proc/self/exe, before any update can replace it; the swap helper is expected beside
-// the executable.
+// Settings from the application context. The installed bundle is taken now, from
+// /proc/self/exe, before any update can replace it; the swap helper is expected in it,
+// beside the executable.
 tv::Expected<ComponentSettings, std::string> settings_from(const wv::Context& context);
 
 class Component final : public wv::Component {
