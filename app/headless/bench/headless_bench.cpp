@@ -1,7 +1,8 @@
-// What the headless host adds to a command: a no-op command and read_tags against a device on
-// loopback, each called straight through the dispatcher and through the host over HTTP as
-// Chromium calls it (one kept-alive connection with TCP_NODELAY, every encoding accepted), and
-// with a new connection per call; and the page's script as a page load fetches it.
+// What the headless host adds to a command: a no-op command, read_tags and a trend page of 60
+// records against a device on loopback, each called straight through the dispatcher and through
+// the host over HTTP as Chromium calls it (one kept-alive connection with TCP_NODELAY, every
+// encoding accepted), and with a new connection per call; the trend page's answer alone; and the
+// page's script as a page load fetches it.
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -11,9 +12,12 @@
 
 #include <bacnet/services/read_property.hpp>
 #include <bacnet/services/read_property_multiple.hpp>
+#include <pq_bacnet/trend.hpp>
 #include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
+#include <wv/json.hpp>
 
+#include "codec_frames.hpp"
 #include "dispatcher.hpp"
 #include "fake_device.hpp"
 #include "headless/headless_host.hpp"
@@ -65,6 +69,9 @@ void answer(pt::FakeDevice& d, const pt::Incoming& in) {
     }
     auto ack = bacnet::encode_read_property_multiple_ack(results);
     if (ack) d.send(in.from, pt::complex_ack(apdu.invoke_id, 14, *ack));
+  } else if (apdu.service_choice == 26) {
+    static const bacnet::Bytes page = bacnet::bench::read_range_ack_60();  // whatever range is asked
+    d.send(in.from, pt::complex_ack(apdu.invoke_id, 26, page));
   }
 }
 
@@ -196,6 +203,36 @@ void BM_ReadTagsThroughHost(benchmark::State& state) {
   through_host(state, c.setup, "read_tags", read_tags_args(), Connection::KeptAlive);
 }
 
+// A page of the trend-log dialog; straight through the dispatcher with the answer's text written,
+// as the web view sends it.
+const Json kTrendPage = {{"objectInstance", 1}, {"startIndex", 1000}, {"count", -60}};
+
+void BM_TrendPageDirect(benchmark::State& state) {
+  auto& c = connected();
+  if (c.failure) return state.SkipWithError(c.failure->c_str());
+  for (auto _ : state) {
+    auto a = c.setup.call("read_trend_log", kTrendPage);
+    if (!a) return state.SkipWithError(a.error().c_str());
+    auto text = wv::to_json_text(*a);
+    benchmark::DoNotOptimize(text);
+  }
+}
+void BM_TrendPageThroughHost(benchmark::State& state) {
+  auto& c = connected();
+  if (c.failure) return state.SkipWithError(c.failure->c_str());
+  through_host(state, c.setup, "read_trend_log", kTrendPage, Connection::KeptAlive);
+}
+
+// The same page's answer without the exchange: the body's reply, as the dispatcher takes it and
+// the web view writes its text.
+void BM_TrendPageAnswer(benchmark::State& state) {
+  const auto page = pq_bacnet::trend::parse_read_range_answer(1, bacnet::bench::read_range_ack_60());
+  for (auto _ : state) {
+    auto text = wv::to_json_text(telvane::reply::of(page).take());
+    benchmark::DoNotOptimize(text);
+  }
+}
+
 // The HTTP round trip alone: a page file that does not exist.
 void BM_NoCommandThroughHost(benchmark::State& state) {
   round_trips(state, no_op_setup().port, "GET", "/assets/none.js", "", 404, Connection::KeptAlive);
@@ -214,5 +251,8 @@ BENCHMARK(BM_NoOpThroughHost)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoOpThroughHostNewConnection)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTagsDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTagsThroughHost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrendPageDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrendPageThroughHost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrendPageAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageScriptThroughHost)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
