@@ -32,12 +32,10 @@ wv::Value json_of(const T& value) {
   if constexpr (std::is_arithmetic_v<T>) {
     return wv::Value(value);
   } else if constexpr (IsVector<T>::value) {
-    static_assert(!WritesJsonText<typename T::value_type>, "prewritten text stands only as a whole answer");
+    static_assert(!WritesJsonText<typename T::value_type>, "written text stands only as a whole answer");
     auto out = wv::Value::array();
     for (const auto& item : value) out.push_back(json_of(item));
     return out;
-  } else if constexpr (WritesJsonText<T>) {
-    return wv::prewritten_json(json_text(value));  // sent as it is, never built as a value
   } else {
     return wv::Value(to_json(value));  // the record's own JSON form, found beside its type
   }
@@ -47,7 +45,11 @@ wv::Value json_of(const T& value) {
 
 template <class T>
 ReplyValue of(const T& value) {
-  return ReplyValue(detail::json_of(value));
+  if constexpr (detail::WritesJsonText<T>) {
+    return ReplyValue(wv::JsonText{json_text(value)});  // written once, never built as a value
+  } else {
+    return ReplyValue(detail::json_of(value));
+  }
 }
 
 }  // namespace telvane::reply

@@ -19,6 +19,9 @@ struct Outcome {
   std::optional<wv::Answer> answer;
 };
 
+// An answer as the page reads it: from the text that every transport writes.
+Json json_of(const wv::AnswerValue& answer) { return Json::parse(wv::to_json_text(answer)); }
+
 Outcome call(const telvane::Dispatcher& d, const std::string& name, Json args) {
   auto p = std::make_shared<std::promise<wv::Answer>>();
   auto f = p->get_future();
@@ -123,11 +126,11 @@ TEST_F(DispatcherTest, ReadsArgumentsInTableOrderWithExactTexts) {
     ASSERT_TRUE(out.answer.has_value());
     const std::string expect = c.expect;
     if (expect.starts_with("!")) {
-      ASSERT_FALSE(out.answer->has_value()) << out.answer->value().dump();
+      ASSERT_FALSE(out.answer->has_value()) << wv::to_json_text(out.answer->value());
       EXPECT_EQ(out.answer->error(), expect.substr(1));
     } else {
       ASSERT_TRUE(out.answer->has_value()) << out.answer->error();
-      EXPECT_EQ(out.answer->value(), Json::parse(expect));
+      EXPECT_EQ(json_of(out.answer->value()), Json::parse(expect));
     }
   }
 }
@@ -148,7 +151,8 @@ TEST_F(DispatcherTest, SimPointDefsTakeDefaultsAndNulls) {
                    {"deviceId", 100},
                    {"port", 47808}});
   ASSERT_TRUE(out.answer && out.answer->has_value()) << (out.answer ? out.answer->error() : "");
-  const Json& points = (*out.answer->value().begin());
+  const Json answer = json_of(out.answer->value());
+  const Json& points = answer[0];
   EXPECT_EQ(points[0]["base"], 0.0);
   EXPECT_EQ(points[0]["period"], 0);
   EXPECT_TRUE(points[0]["min"].is_null());
@@ -162,8 +166,8 @@ TEST_F(DispatcherTest, SimPointDefsTakeDefaultsAndNulls) {
   EXPECT_EQ(points[2]["object_type"], "bv");
   EXPECT_EQ(points[2]["base"], 1.0);
   EXPECT_EQ(points[2]["variance"], 0.0);
-  EXPECT_EQ(out.answer->value()[1], 100);
-  EXPECT_EQ(out.answer->value()[2], 47808);
+  EXPECT_EQ(answer[1], 100);
+  EXPECT_EQ(answer[2], 47808);
 }
 
 TEST_F(DispatcherTest, NamesMatchExactly) {
@@ -207,7 +211,7 @@ TEST(Dispatcher, ReturnsBeforeTheBodyFinishes) {
   EXPECT_EQ(f.wait_for(20ms), std::future_status::timeout);
   release.set_value();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(f.get().value(), "released");
+  EXPECT_EQ(json_of(f.get().value()), "released");
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // libFuzzer targets for the lenient answer walks of the trend-log, schedule and alarm modules,
 // one per walker (selected as libs/bacnet/fuzz/fuzz_entry.hpp says). Every walk must stay inside
-// its input, and what it gives must be valid for the page: its JSON form is written strictly (a
-// text that is not UTF-8 would throw there).
+// its input, and what it gives must be valid for the page: its JSON form is written strictly, a
+// trend page's text read back strictly (a text that is not UTF-8 would throw there).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +20,7 @@ using bacnet::ByteSpan;
 
 void read_range_walk(ByteSpan d) {
   const auto data = pq_bacnet::trend::parse_read_range_answer(1, d);
-  (void)pq_bacnet::trend::to_json(data).dump();
+  (void)nlohmann::ordered_json::parse(pq_bacnet::trend::json_text(data));
   (void)pq_bacnet::trend::parse_record_count_answer(d);
 }
 

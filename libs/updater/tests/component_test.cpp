@@ -52,7 +52,9 @@ class UpdaterComponent : public testing::Test {
     return std::make_unique<updater::Component>(s);
   }
 
-  wv::Answer call(updater::Component& c, const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+  // The answer read back from the text the page would get.
+  tv::TextResult<wv::Value> call(updater::Component& c, const std::string& command,
+                                 nlohmann::json args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<wv::Answer>>();
     auto answer = promise->get_future();
     wv::BuiltinCall call;
@@ -66,7 +68,9 @@ class UpdaterComponent : public testing::Test {
     call.respond = wv::Responder([promise](wv::Answer a) { promise->set_value(std::move(a)); });
     c.handle(std::move(call));
     EXPECT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    return answer.get();
+    auto got = answer.get();
+    if (!got) return tv::unexpected(std::move(got.error()));
+    return wv::Value::parse(wv::to_json_text(*got));
   }
 
   std::string check_path() const {

@@ -18,7 +18,8 @@ std::string version_beside(const std::filesystem::path& exe) {
   return v;
 }
 
-wv::Answer call(updater::Component& c, const std::string& command, nlohmann::json args) {
+// The answer read back from the text the page would get.
+tv::TextResult<wv::Value> call(updater::Component& c, const std::string& command, nlohmann::json args) {
   struct NoChannel : wv::Channel {
     void send(const wv::Value&) override {}
   };
@@ -30,7 +31,9 @@ wv::Answer call(updater::Component& c, const std::string& command, nlohmann::jso
   call.channel = [](std::uint64_t) { return std::make_unique<NoChannel>(); };
   call.respond = wv::Responder([&promise](wv::Answer a) { promise.set_value(std::move(a)); });
   c.handle(std::move(call));
-  return answer.get();
+  auto got = answer.get();
+  if (!got) return tv::unexpected(std::move(got.error()));
+  return wv::Value::parse(wv::to_json_text(*got));
 }
 
 }  // namespace

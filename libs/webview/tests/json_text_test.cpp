@@ -1,16 +1,20 @@
-// The text of answers: values dumped compactly with invalid UTF-8 replaced, prewritten text as it is.
+// The text of answers: values dumped compactly with invalid UTF-8 replaced, written text as it is.
 #include <gtest/gtest.h>
 
 #include "wv/json.hpp"
 
 namespace {
 
-TEST(JsonText, ValuesAndPrewrittenText) {
-  EXPECT_EQ(wv::to_json_text(wv::Value{{"b", 1}, {"a", "x\xFFy"}}), "{\"b\":1,\"a\":\"x\xEF\xBF\xBDy\"}");
+TEST(JsonText, ValuesAndWrittenText) {
+  const wv::Value value{{"b", 1}, {"a", "x\xFFy"}};
+  const std::string dumped = "{\"b\":1,\"a\":\"x\xEF\xBF\xBDy\"}";
+  EXPECT_EQ(wv::to_json_text(value), dumped);
+  EXPECT_EQ(wv::to_json_text(wv::AnswerValue(value)), dumped);
+  // Written text is sent as it is, never read or rewritten: its escapes and key order stay.
   const std::string text = R"({"b":[1,2],"a":"\u0001 Grüße"})";
-  EXPECT_EQ(wv::to_json_text(wv::prewritten_json(text)), text);
-  // Binary values of other kinds stay values.
-  EXPECT_EQ(wv::to_json_text(wv::Value::binary({1, 2}, 7)), wv::Value::binary({1, 2}, 7).dump());
+  EXPECT_EQ(wv::to_json_text(wv::AnswerValue(wv::JsonText{text})), text);
+  // A string value that looks like JSON stays a string.
+  EXPECT_EQ(wv::to_json_text(wv::AnswerValue(wv::Value(text))), wv::Value(text).dump());
 }
 
 }  // namespace

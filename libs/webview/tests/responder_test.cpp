@@ -29,7 +29,7 @@ TEST(Responder, DeliversOnlyTheFirstAnswer) {
   respond(nlohmann::json(2));
   ASSERT_EQ(log.answers.size(), 1u);
   ASSERT_TRUE(log.answers[0].has_value());
-  EXPECT_EQ(*log.answers[0], (nlohmann::json{{"a", 1}}));
+  EXPECT_EQ(wv::to_json_text(*log.answers[0]), R"({"a":1})");
 }
 
 TEST(Responder, RacingThreadsDeliverOnce) {
@@ -74,7 +74,7 @@ TEST(Responder, DefaultConstructedIgnoresAnswersUntilGivenASink) {
   respond(nlohmann::json(3));
   ASSERT_EQ(log.answers.size(), 1u);
   ASSERT_TRUE(log.answers[0].has_value());
-  EXPECT_EQ(*log.answers[0], nlohmann::json(2));
+  EXPECT_EQ(wv::to_json_text(*log.answers[0]), "2");
 }
 
 }  // namespace

@@ -39,10 +39,16 @@ class BrowseCommands : public ::testing::Test {
     return f;
   }
 
-  wv::Answer call(const std::string& name, Json args = Json::object()) {
+  // The answer read back from the text the page would get.
+  static tv::TextResult<wv::Value> read(wv::Answer a) {
+    if (!a) return tv::unexpected(std::move(a.error()));
+    return wv::Value::parse(wv::to_json_text(*a));
+  }
+
+  tv::TextResult<wv::Value> call(const std::string& name, Json args = Json::object()) {
     auto f = start(name, std::move(args));
     if (f.wait_for(20s) != std::future_status::ready) return tv::unexpected(std::string("no answer"));
-    return f.get();
+    return read(f.get());
   }
 
   rt::Runtime runtime_{2, 4};
@@ -50,7 +56,7 @@ class BrowseCommands : public ::testing::Test {
   telvane::Dispatcher dispatcher_{runtime_, state_};
 };
 
-std::string error_of(const wv::Answer& a) { return a ? "(success) " + a->dump() : a.error(); }
+std::string error_of(const tv::TextResult<wv::Value>& a) { return a ? "(success) " + a->dump() : a.error(); }
 
 const Json kAnalogInput = {{"objectType", "analogInput"}, {"objectInstance", 3}};
 
@@ -190,7 +196,8 @@ TEST_F(BrowseCommands, ConnectionConfigIsFreeDuringTheExchange) {
   ASSERT_TRUE(silent.wait_for_count(1));  // the request is out: the body is in its exchange
   EXPECT_TRUE(state_->connection_config->try_lock().has_value());
   ASSERT_EQ(pending.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(error_of(pending.get()), "Timeout: BACnet confirmed request timeout for " + silent.endpoint().to_string());
+  EXPECT_EQ(error_of(read(pending.get())),
+            "Timeout: BACnet confirmed request timeout for " + silent.endpoint().to_string());
 }
 
 TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {

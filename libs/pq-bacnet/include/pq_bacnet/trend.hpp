@@ -16,7 +16,6 @@
 #include <bacnet/endpoint.hpp>
 #include <bacnet/error.hpp>
 #include <bacnet/udp_socket.hpp>
-#include <nlohmann/json_fwd.hpp>
 #include <tv/expected.hpp>
 
 #include "pq_bacnet/outcome.hpp"
@@ -61,13 +60,10 @@ struct TrendLogData {
   friend bool operator==(const TrendLogData&, const TrendLogData&) = default;
 };
 
-// The page's JSON text, keys in field order ({"timestamp":..,"value":..,"status_flags":..} and
-// {"object_instance":..,"records":[..],"total_count":..}), as the JSON library's compact dump
-// writes it; the commands answer with it as it is. to_json is the same read as a value.
-std::string json_text(const LogRecord& record);
+// The page's JSON of a trend page, its one writer: {"object_instance":..,"records":[..],
+// "total_count":..} with each record as {"timestamp":..,"value":..,"status_flags":..}, as the
+// JSON library's compact dump writes it. The command answers with this text as it is.
 std::string json_text(const TrendLogData& data);
-nlohmann::ordered_json to_json(const LogRecord& record);
-nlohmann::ordered_json to_json(const TrendLogData& data);
 
 // ReadRange of Log_Buffer by position: index and count in 1, 2 or 4 octets. A negative count
 // asks for the records before the reference index. Instances above 4194303 are refused.

@@ -1,7 +1,5 @@
 // The JSON of a trend page, written as text: one object per record would be most of the page's
-// answer time. The library values are read back from that text, so there is one writer.
-#include <nlohmann/json.hpp>
-
+// answer time.
 #include "json_text.hpp"
 #include "pq_bacnet/trend.hpp"
 
@@ -28,13 +26,6 @@ constexpr std::size_t kRecordText = 80;
 
 }  // namespace
 
-std::string json_text(const LogRecord& record) {
-  std::string out;
-  out.reserve(kRecordText);
-  append_record(out, record);
-  return out;
-}
-
 std::string json_text(const TrendLogData& data) {
   std::string out;
   out.reserve(64 + data.records.size() * kRecordText);
@@ -50,9 +41,5 @@ std::string json_text(const TrendLogData& data) {
   out += '}';
   return out;
 }
-
-nlohmann::ordered_json to_json(const LogRecord& record) { return nlohmann::ordered_json::parse(json_text(record)); }
-
-nlohmann::ordered_json to_json(const TrendLogData& data) { return nlohmann::ordered_json::parse(json_text(data)); }
 
 }  // namespace pq_bacnet::trend

@@ -190,11 +190,12 @@ TEST(TrendAnswer, CountsAndMalformedAnswers) {
 TEST(TrendAnswer, JsonKeysInOrder) {
   const auto data =
       trend::parse_read_range_answer(4, answer(1, record({0x2C, 0x41, 0xAB, 0xA5, 0xE3}, {0x2A, 0x04, 0x80})));
-  EXPECT_EQ(trend::to_json(data).dump(),
+  EXPECT_EQ(trend::json_text(data),
             R"({"object_instance":4,"records":[{"timestamp":"2024-03-05T14:07:09","value":"21.46",)"
             R"("status_flags":"inAlarm"}],"total_count":1})");
-  EXPECT_EQ(trend::to_json(trend::LogRecord{"", "null", std::nullopt}).dump(),
-            R"({"timestamp":"","value":"null","status_flags":null})");
+  EXPECT_EQ(trend::json_text(trend::TrendLogData{0, {{"", "null", std::nullopt}}, 1}),
+            R"({"object_instance":0,"records":[{"timestamp":"","value":"null","status_flags":null}],)"
+            R"("total_count":1})");
 }
 
 // The text is written directly; it is what the JSON library writes for the same records.
@@ -220,7 +221,6 @@ TEST(TrendAnswer, JsonTextAsTheLibraryWritesIt) {
   expected["total_count"] = data.total_count;
   EXPECT_EQ(trend::json_text(data), expected.dump());
   EXPECT_EQ(trend::json_text(trend::TrendLogData{}), R"({"object_instance":0,"records":[],"total_count":0})");
-  EXPECT_EQ(trend::to_json(data), expected);
 }
 
 TEST(TrendRecordCount, Answers) {

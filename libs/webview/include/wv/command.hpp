@@ -13,7 +13,7 @@
 
 namespace wv {
 
-using Answer = tv::TextResult<Value>;
+using Answer = tv::TextResult<AnswerValue>;
 
 // Accepts exactly one answer (later ones are ignored); callable from any thread. The
 // framework delivers the answer to the calling view on the main thread.

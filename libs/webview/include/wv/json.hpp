@@ -10,12 +10,10 @@
 namespace wv {
 
 // Compact text; invalid UTF-8 inside strings is replaced, so a payload never ends a call or an
-// event. A value made by prewritten_json gives its text as it is.
+// event.
 std::string to_json_text(const Value& value);
 
-// JSON text a command wrote itself (a page of trend records, whose values would cost more to
-// build than to write), carried as a value until to_json_text sends it. Only as the whole answer
-// or payload: inside another value it is not JSON. The text must be valid JSON in UTF-8.
-Value prewritten_json(std::string text);
+// An answer's text: a value as above, a JsonText as it is. Every transport writes answers here.
+std::string to_json_text(const AnswerValue& answer);
 
 }  // namespace wv
