@@ -1,4 +1,4 @@
-// The 26 commands the page may call, with their arguments in reading order, as data. The rows and
+// The commands the page may call, with their arguments in reading order, as data. The rows and
 // the argument types are generated from the contract, app/contract/*.tsv (its README).
 #pragma once
 

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { bindCommands, type Commands, type Invoke } from "./commands";
-// The keys the native side reads, generated from the contract it is built from: a name or key
-// that drifts on either side fails here.
-import { nativeArgKeys } from "./contract";
+// The keys the native side reads and those it ignores, generated from the contract it is built
+// from: a name or key that drifts on either side fails here.
+import { commandCount, ignoredArgKeys, nativeArgKeys } from "./contract";
 
 /** What each page function sends: the command name and the argument keys. */
 function pageCommands(): Map<string, string[]> {
@@ -18,16 +18,13 @@ function pageCommands(): Map<string, string[]> {
   return sent;
 }
 
-// Keys the page sends that the native side reads no further: the alarm panel asks per row,
-// the device answers for all its objects.
-const ignoredByNative: Record<string, string[]> = { get_event_information: ["objectType", "objectInstance"] };
-
 describe("commands", () => {
   const native = new Map<string, readonly string[]>(Object.entries(nativeArgKeys));
+  const ignored = new Map<string, readonly string[]>(Object.entries(ignoredArgKeys));
   const page = pageCommands();
 
-  it("has all 26 rows of the native table", () => {
-    expect(native.size).toBe(26);
+  it("has every row of the native table", () => {
+    expect(native.size).toBe(commandCount);
     expect(native.get("read_trend_log")).toEqual(["objectInstance", "startIndex", "count"]);
   });
 
@@ -36,7 +33,7 @@ describe("commands", () => {
   });
 
   it.each([...native.keys()])("%s sends the native argument keys", (name) => {
-    const expected = [...(native.get(name) ?? []), ...(ignoredByNative[name] ?? [])];
+    const expected = [...(native.get(name) ?? []), ...(ignored.get(name) ?? [])];
     expect([...(page.get(name) ?? [])].sort()).toEqual(expected.sort());
   });
 });

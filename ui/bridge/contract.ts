@@ -82,3 +82,11 @@ export const nativeArgKeys = {
   sim_status: [],
   open_device_panel: [],
 } as const satisfies { [N in keyof CommandContract]: readonly (keyof CommandContract[N]["args"])[] };
+
+/** The keys a page function sends that the native side does not read, by command. */
+export const ignoredArgKeys = {
+  get_event_information: ["objectType", "objectInstance"],
+} as const satisfies { [N in keyof CommandContract]?: readonly (keyof CommandContract[N]["args"])[] };
+
+/** How many commands the native side has: the rows of app/contract/commands.tsv. */
+export const commandCount = 26;
