@@ -106,8 +106,9 @@ struct ListenerHooks {
 // Binds 0.0.0.0:47808 (an ephemeral port when that fails; when both fail it writes
 // "COV listener bind failed: {}" to standard error, calls bind_failed and ends), then subscribes,
 // cancels and receives in passes of at most 250 ms until keep_running() is false. Only the
-// connected device's notifications count: each confirmed one is answered with a Simple-ACK, and
-// those for subscriptions this listener made are emitted. Sends nothing when it ends. Blocking.
+// connected device's notifications count, by the datagram's source address (a Forwarded-NPDU
+// from elsewhere does not): each confirmed one is answered with a Simple-ACK, and those for
+// subscriptions this listener made are emitted. Sends nothing when it ends. Blocking.
 void run_listener(const ListenerHooks& hooks);
 
 }  // namespace pq_bacnet::cov

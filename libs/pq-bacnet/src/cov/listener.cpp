@@ -109,14 +109,15 @@ class Listener {
     auto got = socket_.receive(buffer_);
     if (!got || !*got) return;  // time-out or a receive error: the next pass goes on
     const auto& r = **got;
+    // The UDP source, as for the exchange's answers: the origin a Forwarded-NPDU names is only
+    // what its sender says, and any host that reaches this port could say the device's address.
+    if (!target_ || !(r.from == *target_)) return;
     auto received = read_notification_datagram(bacnet::ByteSpan(buffer_.data(), r.size));
-    if (!received || !target_) return;
-    const auto sender = bacnet::origin_of(received->forwarded_from, r.from);
-    if (!(sender == *target_) || !hooks_.keep_running()) return;
+    if (!received || !hooks_.keep_running()) return;
     // Unanswered, the device would send it again and may end the subscription.
     if (received->confirmed_invoke_id) {
       if (auto ack = notification_ack_frame(*received->confirmed_invoke_id, received->source))
-        (void)socket_.send_to(sender, *ack);
+        (void)socket_.send_to(r.from, *ack);
     }
     if (made_here(*received)) hooks_.emit(std::move(received->notification));
   }

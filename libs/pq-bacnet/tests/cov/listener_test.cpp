@@ -48,6 +48,12 @@ Bytes notification(std::uint32_t process, bacnet::ObjectId object, float value,
   return *bacnet::encode_bvlc(bacnet::BvlcFunction::OriginalUnicastNpdu, p);
 }
 
+// `datagram` relayed as a BBMD relays it: a Forwarded-NPDU that names `origin` as its source.
+Bytes forwarded_from(const bacnet::Endpoint& origin, const Bytes& datagram) {
+  const bacnet::BipAddress named{{127, 0, 0, 1}, origin.port()};
+  return *bacnet::encode_forwarded_npdu(named, bacnet::ByteSpan(datagram).subspan(4));
+}
+
 std::optional<bacnet::SubscribeCovRequest> subscription_in(const testing::Incoming& in) {
   auto a = in.apdu();
   if (!a || a->type != bacnet::PduType::ConfirmedRequest ||
@@ -120,6 +126,30 @@ TEST(CovListener, EmitsOnlyTheDevicesNotificationsForItsOwnSubscriptions) {
   EXPECT_EQ(value_of(emitted[1]), 2.0f);
   EXPECT_EQ(emitted[0].monitored_object_type, "analogValue");
   EXPECT_EQ(emitted[0].subscriber_process_identifier, 7u);
+}
+
+// Only the UDP source counts: a third host that wraps a notification in a Forwarded-NPDU naming
+// the device is not the device; a Forwarded-NPDU that comes from the device itself still counts.
+TEST(CovListener, AForwardedNotificationCountsOnlyFromTheDevicesOwnAddress) {
+  FakeDevice device(nullptr);
+  FakeDevice third_host(nullptr);
+  ListenerHarness app;
+  app.set_target(device.endpoint());
+  app.set_wanted({wanted(7, "analogValue", 1, true)});
+  const auto listener = app.start_on_loopback();
+  ASSERT_TRUE(device.wait_for_count(1));
+
+  third_host.send(listener, forwarded_from(device.endpoint(), notification(7, kAv1, 99.0f)));
+  third_host.send(listener, forwarded_from(device.endpoint(), notification(7, kAv1, 98.0f, 0x41)));
+  device.send(listener, forwarded_from(device.endpoint(), notification(7, kAv1, 1.0f)));
+
+  auto emitted = app.wait_emitted(1);
+  std::this_thread::sleep_for(300ms);
+  emitted = app.wait_emitted(2, 0ms);
+  ASSERT_EQ(emitted.size(), 1u);
+  EXPECT_EQ(value_of(emitted[0]), 1.0f);
+  EXPECT_EQ(device.received().size(), 1u) << "a forged confirmed notification is not acknowledged";
+  EXPECT_TRUE(third_host.received().empty());
 }
 
 TEST(CovListener, AcknowledgesTheDevicesConfirmedNotifications) {
