@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "alarms/alarm_exchange.hpp"
 #include "client/client_exchange.hpp"
 #include "discovery/rpm.hpp"
 #include "fake_device.hpp"
@@ -189,6 +190,61 @@ TEST(Exchange, AnswersOfAnotherServiceAreIgnored) {
       ASSERT_FALSE(a.has_value()) << c.name;
       EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout) << c.name << ": " << a.error().display();
     }
+  }
+}
+
+// WriteProperty and AcknowledgeAlarm answer with a Simple-ACK alone: a Complex-ACK naming either,
+// whole or a first segment, is a malformed answer and is passed over like a stray one, on every
+// row; a reading service of the same row still takes its Complex-ACK.
+TEST(Exchange, ComplexAckOfAServiceThatAnswersWithASimpleAckIsIgnored) {
+  constexpr std::uint8_t kWriteProperty = 15, kAcknowledgeAlarm = 0, kGetAlarmSummary = 3;
+  using Answer = std::function<Bytes(std::uint8_t id, std::uint8_t service)>;
+  const Answer complex = [](std::uint8_t id, std::uint8_t service) {
+    return pt::complex_ack(id, service, Bytes{0xC0});
+  };
+  const Answer first_segment = [](std::uint8_t id, std::uint8_t service) {
+    return pt::complex_ack(id, service, Bytes{0xC1}, bacnet::SegmentInfo{0, 2, true});
+  };
+  const Answer simple = [](std::uint8_t id, std::uint8_t service) { return pt::simple_ack(id, service); };
+  struct Case {
+    std::string name;
+    const ex::Row* row;
+    std::uint8_t service;
+    std::vector<Answer> answers;
+    std::optional<Bytes> taken;  // none: the exchange times out
+  };
+  const std::vector<Case> cases = {
+      {"write: its Complex-ACK only", &kClientRow, kWriteProperty, {complex}, std::nullopt},
+      {"write: its Complex-ACK, then its Simple-ACK", &kClientRow, kWriteProperty, {complex, simple}, Bytes{}},
+      {"write: a first segment, then its Simple-ACK", &kClientRow, kWriteProperty, {first_segment, simple}, Bytes{}},
+      {"acknowledge: its Complex-ACK only", &pq_bacnet::alarm::kAlarmRow, kAcknowledgeAlarm, {complex}, std::nullopt},
+      {"acknowledge: its Complex-ACK, then its Simple-ACK",
+       &pq_bacnet::alarm::kAlarmRow,
+       kAcknowledgeAlarm,
+       {complex, simple},
+       Bytes{}},
+      {"alarm summary on the same row: its Complex-ACK",
+       &pq_bacnet::alarm::kAlarmRow,
+       kGetAlarmSummary,
+       {complex},
+       Bytes{0xC0}},
+  };
+  for (const auto& c : cases) {
+    FakeDevice device([&](FakeDevice& d, const Incoming& in) {
+      if (!pt::is_request(in)) return;
+      for (const auto& answer : c.answers) d.send(in.from, answer(in.apdu()->invoke_id, in.apdu()->service_choice));
+    });
+    auto socket = client_socket(50ms);
+    auto a = ex::send_confirmed(*c.row, socket, device.endpoint(), ex::Request{c.service, kRequest, {}, 600ms});
+    if (c.taken) {
+      ASSERT_TRUE(a.has_value()) << c.name << ": " << a.error().display();
+      EXPECT_EQ(*a, *c.taken) << c.name;
+    } else {
+      ASSERT_FALSE(a.has_value()) << c.name << ": taken as " << a->size() << " octets";
+      EXPECT_EQ(a.error().kind(), ProtocolError::Kind::Timeout) << c.name << ": " << a.error().display();
+    }
+    // No Segment-ACK: the first segment started nothing.
+    EXPECT_EQ(device.received().size(), 1u) << c.name;
   }
 }
 

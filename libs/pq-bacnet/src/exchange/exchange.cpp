@@ -33,8 +33,10 @@ std::optional<bacnet::Apdu> answer_to(bacnet::ByteSpan datagram, const bacnet::E
   auto apdu = bacnet::decode_apdu(unwrapped->apdu);
   if (!apdu || apdu->invoke_id != invoke_id) return std::nullopt;
   switch (apdu->type) {
-    case bacnet::PduType::SimpleAck:
     case bacnet::PduType::ComplexAck:
+      if (is_write_service(service)) return std::nullopt;  // its acknowledgement carries no data
+      [[fallthrough]];
+    case bacnet::PduType::SimpleAck:
     case bacnet::PduType::Error:
       // The invoke id alone does not make an answer: one of another service is stray.
       if (apdu->service_choice != service) return std::nullopt;
@@ -92,6 +94,12 @@ Outcome<std::uint8_t> invoke_id_for(const Row& row, const Request& request) {
 }
 
 }  // namespace
+
+bool is_write_service(std::uint8_t service) {
+  namespace cs = bacnet::confirmed_service;
+  return service == cs::write_property || service == cs::acknowledge_alarm || service == cs::subscribe_cov ||
+         service == 16 /* WritePropertyMultiple */;
+}
 
 std::uint8_t take_invoke_id(InvokeCounter& counter) { return counter.fetch_add(1, std::memory_order_relaxed); }
 

@@ -12,8 +12,10 @@
 //
 // The deadline holds: no receive waits past it (the socket's time-out is cut to the time left
 // and put back afterwards). A device's Error, Reject or Abort for the request ends the exchange
-// at once (ReadFailed, or WriteFailed for writing services). A segmented Complex-ACK is reassembled with Segment-ACKs
-// within the same deadline; the answer is then the joined service data.
+// at once (ReadFailed, or WriteFailed for writing services). A segmented Complex-ACK is
+// reassembled with Segment-ACKs within the same deadline; the answer is then the joined service
+// data. A Complex-ACK for a service that answers with a Simple-ACK alone (is_write_service) is
+// ignored like any other stray datagram.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,10 @@ namespace pq_bacnet::exchange {
 
 using InvokeCounter = std::atomic<std::uint8_t>;
 
+// WriteProperty, WritePropertyMultiple, AcknowledgeAlarm, SubscribeCOV: services that change the
+// device. They answer with a Simple-ACK alone, and a refusal of one is a WriteFailed.
+bool is_write_service(std::uint8_t service);
+
 // The counter's value, advanced by one in the same step (255 wraps to 0).
 std::uint8_t take_invoke_id(InvokeCounter& counter);
 
@@ -40,7 +46,7 @@ struct Row {
   InvokeCounter* counter = nullptr;                   // the row's own counter; null: the caller passes the invoke id
   std::optional<std::chrono::milliseconds> deadline;  // null: the caller passes it
   std::optional<std::chrono::milliseconds> receive_timeout;  // set before sending; null: caller's
-  bool accepts_simple_ack = true;
+  bool accepts_simple_ack = true;  // also for a service that answers with data (the answer is then empty)
   std::string_view send_text;      // followed by the system's error text
   std::string_view recv_text;      // followed by the system's error text
   std::string_view deadline_text;  // followed by the target address

@@ -10,12 +10,6 @@ namespace pq_bacnet::exchange {
 
 namespace {
 
-bool is_write_service(std::uint8_t service) {
-  namespace cs = bacnet::confirmed_service;
-  return service == cs::write_property || service == cs::acknowledge_alarm || service == cs::subscribe_cov ||
-         service == 16 /* WritePropertyMultiple */;
-}
-
 std::string named(std::optional<std::string_view> name, std::uint32_t number) {
   return std::string(name.value_or("unknown")) + " (" + std::to_string(number) + ")";
 }
