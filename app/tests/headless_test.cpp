@@ -21,6 +21,7 @@
 #include "dispatcher.hpp"
 #include "echo_bodies.hpp"
 #include "headless/headless_host.hpp"
+#include "headless_process.hpp"
 #include "raw_http.hpp"
 
 using Json = nlohmann::json;
@@ -390,27 +391,9 @@ TEST(HeadlessServerStop, EndsRightAfterStart) {
 
 #ifdef TELVANE_HEADLESS_EXE
 TEST(HeadlessProgram, PrintsItsAddressAndServesOnLoopback) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl(TELVANE_HEADLESS_EXE, TELVANE_HEADLESS_EXE, "--port", "0", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char ch = 0;
-  while (line.size() < 200 && read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
-  close(out[0]);
-
-  const std::string prefix = "listening on http://127.0.0.1:";
-  ASSERT_TRUE(line.starts_with(prefix)) << line;
-  const int port = std::stoi(line.substr(prefix.size()));
-  httplib::Client c("127.0.0.1", port);
+  telvane::testing::HeadlessProcess program;
+  ASSERT_NE(program.port(), 0) << program.first_line();
+  httplib::Client c("127.0.0.1", program.port());
   c.set_read_timeout(10, 0);
   auto page = c.Get("/index.html");
   ASSERT_TRUE(page);
@@ -420,15 +403,9 @@ TEST(HeadlessProgram, PrintsItsAddressAndServesOnLoopback) {
   EXPECT_EQ(unknown->status, 400);
   EXPECT_EQ(Json::parse(unknown->body), (Json{{"error", "Command no_such_command not found"}}));
 
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "telvane-headless did not stop on SIGTERM";
-  }
-  EXPECT_TRUE(WIFEXITED(status));
+  const auto status = program.stop();
+  ASSERT_TRUE(status) << "telvane-headless did not stop on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status));
 }
 #endif
 

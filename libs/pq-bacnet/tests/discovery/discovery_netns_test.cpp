@@ -2,12 +2,6 @@
 // own, the devices in a peer namespace behind a veth pair.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -31,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeIAm;
+using testing::IAmFlood;
 using testing::IAmResponder;
 using testing::netns::PeerNamespace;
 
@@ -136,46 +131,6 @@ TEST_F(DiscoveryNetns, PortTakenFallsBackToEphemeral) {
   ASSERT_EQ(got->size(), 1u);  // the device answers the Who-Is's sender port
   EXPECT_EQ((*got)[0].device_instance, 10u);
 }
-
-// I-Ams of `distinct` instances in turn, sent as fast as one thread can from the peer namespace
-// to this one's port 47808, until destroyed (at most 30 s).
-class IAmFlood {
- public:
-  IAmFlood(const PeerNamespace& ns, std::uint32_t distinct) : thread_([this, &ns, distinct] { run(ns, distinct); }) {}
-  ~IAmFlood() {
-    stop_ = true;
-    thread_.join();
-  }
-  IAmFlood(const IAmFlood&) = delete;
-  IAmFlood& operator=(const IAmFlood&) = delete;
-  bool wait_started() const {
-    for (int i = 0; i < 1000 && sent_ == 0; ++i) std::this_thread::sleep_for(10ms);
-    return sent_ > 0;
-  }
-
- private:
-  void run(const PeerNamespace& ns, std::uint32_t distinct) {
-    if (!ns.enter_on_this_thread()) return;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(47808);
-    ::inet_pton(AF_INET, PeerNamespace::kOwnAddress, &to.sin_addr);
-    std::vector<bacnet::Bytes> frames;
-    for (std::uint32_t i = 0; i < distinct; ++i) frames.push_back(testing::i_am_datagram(1000 + i, 0));
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    for (std::size_t n = 0; !stop_ && std::chrono::steady_clock::now() < end; ++n) {
-      const auto& f = frames[n % frames.size()];
-      (void)::sendto(fd, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-      sent_ = n + 1;
-    }
-    ::close(fd);
-  }
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> sent_{0};
-  std::thread thread_;
-};
 
 TEST_F(DiscoveryNetns, FloodKeepsTenThousandDevicesAndTheWindow) {
   IAmFlood flood(*ns_, 15'000);

@@ -157,4 +157,36 @@ void IAmResponder::run(const netns::PeerNamespace& ns) {
   for (int f : send_fds) ::close(f);
 }
 
+IAmFlood::IAmFlood(const netns::PeerNamespace& ns, std::uint32_t distinct)
+    : thread_([this, &ns, distinct] { run(ns, distinct); }) {}
+
+IAmFlood::~IAmFlood() {
+  stop_ = true;
+  thread_.join();
+}
+
+bool IAmFlood::wait_started() const {
+  for (int i = 0; i < 1000 && sent_ == 0; ++i) std::this_thread::sleep_for(10ms);
+  return sent_ > 0;
+}
+
+void IAmFlood::run(const netns::PeerNamespace& ns, std::uint32_t distinct) {
+  if (!ns.enter_on_this_thread()) return;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(47808);
+  ::inet_pton(AF_INET, netns::PeerNamespace::kOwnAddress, &to.sin_addr);
+  std::vector<bacnet::Bytes> frames;
+  for (std::uint32_t i = 0; i < distinct; ++i) frames.push_back(i_am_datagram(1000 + i, 0));
+  const auto end = Clock::now() + 30s;
+  for (std::size_t n = 0; !stop_ && Clock::now() < end; ++n) {
+    const auto& f = frames[n % frames.size()];
+    (void)::sendto(fd, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sent_ = n + 1;
+  }
+  ::close(fd);
+}
+
 }  // namespace pq_bacnet::testing

@@ -1,6 +1,7 @@
 // Devices that answer Who-Is with I-Am, inside a peer namespace: one thread, one receiving
 // socket on 0.0.0.0:47808 (shared with other devices there by SO_REUSEADDR), and one sending
-// socket per device address, so each device answers from its own address.
+// socket per device address, so each device answers from its own address. And a flood of I-Ams
+// that asks nothing first.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,24 @@ class IAmResponder {
   std::atomic<int> state_{0};  // 0 starting, 1 ready, 2 failed
   std::string failure_;
   std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// I-Ams of `distinct` instances (from 1000 on) in turn, sent as fast as one thread can from the
+// peer namespace to port 47808 of the process's own, until destroyed (at most 30 s).
+class IAmFlood {
+ public:
+  IAmFlood(const netns::PeerNamespace& ns, std::uint32_t distinct);
+  ~IAmFlood();
+  IAmFlood(const IAmFlood&) = delete;
+  IAmFlood& operator=(const IAmFlood&) = delete;
+  // Waits (bounded) for the first datagram to go out.
+  bool wait_started() const;
+
+ private:
+  void run(const netns::PeerNamespace& ns, std::uint32_t distinct);
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
   std::thread thread_;
 };
 
