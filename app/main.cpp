@@ -5,6 +5,7 @@
 
 #include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
+#include <tv/memory.hpp>
 #include <wv/app.hpp>
 
 #include "app_state.hpp"
@@ -27,6 +28,7 @@ namespace {
 }  // namespace
 
 int main() {
+  tv::memory::fix_allocator_thresholds();                             // before any thread: see tv/memory.hpp
   if (auto fit = body_registry().all_fit(); !fit) fail(fit.error());  // 0: bodies fit their rows
 
   wv::Builder builder;                                                   // 1

@@ -10,6 +10,7 @@
 #include <future>
 
 #include <httplib.h>
+#include <tv/memory.hpp>
 #include <wv/builtin.hpp>
 
 #include "headless/connection_pool.hpp"
@@ -63,13 +64,17 @@ Body read_body(const httplib::Response& res, const httplib::ContentReader& reade
   return complete ? Body::Read : Body::Broken;
 }
 
-void send_answer(httplib::Response& res, const wv::Answer& answer) {
-  if (answer) {
-    res.status = 200;
-    set_body(res, wv::to_json_text(*answer), "application/json");
-  } else {
+// The size of the body sent, in octets.
+std::size_t send_answer(httplib::Response& res, const wv::Answer& answer) {
+  if (!answer) {
     send_error(res, 400, answer.error());
+    return answer.error().size();
   }
+  res.status = 200;
+  auto text = wv::to_json_text(*answer);
+  const auto size = text.size();
+  set_body(res, std::move(text), "application/json");
+  return size;
 }
 
 // The built-ins a page in the headless host may call; the rest has no meaning here.
@@ -244,7 +249,8 @@ void HeadlessServer::invoke(const std::string& name, const std::string& body, ht
     auto parsed = wv::parse_builtin(name);
     auto answer = parsed ? headless_builtin(*parsed) : std::nullopt;
     if (!answer) return send_error(res, 400, "Command " + name + " not available in the headless host");
-    return send_answer(res, *answer);
+    send_answer(res, *answer);
+    return;
   }
 
   auto promise = std::make_shared<std::promise<wv::Answer>>();
@@ -254,7 +260,9 @@ void HeadlessServer::invoke(const std::string& name, const std::string& body, ht
   if (!handler_ || !handler_(std::move(call))) return send_error(res, 400, "Command " + name + " not found");
   if (answered.wait_for(kAnswerLimit) != std::future_status::ready)
     return send_error(res, 504, "No answer from command " + name);
-  send_answer(res, answered.get());
+  const auto size = send_answer(res, answered.get());
+  // The answer is freed by now; its text, a block of its own when large, goes back once sent.
+  tv::memory::after_answer(size);
 }
 
 }  // namespace telvane::headless

@@ -11,6 +11,7 @@
 
 #include <rt/runtime.hpp>
 #include <telvane/page_files.hpp>
+#include <tv/memory.hpp>
 
 #include "app_state.hpp"
 #include "dispatcher.hpp"
@@ -26,6 +27,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tv::memory::fix_allocator_thresholds();  // before any thread: see tv/memory.hpp
   if (argc != 3 || std::strcmp(argv[1], "--port") != 0) return usage();
   char* end = nullptr;
   const unsigned long port = std::strtoul(argv[2], &end, 10);

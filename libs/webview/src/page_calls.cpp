@@ -1,4 +1,6 @@
 // Command calls from pages, their answers, and script calls into pages (events, channels).
+#include <tv/memory.hpp>
+
 #include "wv/builtin.hpp"
 #include "wv/downloads.hpp"
 #include "wv/grant.hpp"
@@ -74,16 +76,22 @@ void AppImpl::on_page_call(const std::shared_ptr<WindowEntry>& entry, JSCValue* 
   // Answers come from any thread; they reach the page on the main thread, or are dropped
   // when the view has gone meanwhile.
   Responder respond([pending, weak_entry, weak_host](Answer answer) {
-    post_to_main([pending, weak_entry, weak_host, answer = std::move(answer)] {
+    post_to_main([pending, weak_entry, weak_host, answer = std::move(answer)]() mutable {
       auto host = weak_host.lock();
       if (weak_entry.expired() || !host || host->app() == nullptr) return;
-      if (answer) {
-        const auto text = to_json_text(*answer);
-        auto value = adopt(jsc_value_new_from_json(host->app()->js(), text.c_str()));
-        webkit_script_message_reply_return_value(pending->reply, value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(pending->reply, answer.error().c_str());
+      std::size_t size = 0;
+      {
+        const Answer delivered = std::move(answer);  // freed before memory is given back
+        if (delivered) {
+          const auto text = to_json_text(*delivered);
+          size = text.size();
+          auto value = adopt(jsc_value_new_from_json(host->app()->js(), text.c_str()));
+          webkit_script_message_reply_return_value(pending->reply, value.get());
+        } else {
+          webkit_script_message_reply_return_error_message(pending->reply, delivered.error().c_str());
+        }
       }
+      tv::memory::after_answer(size);
     });
   });
 
