@@ -5,6 +5,7 @@
 #include <bacnet/tables.hpp>
 
 #include "frame.hpp"
+#include "reply_target.hpp"
 #include "requests.hpp"
 
 namespace pq_bacnet::device {
@@ -53,7 +54,12 @@ std::optional<bacnet::Endpoint> answer_datagram(DeviceState& state, bacnet::Byte
   if (!request || !for_this_device(request->npdu)) return std::nullopt;
   auto apdu = bacnet::decode_apdu(request->apdu);
   if (!apdu) return std::nullopt;
+  // A BBMD forwards broadcasts only: what else comes forwarded was aimed, not relayed.
+  if (request->forwarded_from && (apdu->type != bacnet::PduType::UnconfirmedRequest ||
+                                  apdu->service_choice != bacnet::unconfirmed_service::who_is))
+    return std::nullopt;
   const bacnet::Endpoint sender = bacnet::origin_of(request->forwarded_from, source);
+  if (!may_answer(sender, source, state.port)) return std::nullopt;
   out.reserve(kLargestFrame);
   if (!begin_unicast_frame(out, request->npdu.source)) return std::nullopt;
   if (!answer(state, *apdu, sender, now, on_write, out)) return std::nullopt;

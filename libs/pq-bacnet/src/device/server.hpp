@@ -22,14 +22,17 @@ struct DeviceState {
   DeviceIdentity identity;
   std::vector<SimObj> points;
   SubscriptionTable subscriptions;
+  std::uint16_t port = 0;  // bound on every IPv4 address
 };
 
 struct Reply {
   bacnet::Bytes datagram;
-  bacnet::Endpoint to;  // the source, or a Forwarded-NPDU's origin
+  bacnet::Endpoint to;  // the source, or a forwarded Who-Is's origin
 };
 
-// A WriteProperty that sets a point calls `on_write` with its key and new value.
+// A WriteProperty that sets a point calls `on_write` with its key and new value. A request
+// inside a Forwarded-NPDU counts only when it is a Who-Is, and one whose answer may not go to
+// its origin (may_answer) is dropped unread.
 std::optional<Reply> handle_datagram(DeviceState& state, bacnet::ByteSpan datagram, const bacnet::Endpoint& source,
                                      Clock::time_point now, const WriteCallback& on_write);
 

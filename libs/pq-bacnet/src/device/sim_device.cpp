@@ -67,9 +67,9 @@ tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std
 
   auto channel = std::make_shared<CommandChannel>();
   auto inner = std::make_shared<detail::Inner>(device_id, local.port(), CommandSender(channel));
-  auto args = std::make_unique<LoopArgs>(LoopArgs{inner, channel, std::move(*socket),
-                                                  DeviceState{{device_id, vendor_id}, make_points(points), {}},
-                                                  std::move(on_snapshot), std::move(on_write)});
+  auto args = std::make_unique<LoopArgs>(LoopArgs{
+      inner, channel, std::move(*socket), DeviceState{{device_id, vendor_id}, make_points(points), {}, local.port()},
+      std::move(on_snapshot), std::move(on_write)});
   HeldPorts::instance().add(inner.get());
   if (auto spawned = spawn_detached(std::move(args)); !spawned) {
     HeldPorts::instance().remove(inner.get());

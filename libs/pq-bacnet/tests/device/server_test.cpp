@@ -377,12 +377,56 @@ TEST_F(Server, UnreadableAndUnservedRequests) {
   for (const auto& c : cases) EXPECT_EQ(ex_.apdu(c.datagram), c.apdu) << c.name;
 }
 
-TEST_F(Server, ForwardedRequestsAreAnsweredToTheirOrigin) {
-  // Forwarded-NPDU from a BBMD at the client's address, originally from 127.0.0.9:47809.
-  ex_.apdu(bytes_of("81 04 00 0E 7F 00 00 09 BA C1 01 00 10 08"));
-  ASSERT_TRUE(ex_.last);
-  EXPECT_EQ(ex_.last->to, bacnet::Endpoint::ipv4(0x7F000009, 47809));
-  EXPECT_EQ(hex_of(ex_.last->datagram), "81 0A 00 14 01 00 10 00 C4 02 00 00 64 22 01 E0 91 03 21 00");
+// The request of an Original-Unicast-NPDU datagram, forwarded by a BBMD as naming `origin`.
+bacnet::Bytes forwarded(const bacnet::BipAddress& origin, const bacnet::Bytes& datagram) {
+  return *bacnet::encode_forwarded_npdu(origin, bacnet::ByteSpan(datagram).subspan(4));
+}
+
+// A BBMD forwards broadcasts only: a forwarded Who-Is is answered at its origin, anything else
+// forwarded is not answered and changes nothing; and no answer goes where no one peer asks from.
+TEST_F(Server, ForwardedRequests) {
+  const auto bbmd = bacnet::Endpoint::ipv4(0x0AFA0002, 47808);  // 10.250.0.2
+  const std::string i_am = "10 00 C4 02 00 00 64 22 01 E0 91 03 21 00";
+  const auto write_sat =
+      confirmed_datagram(3, cs::write_property, bytes_of("0C 00 00 00 01 19 55 3E 44 3F 80 00 00 3F"));
+  const struct {
+    std::string name;
+    bacnet::BipAddress origin;
+    bacnet::Endpoint from;
+    bacnet::Bytes request;
+    std::string apdu;
+  } cases[] = {
+      {"a Who-Is from a third host", {{10, 250, 0, 3}, 47808}, bbmd, who_is_datagram(), i_am},
+      {"a Who-Is over loopback, from loopback", {{127, 0, 0, 9}, 47809}, kClient, who_is_datagram(), i_am},
+      {"a ReadProperty", {{10, 250, 0, 3}, 47808}, bbmd, read_property_datagram(7, kSat, 85), ""},
+      {"a ReadPropertyMultiple", {{10, 250, 0, 3}, 47808}, bbmd, rpm_datagram(7, {{kDevice, {{8, {}}}}}), ""},
+      {"a WriteProperty", {{10, 250, 0, 3}, 47808}, bbmd, write_sat, ""},
+      {"a SubscribeCOV",
+       {{10, 250, 0, 3}, 47808},
+       bbmd,
+       confirmed_datagram(5, cs::subscribe_cov, *bacnet::encode_subscribe_cov_request({7, kSat, false, 60})),
+       ""},
+      {"a ReadProperty over loopback", {{127, 0, 0, 9}, 47809}, kClient, read_property_datagram(7, kSat, 85), ""},
+      {"a Who-Is naming loopback, from another host", {{127, 0, 0, 1}, 47809}, bbmd, who_is_datagram(), ""},
+      {"a Who-Is naming a group", {{239, 255, 255, 250}, 1900}, bbmd, who_is_datagram(), ""},
+      {"a Who-Is naming the limited broadcast", {{255, 255, 255, 255}, 47808}, bbmd, who_is_datagram(), ""},
+      {"a Who-Is naming 0.0.0.0", {{0, 0, 0, 0}, 47808}, bbmd, who_is_datagram(), ""},
+      {"a Who-Is naming the device itself", {{127, 0, 0, 1}, 47808}, kClient, who_is_datagram(), ""},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = sample_device();
+    state.port = 47808;
+    Exchange ex{state};
+    EXPECT_EQ(ex.apdu(forwarded(c.origin, c.request), c.from), c.apdu) << c.name;
+    if (!c.apdu.empty()) {
+      ASSERT_TRUE(ex.last) << c.name;
+      EXPECT_EQ(ex.last->to, bacnet::Endpoint::ipv4(c.origin.ip, c.origin.port)) << c.name;
+      EXPECT_EQ(bacnet::ByteSpan(ex.last->datagram)[1], 0x0A) << c.name;  // sent by unicast
+    }
+    EXPECT_TRUE(ex.written.empty()) << c.name;
+    EXPECT_FALSE(state.points[0].manual) << c.name;
+    EXPECT_TRUE(state.subscriptions.entries().empty()) << c.name;
+  }
 }
 
 // A request through a router is answered through it; one for another network is not answered.

@@ -1,0 +1,74 @@
+#include "reply_target.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace pq_bacnet::device {
+
+namespace {
+
+struct Ipv4 {
+  std::uint32_t address;  // host order
+  std::uint16_t port;
+};
+
+std::optional<Ipv4> ipv4_of(const bacnet::Endpoint& e) {
+  if (e.storage.ss_family != AF_INET) return std::nullopt;
+  sockaddr_in a{};
+  std::memcpy(&a, &e.storage, sizeof a);
+  return Ipv4{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+}
+
+bool is_loopback(std::uint32_t a) { return (a >> 24) == 127; }
+bool is_multicast(std::uint32_t a) { return (a >> 28) == 0xE; }
+
+std::uint32_t host_order(const sockaddr* s) {
+  sockaddr_in a{};
+  std::memcpy(&a, s, sizeof a);
+  return ntohl(a.sin_addr.s_addr);
+}
+
+struct IfaddrsFree {
+  void operator()(ifaddrs* list) const { ::freeifaddrs(list); }
+};
+
+bool holds(const std::vector<std::uint32_t>& list, std::uint32_t a) {
+  return std::find(list.begin(), list.end(), a) != list.end();
+}
+
+}  // namespace
+
+HostAddresses host_addresses() {
+  HostAddresses host;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return host;
+  const std::unique_ptr<ifaddrs, IfaddrsFree> owned(list);
+  for (const ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    host.own.push_back(host_order(i->ifa_addr));
+    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr) host.broadcast.push_back(host_order(i->ifa_broadaddr));
+  }
+  return host;
+}
+
+bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::uint16_t own_port, HostLookup host) {
+  const auto target = ipv4_of(to);
+  const auto sender = ipv4_of(from);
+  if (!target || !sender) return to == from;  // the device's socket is IPv4: not met
+  const std::uint32_t a = target->address;
+  if (a == INADDR_ANY || a == INADDR_BROADCAST || is_multicast(a) || target->port == 0) return false;
+  if (is_loopback(a)) return is_loopback(sender->address) && target->port != own_port;  // all 127/8 is this host
+  const bool forwarded = !(to == from);
+  if (!forwarded && target->port != own_port) return true;
+  const HostAddresses addresses = host();
+  if (target->port == own_port && holds(addresses.own, a)) return false;
+  return !holds(addresses.broadcast, a);
+}
+
+}  // namespace pq_bacnet::device

@@ -1,0 +1,59 @@
+// Where the simulated device's answers may go, for a host with a loopback and one interface
+// 10.250.0.1/24.
+#include <gtest/gtest.h>
+
+#include "device/reply_target.hpp"
+
+namespace pq_bacnet::device {
+namespace {
+
+constexpr std::uint16_t kOwnPort = 47808;
+bool g_looked_up = false;
+
+HostAddresses test_host() {
+  g_looked_up = true;
+  return {{0x7F000001, 0x0AFA0001}, {0x0AFA00FF}};
+}
+
+bacnet::Endpoint at(std::string_view text) { return *bacnet::Endpoint::parse(text); }
+
+TEST(ReplyTarget, WhereAnAnswerMayGo) {
+  const struct {
+    std::string to, from;
+    bool allowed;
+    bool looked_up;  // the host's addresses are asked only where they can matter
+  } cases[] = {
+      {"10.250.0.2:50000", "10.250.0.2:50000", true, false},
+      {"127.0.0.1:50000", "127.0.0.1:50000", true, false},
+      {"10.250.0.2:47808", "10.250.0.2:47808", true, true},  // another device at the standard port
+      {"10.250.0.3:47808", "10.250.0.2:47808", true, true},  // a Who-Is forwarded from a third host
+      {"10.250.0.1:47809", "10.250.0.2:47808", true, true},  // this host, but not the device
+      {"127.0.0.9:47809", "127.0.0.1:40000", true, false},   // loopback, asked over loopback
+      {"127.0.0.9:47809", "10.250.0.2:47808", false, false},
+      {"127.0.0.1:47808", "127.0.0.1:40000", false, false},  // the device itself
+      {"127.0.0.1:47808", "127.0.0.1:47808", false, false},
+      {"10.250.0.1:47808", "10.250.0.2:47808", false, true},
+      {"10.250.0.1:47808", "10.250.0.1:47808", false, true},
+      {"10.250.0.255:47808", "10.250.0.2:47808", false, true},
+      {"255.255.255.255:47808", "10.250.0.2:47808", false, false},
+      {"224.0.0.1:47808", "10.250.0.2:47808", false, false},
+      {"239.255.255.250:1900", "10.250.0.2:47808", false, false},
+      {"0.0.0.0:47808", "10.250.0.2:47808", false, false},
+      {"10.250.0.3:0", "10.250.0.2:47808", false, false},
+  };
+  for (const auto& c : cases) {
+    g_looked_up = false;
+    EXPECT_EQ(may_answer(at(c.to), at(c.from), kOwnPort, test_host), c.allowed) << c.to << " from " << c.from;
+    EXPECT_EQ(g_looked_up, c.looked_up) << c.to << " from " << c.from;
+  }
+}
+
+// The real lookup holds at least the loopback address, which has no broadcast.
+TEST(ReplyTarget, TheHostsOwnAddresses) {
+  const HostAddresses host = host_addresses();
+  EXPECT_NE(std::find(host.own.begin(), host.own.end(), 0x7F000001u), host.own.end());
+  EXPECT_EQ(std::find(host.broadcast.begin(), host.broadcast.end(), 0x7F000001u), host.broadcast.end());
+}
+
+}  // namespace
+}  // namespace pq_bacnet::device
