@@ -192,6 +192,15 @@ TEST_F(SimCommands, ARefusedDeviceIdStartsNothing) {
   EXPECT_EQ(call("sim_set_value", {{"key", "sat"}, {"value", 1}}), "!Simulator not running");
 }
 
+TEST_F(SimCommands, PointsThatCannotBeOneDeviceStartNothing) {
+  start(0);
+  Json twins = kPoints;
+  twins[1]["label"] = "SupplyTemp";
+  EXPECT_EQ(call("sim_start", {{"points", twins}, {"deviceId", 100}, {"port", 0}}),
+            "!Points sat and fan are both labelled SupplyTemp, and object names are unique in a device");
+  EXPECT_EQ(call("sim_status"), "false");
+}
+
 TEST_F(SimCommands, ASecondStartReplacesTheDevice) {
   const auto first = start(0);
   const auto second = start(first["port"].get<std::uint16_t>(), 200);

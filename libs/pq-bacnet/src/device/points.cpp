@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <bacnet/object_id.hpp>
@@ -34,6 +36,10 @@ constexpr std::array<UnitRow, 12> kUnits{{
 }};
 
 constexpr std::uint32_t kNoUnits = 95;
+
+std::uint32_t resolved_type(const SimPointDef& def) {
+  return helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value);
+}
 
 }  // namespace
 
@@ -74,9 +80,7 @@ std::optional<std::string> refuse_point(const SimPointDef& def) {
   if (def.decimals > kMaxDecimals)
     return "Point " + def.key + ": " + std::to_string(def.decimals) + " decimals are more than the " +
            std::to_string(kMaxDecimals) + " a display text can show";
-  const bool binary =
-      kind_of_type(helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value)) ==
-      PointKind::Binary;
+  const bool binary = kind_of_type(resolved_type(def)) == PointKind::Binary;
   if (def.is_bool && !binary)
     return "Point " + def.key + ": " + def.object_type + " is not a binary object type, but is_bool is set";
   if (!def.is_bool && binary)
@@ -84,11 +88,39 @@ std::optional<std::string> refuse_point(const SimPointDef& def) {
   return std::nullopt;
 }
 
+std::optional<std::string> refuse_points(std::span<const SimPointDef> defs, std::uint32_t device_id) {
+  for (const auto& d : defs) {
+    if (auto why = refuse_point(d)) return why;
+  }
+  const std::string device_name = std::string(kDeviceNamePrefix) + std::to_string(device_id);
+  std::unordered_map<std::uint64_t, std::size_t> objects;
+  std::unordered_map<std::string_view, std::size_t> keys, labels;
+  objects.reserve(defs.size());
+  keys.reserve(defs.size());
+  labels.reserve(defs.size());
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const auto& d = defs[i];
+    const std::uint32_t type = resolved_type(d);
+    if (d.label.empty()) return "Point " + d.key + " has an empty label, and every object needs a name";
+    if (d.label == device_name) return "Point " + d.key + " is labelled " + d.label + ", the Device object's name";
+    if (auto [at, added] = keys.try_emplace(d.key, i); !added)
+      return "Points " + std::to_string(at->second + 1) + " and " + std::to_string(i + 1) + " both have the key " +
+             d.key;
+    if (auto [at, added] = objects.try_emplace((std::uint64_t{type} << 32) | d.object_instance, i); !added)
+      return "Points " + defs[at->second].key + " and " + d.key + " are both " + helpers::object_type_to_string(type) +
+             " " + std::to_string(d.object_instance);
+    if (auto [at, added] = labels.try_emplace(d.label, i); !added)
+      return "Points " + defs[at->second].key + " and " + d.key + " are both labelled " + d.label +
+             ", and object names are unique in a device";
+  }
+  return std::nullopt;
+}
+
 SimObj make_point(const SimPointDef& def) {
   SimObj p;
   p.key = def.key;
   p.label = def.label;
-  p.object_type = helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value);
+  p.object_type = resolved_type(def);
   p.object_instance = def.object_instance;
   p.base = def.base;
   p.variance = def.variance;

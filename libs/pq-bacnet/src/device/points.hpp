@@ -43,6 +43,9 @@ struct SimObj {
 // for NaN) and at most 4294967295.
 double state_number(double value);
 
+// The Device object's name is this and the device id in decimal.
+inline constexpr std::string_view kDeviceNamePrefix = "SimDevice-";
+
 // Largest `decimals` a display text is formatted with.
 inline constexpr std::uint32_t kMaxDecimals = 65535;
 
@@ -53,6 +56,11 @@ std::uint32_t unit_enum(const std::optional<std::string>& unit);
 // Why the device cannot serve this definition; none when it can. `is_bool` must be set exactly
 // for the binary object types.
 std::optional<std::string> refuse_point(const SimPointDef& def);
+
+// Why these definitions cannot be one device with this id; none when they can: a point it cannot
+// serve, an empty label, or two points with the same object, key or label (Object_Name is
+// unique in a device, the Device object's own name included). The text names the points.
+std::optional<std::string> refuse_points(std::span<const SimPointDef> defs, std::uint32_t device_id);
 
 SimObj make_point(const SimPointDef& def);
 std::vector<SimObj> make_points(std::span<const SimPointDef> defs);

@@ -182,7 +182,7 @@ PropertyRead object_types_supported(Bytes& out, std::span<const SimObj> points) 
 }
 
 PropertyRead device_name(Bytes& out, std::uint32_t device_id) {
-  constexpr std::string_view kPrefix = "SimDevice-";
+  constexpr std::string_view kPrefix = kDeviceNamePrefix;
   std::array<char, kPrefix.size() + 10> name{};
   kPrefix.copy(name.data(), kPrefix.size());
   const auto end = std::to_chars(name.data() + kPrefix.size(), name.data() + name.size(), device_id).ptr;

@@ -55,9 +55,7 @@ tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std
   if (device_id > bacnet::kMaxInstance)
     return tv::unexpected("Device id " + std::to_string(device_id) + " is above " +
                           std::to_string(bacnet::kMaxInstance) + ", the largest BACnet device instance");
-  for (const auto& p : points) {
-    if (auto why = refuse_point(p)) return tv::unexpected(std::move(*why));
-  }
+  if (auto why = refuse_points(points, device_id)) return tv::unexpected(std::move(*why));
 
   auto socket = bind_device_socket(port);
   if (!socket) return tv::unexpected(std::move(socket.error()));

@@ -198,6 +198,11 @@ TEST(SimDevice, RefusesWhatItCannotServe) {
   device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "Point fan: binaryValue is a binary object type, but is_bool is not set");
+  points = sample_points();
+  points[1].label = points[0].label;
+  device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error(), "Points sat and fan are both labelled SupplyTemp, and object names are unique in a device");
   EXPECT_FALSE(r.wait_snapshots(1, 300ms));
 }
 

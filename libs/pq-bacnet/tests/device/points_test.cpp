@@ -124,6 +124,54 @@ TEST(Points, StateNumbers) {
   EXPECT_EQ(make_point(d).value, 3.0);
 }
 
+// What cannot be one device is refused whole, with a text that names the points.
+TEST(Points, PointsThatCannotBeOneDevice) {
+  const auto point = [](std::string key, std::string label, std::string type, std::uint32_t instance) {
+    auto d = def(std::move(key), std::move(type));
+    d.label = std::move(label);
+    d.object_instance = instance;
+    d.is_bool = d.object_type.starts_with("binary");
+    return d;
+  };
+  const auto sat = point("sat", "SupplyTemp", "analogInput", 1);
+  const auto fan = point("fan", "Supply Fan", "binaryValue", 1);
+  const struct {
+    std::string name;
+    std::vector<SimPointDef> defs;
+    std::optional<std::string> why;
+  } cases[] = {
+      {"none", {}, {}},
+      {"one object of each type and instance", {sat, fan, point("rat", "ReturnTemp", "analogInput", 2)}, {}},
+      {"names that differ in case only", {sat, point("sat2", "supplytemp", "analogInput", 2)}, {}},
+      {"the same object",
+       {sat, fan, point("rat", "ReturnTemp", "analogInput", 1)},
+       "Points sat and rat are both analogInput 1"},
+      {"the same object by another type name",
+       {point("a", "A", "av", 4), point("b", "B", "analogValue", 4)},
+       "Points a and b are both analogValue 4"},
+      {"two types that name none",
+       {point("a", "A", "bogus", 4), point("b", "B", "analogValue", 4)},
+       "Points a and b are both analogValue 4"},
+      {"the same key",
+       {sat, fan, point("sat", "ReturnTemp", "analogInput", 2)},
+       "Points 1 and 3 both have the key sat"},
+      {"the same label",
+       {sat, fan, point("rat", "SupplyTemp", "analogInput", 2)},
+       "Points sat and rat are both labelled SupplyTemp, and object names are unique in a device"},
+      {"an empty label",
+       {sat, point("rat", "", "analogInput", 2)},
+       "Point rat has an empty label, and every object needs a name"},
+      {"the Device object's name",
+       {sat, point("dev", "SimDevice-100", "analogInput", 2)},
+       "Point dev is labelled SimDevice-100, the Device object's name"},
+      {"another device's name", {sat, point("dev", "SimDevice-101", "analogInput", 2)}, {}},
+      {"a point it cannot serve comes first",
+       {sat, sat, point("big", "Big", "analogInput", 4194304)},
+       "Point big: object instance 4194304 is above 4194303, the largest BACnet object instance"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refuse_points(c.defs, 100), c.why) << c.name;
+}
+
 TEST(Points, FirstPointWithTheKeyWins) {
   std::vector<SimObj> points{make_point(def("a")), make_point(def("b")), make_point(def("a"))};
   EXPECT_EQ(find_point(points, "a"), &points[0]);
