@@ -53,8 +53,8 @@ const read = async (object, property, options) =>
   strip((await client.readProperty(target, object, property, options)).values);
 const rpm = async (specs, options) => (await client.readPropertyMultiple(target, specs, options)).values.map(
   (o) => ({ objectId: o.objectId, values: o.values.map((p) => ({ id: p.id, value: strip(p.value) })) }));
-const write = async (object, property, values) => {
-  await client.writeProperty(target, object, property, values, { priority: 8 });
+const write = async (object, property, values, priority = 8) => {
+  await client.writeProperty(target, object, property, values, { priority });
   return 'ok';
 };
 const subscribe = async (object, lifetime) => {
@@ -76,7 +76,11 @@ async function main() {
   await run('unitsWithoutAUnit', () => read({ type: 2, instance: 1000 }, 117));
   await run('multiStatePresentValue', () => read(MODE, 85));
   await run('deviceProtocol', async () => (await rpm([{ objectId: DEVICE, properties:
-    [11, 12, 30, 62, 73, 96, 97, 107, 139, 155].map((id) => ({ id })) }]))[0].values.map((p) => [p.id, p.value]));
+    [11, 12, 30, 62, 73, 96, 97, 107, 139].map((id) => ({ id })) }]))[0].values.map((p) => [p.id, p.value]));
+  // Drawn from the objects: only its type is fixed.
+  await run('databaseRevision', async () => (await read(DEVICE, 155)).map((v) => v.type));
+  await run('covIncrement', () => read(SAT, 22));
+  await run('numberOfStates', () => read(MODE, 74));
   await run('readAll', async () => (await rpm([{ objectId: SAT, properties: [{ id: 8 }] }]))[0].values.map((p) => p.id));
   // Through a router: for another network, or for every network.
   await run('readForNetwork7', async () => strip((await client.readProperty({ ...target, net: 7, adr: [10] }, SAT, 85)).values));
@@ -102,7 +106,11 @@ async function main() {
   await run('readAfterRefusedStates', () => rpm([{ objectId: FAN, properties: [{ id: 85 }] },
                                                  { objectId: MODE, properties: [{ id: 85 }] }]));
   await run('writeState5', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 5 }]));
+  await run('writeAboveTheStates', () => write(MODE, 85, [{ type: T.UNSIGNED_INTEGER, value: 7 }]));
   await run('readAfterState5', () => read(MODE, 85));
+  await run('relinquish', () => write(SAT, 85, [{ type: T.NULL }]));
+  await run('writeAtPriority17', () => write(SAT, 85, [{ type: T.REAL, value: 1 }], 17));
+  await run('writeAtPriority16', () => write(SAT, 85, [{ type: T.REAL, value: 42.5 }], 16));
   await run('readAfterRefusedWrites', () => read(SAT, 85));
   await run('tooLargeForTheAsker', () => rpm([{ objectId: DEVICE, properties: [{ id: 8 }] }], { maxApdu: 1 }));  // 128 octets
   await run('readRange', () => client.readRange(target, { type: 20, instance: 1 }, 1, 10));

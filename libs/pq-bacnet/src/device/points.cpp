@@ -41,6 +41,15 @@ std::uint32_t resolved_type(const SimPointDef& def) {
   return helpers::object_type_from_str(def.object_type).value_or(bacnet::object_type::analog_value);
 }
 
+// The largest state a multi-state point takes: its `max`, or without one the most its generated
+// values reach (the generator's sine and noise at their peaks, held at `min`); never below its
+// start state.
+std::uint32_t largest_state(const SimPointDef& def) {
+  double reach = def.max.value_or(def.base + std::abs(def.variance) + std::abs(def.noise) / 2);
+  if (!def.max && def.min) reach = std::max(reach, *def.min);
+  return static_cast<std::uint32_t>(std::max(state_number(def.base), state_number(reach)));
+}
+
 }  // namespace
 
 PointKind kind_of_type(std::uint32_t object_type) {
@@ -134,6 +143,7 @@ SimObj make_point(const SimPointDef& def) {
   if (p.kind == PointKind::Analog) p.units = unit_enum(def.unit);
   p.is_bool = def.is_bool;
   p.writable = def.writable;
+  if (p.kind == PointKind::MultiState) p.number_of_states = largest_state(def);
   p.value = p.kind == PointKind::MultiState ? state_number(def.base) : def.base;
   return p;
 }

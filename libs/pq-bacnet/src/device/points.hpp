@@ -34,7 +34,8 @@ struct SimObj {
   PointKind kind = PointKind::Analog;  // from object_type
   std::optional<std::uint32_t> units;  // the Units property: analog points only, from `unit`
   bool is_bool = false;
-  bool writable = false;  // for the page only; the device never consults it
+  bool writable = false;               // for the page only; the device never consults it
+  std::uint32_t number_of_states = 0;  // multi-state points only: the largest state it takes
   double value = 0.0;
   bool manual = false;  // set by the first write; the generator leaves the point alone from then on
 };

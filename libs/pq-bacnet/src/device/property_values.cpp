@@ -1,7 +1,9 @@
 #include "property_values.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include <bacnet/property.hpp>
@@ -19,10 +21,13 @@ namespace prop = bacnet::property;
 
 enum class Group { Required, Optional };
 
+// Which points have a property: every one, or only those of some object types.
+enum class Of { All, Analog, BinaryInOrOut, MultiState };
+
 struct PropertyRow {
   std::uint32_t property;
   Group group;
-  bool with_units = false;  // only points that have Units (analog ones) have it
+  Of of = Of::All;
 };
 
 constexpr std::array<PropertyRow, 21> kDeviceProperties{{
@@ -50,8 +55,8 @@ constexpr std::array<PropertyRow, 21> kDeviceProperties{{
 }};
 
 constexpr std::string_view kFirmware = "1.0.0";
-// 135-2010: the last revision before Property_List, which the device does not have, became
-// required of every object. Its bit strings hold 40 services and 51 object types.
+// 135-2010, which does not require Property_List: the device does not have it. Its bit strings
+// hold 40 services and 51 object types.
 constexpr std::uint32_t kProtocolRevision = 12;
 constexpr std::size_t kServiceBits = 40;
 constexpr std::size_t kObjectTypeBits = 51;
@@ -60,22 +65,25 @@ constexpr std::array<std::uint32_t, 5> kServicesExecuted{
     bacnet::service_supported_bit::who_is, bacnet::service_supported_bit::read_property,
     bacnet::service_supported_bit::read_property_multiple, bacnet::service_supported_bit::write_property,
     bacnet::service_supported_bit::subscribe_cov};
-// Objects are neither created, deleted nor renamed while the device runs.
-constexpr std::uint32_t kDatabaseRevision = 1;
 constexpr std::uint32_t kApduTimeoutMs = 6000;
 
 static_assert(kDeviceProperties.size() <= kMostProperties);
 
-constexpr std::array<PropertyRow, 9> kPointProperties{{
+// COV_Increment is required of analog points because the device executes SubscribeCOV for them.
+// The outputs are not commandable, so they have no Priority_Array or Relinquish_Default.
+constexpr std::array<PropertyRow, 12> kPointProperties{{
+    {prop::cov_increment, Group::Required, Of::Analog},
     {prop::description, Group::Optional},
     {prop::event_state, Group::Required},
+    {prop::number_of_states, Group::Required, Of::MultiState},
     {prop::object_identifier, Group::Required},
     {prop::object_name, Group::Required},
     {prop::object_type, Group::Required},
     {prop::out_of_service, Group::Required},
+    {prop::polarity, Group::Required, Of::BinaryInOrOut},
     {prop::present_value, Group::Required},
     {prop::status_flags, Group::Required},
-    {prop::units, Group::Required, true},
+    {prop::units, Group::Required, Of::Analog},
 }};
 static_assert(kPointProperties.size() <= kMostProperties);
 
@@ -92,7 +100,20 @@ std::span<const PropertyRow> rows_of(ObjectRef object) {
 }
 
 bool object_has(const PropertyRow& row, ObjectRef object, std::span<const SimObj> points) {
-  return !row.with_units || (object.kind == ObjectRef::Kind::Point && points[object.point].units);
+  if (row.of == Of::All) return true;
+  if (object.kind != ObjectRef::Kind::Point) return false;
+  const SimObj& p = points[object.point];
+  switch (row.of) {
+    case Of::Analog:
+      return p.kind == PointKind::Analog;
+    case Of::BinaryInOrOut:
+      return p.object_type == bacnet::object_type::binary_input || p.object_type == bacnet::object_type::binary_output;
+    case Of::MultiState:
+      return p.kind == PointKind::MultiState;
+    case Of::All:
+      break;
+  }
+  return true;
 }
 
 constexpr bacnet::ErrorInfo kUnknownObject{bacnet::error_class::object, bacnet::error_code::unknown_object};
@@ -181,6 +202,25 @@ PropertyRead object_types_supported(Bytes& out, std::span<const SimObj> points) 
   return types.append(out);
 }
 
+// Tools keep a device's objects by its Database_Revision, so it is drawn from the objects and
+// their names: another point set gives another number, the same set the same one. Objects are
+// neither created, deleted nor renamed while the device runs, so it never changes in a run.
+std::uint32_t database_revision(const DeviceIdentity& device, std::span<const SimObj> points) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  const auto octet = [&](std::uint8_t b) { h = (h ^ b) * 16777619u; };
+  const auto word = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) octet(static_cast<std::uint8_t>(v >> shift));
+  };
+  word(device.device_id);
+  for (const auto& p : points) {
+    word(p.object_type);
+    word(p.object_instance);
+    word(static_cast<std::uint32_t>(p.label.size()));
+    for (const char c : p.label) octet(static_cast<std::uint8_t>(c));
+  }
+  return h;
+}
+
 PropertyRead device_name(Bytes& out, std::uint32_t device_id) {
   constexpr std::string_view kPrefix = kDeviceNamePrefix;
   std::array<char, kPrefix.size() + 10> name{};
@@ -197,7 +237,7 @@ PropertyRead device_value(Bytes& out, const DeviceIdentity& device, std::uint32_
     case prop::application_software_version:
       return text(out, kFirmware);
     case prop::database_revision:
-      return unsigned_value(out, kDatabaseRevision);
+      return unsigned_value(out, database_revision(device, points));
     case prop::description:
       return text(out, "Pavoquin BACnet Simulator");
     case prop::device_address_binding:
@@ -239,8 +279,21 @@ PropertyRead device_value(Bytes& out, const DeviceIdentity& device, std::uint32_
   }
 }
 
+// One step of the point's shown decimals, held within the positive normal Reals.
+float cov_increment(const SimObj& p) {
+  constexpr std::uint32_t kSmallestStep = 37;  // 1e-37 is above the smallest normal float
+  return numeric::f64_to_f32(std::pow(10.0, -static_cast<double>(std::min(p.decimals, kSmallestStep))));
+}
+
 PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
   switch (property) {
+    case prop::cov_increment:
+      bacnet::encode_real(out, cov_increment(p));
+      return {};
+    case prop::number_of_states:
+      return unsigned_value(out, p.number_of_states);
+    case prop::polarity:
+      return enumerated(out, 0);  // normal
     case prop::description:
     case prop::object_name:
       return text(out, p.label);
@@ -257,8 +310,9 @@ PropertyRead point_value(Bytes& out, const SimObj& p, std::uint32_t property) {
       switch (p.kind) {
         case PointKind::Binary:
           return enumerated(out, p.value >= 0.5 ? 1u : 0u);
-        case PointKind::MultiState:
-          return unsigned_value(out, static_cast<std::uint64_t>(state_number(p.value)));
+        case PointKind::MultiState:  // a value set by a command may lie beyond the states
+          return unsigned_value(
+              out, std::min(static_cast<std::uint64_t>(state_number(p.value)), std::uint64_t{p.number_of_states}));
         case PointKind::Analog:
           break;
       }

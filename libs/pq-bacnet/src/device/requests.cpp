@@ -141,9 +141,9 @@ std::optional<std::uint64_t> whole_number(const bacnet::Value& v) {
 
 // The number a write sets the point to, from the first value of the field, or why the point
 // cannot hold it: binary points take inactive/active (Boolean, or 0 and 1 as Enumerated or
-// Unsigned), multi-state points a state number from 1, analog points a Real or any of those.
+// Unsigned), multi-state points a state number from 1 to their Number_Of_States, analog points a
+// Real or any of those. Null, a relinquish, is no value: no point is commandable.
 tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, ByteSpan value_field) {
-  constexpr std::uint64_t kLargestState = 4294967295;
   bacnet::TagReader r(value_field);
   auto v = r.value();
   if (!v) return tv::unexpected(kInvalidDataType);
@@ -157,7 +157,7 @@ tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, Byte
       return static_cast<double>(*whole);
     case PointKind::MultiState:
       if (!whole) break;
-      if (*whole < 1 || *whole > kLargestState) return tv::unexpected(kValueOutOfRange);
+      if (*whole < 1 || *whole > point.number_of_states) return tv::unexpected(kValueOutOfRange);
       return static_cast<double>(*whole);
     case PointKind::Analog:
       if (b) return *b ? 1.0 : 0.0;
@@ -171,6 +171,9 @@ tv::Expected<double, bacnet::ErrorInfo> written_number(const SimObj& point, Byte
 void write_property(DeviceState& s, std::uint8_t id, ByteSpan data, const WriteCallback& on_write, Bytes& out) {
   auto q = bacnet::decode_write_property_request(data);
   if (!q) return reject_unreadable(out, id, data);
+  // The priority is not used (no point is commandable), but one outside 1..16 is no priority.
+  if (q->priority && (*q->priority < 1 || *q->priority > 16))
+    return reject(out, id, bacnet::reject_reason::parameter_out_of_range);
   const ObjectRef object = find_object(s.identity, q->object, s.points);
   if (auto error = access_error(object, q->property, q->array_index, s.points))
     return error_pdu(out, id, cs::write_property, *error);

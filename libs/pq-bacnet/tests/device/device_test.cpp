@@ -223,7 +223,13 @@ TEST(SimDevice, TheInspectorReadsIt) {
   EXPECT_EQ(d.segmentation_supported, "Enum(3)");
   EXPECT_EQ(d.apdu_timeout, 6000u);
   EXPECT_EQ(d.number_of_apdu_retries, 0u);
-  EXPECT_EQ(d.database_revision, 1u);
+  // Another run of the same device, which a tool may have kept, gives the same revision.
+  auto again = start(100, 0, 0, sample_points(), nullptr, nullptr);
+  ASSERT_TRUE(again) << again.error();
+  const auto other_run =
+      discovery::inspect_device_blocking(bacnet::Endpoint::ipv4(INADDR_LOOPBACK, again->port()), 100);
+  ASSERT_TRUE(other_run);
+  EXPECT_EQ(other_run->database_revision, d.database_revision);
   EXPECT_EQ(d.services_supported, "Bits(0000010000001011000000000000000000100000)");
   EXPECT_EQ(d.object_types_supported, "Bits(100001001000000000000000000000000000000000000000000)");
   EXPECT_FALSE(d.local_time && *d.local_time == "Null");

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kDeviceId = 4321;
 
 // The sample points, Analog Values 1000 and up to one point more than the table holds, and
-// Multi-state Value 7 at 2.6.
+// Multi-state Value 7 at 2.6 of six states.
 std::vector<SimPointDef> points() {
   auto defs = testing::sample_points();
   defs[0].variance = 0.0;
@@ -38,6 +38,7 @@ std::vector<SimPointDef> points() {
   mode.object_type = "multiStateValue";
   mode.object_instance = 7;
   mode.base = 2.6;
+  mode.max = 6;
   defs.push_back(mode);
   return defs;
 }
@@ -96,8 +97,11 @@ TEST(SimDevicePeer, AnIndependentClient) {
                          R"([62,[{"type":2,"value":480}]],[73,[{"type":2,"value":0}]],)"
                          R"([96,[{"type":8,"value":{"value":[37,1,8,0,0,0,0],"bitsUsed":51}}]],)"
                          R"([97,[{"type":8,"value":{"value":[32,208,0,0,4],"bitsUsed":40}}]],)"
-                         R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]],[155,[{"type":2,"value":1}]]])"},
-      {"readAll", "RESULT [28,36,75,77,79,81,85,111,117]"},
+                         R"([107,[{"type":9,"value":3}]],[139,[{"type":2,"value":12}]]])"},
+      {"databaseRevision", "RESULT [2]"},
+      {"covIncrement", R"(RESULT [{"type":4,"value":0.10000000149011612}])"},
+      {"numberOfStates", R"(RESULT [{"type":2,"value":6}])"},
+      {"readAll", "RESULT [22,28,36,75,77,79,81,85,111,117]"},
       {"readForNetwork7", "FAIL ERR_TIMEOUT"},
       {"readForEveryNetwork", R"(RESULT [{"type":4,"value":22.5}])"},
       {"writeProperty", R"(RESULT "ok")"},
@@ -122,7 +126,11 @@ TEST(SimDevicePeer, AnIndependentClient) {
        R"(RESULT [{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]},)"
        R"({"objectId":{"type":19,"instance":7},"values":[{"id":85,"value":[{"type":2,"value":3}]}]}])"},
       {"writeState5", R"(RESULT "ok")"},
+      {"writeAboveTheStates", "FAIL BacnetError - Class:2 - Code:37"},
       {"readAfterState5", R"(RESULT [{"type":2,"value":5}])"},
+      {"relinquish", "FAIL BacnetError - Class:2 - Code:9"},
+      {"writeAtPriority17", "FAIL BacnetAbort - Reason:6"},  // a Reject, as the client reports it
+      {"writeAtPriority16", R"(RESULT "ok")"},
       {"readAfterRefusedWrites", R"(RESULT [{"type":4,"value":42.5}])"},
       {"tooLargeForTheAsker", "FAIL BacnetAbort - Reason:4"},
       {"readRange", "FAIL BacnetAbort - Reason:9"},  // the client reports a Reject as an abort
@@ -136,7 +144,7 @@ TEST(SimDevicePeer, AnIndependentClient) {
     EXPECT_EQ(results[name], want) << name;
   }
   std::lock_guard lock(m);
-  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}, {"mode", 5.0}}));
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, double>>{{"sat", 42.5}, {"mode", 5.0}, {"sat", 42.5}}));
 }
 
 }  // namespace

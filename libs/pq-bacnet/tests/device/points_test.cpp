@@ -124,6 +124,30 @@ TEST(Points, StateNumbers) {
   EXPECT_EQ(make_point(d).value, 3.0);
 }
 
+// The largest state a multi-state point takes: its max rounded, or without one the most its
+// generated values reach; at least 1 and at least its start state.
+TEST(Points, NumberOfStates) {
+  const struct {
+    double base, variance, noise;
+    std::optional<double> min, max;
+    std::uint32_t states;
+  } cases[] = {
+      {2, 0, 0, {}, 4, 4},    {2, 0, 0, {}, 3.6, 4}, {2, 0, 0, {}, 3.4, 3},  {1, 0, 0, {}, 0.2, 1},
+      {5, 0, 0, {}, 3, 5},    {0, 0, 0, {}, {}, 1},  {2.6, 0, 0, {}, {}, 3}, {2, 1, 0.8, {}, {}, 3},
+      {2, -1, -1, {}, {}, 4}, {2, 0, 0, 6, {}, 6},   {2, 5, 0, 1, 3, 3},     {2, 0, 0, {}, 1e12, 4294967295},
+  };
+  for (const auto& c : cases) {
+    auto d = def("m", "multiStateValue");
+    d.base = c.base;
+    d.variance = c.variance;
+    d.noise = c.noise;
+    d.min = c.min;
+    d.max = c.max;
+    EXPECT_EQ(make_point(d).number_of_states, c.states) << c.base << " " << c.variance << " " << c.noise;
+  }
+  EXPECT_EQ(make_point(def("a", "analogValue")).number_of_states, 0u);
+}
+
 // What cannot be one device is refused whole, with a text that names the points.
 TEST(Points, PointsThatCannotBeOneDevice) {
   const auto point = [](std::string key, std::string label, std::string type, std::uint32_t instance) {

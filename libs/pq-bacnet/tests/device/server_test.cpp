@@ -77,11 +77,13 @@ TEST_F(Server, ReadProperty) {
       {kSat, 81, {}, "30 07 0C 0C 00 00 00 01 19 51 3E 10 3F"},     // Out_Of_Service: FALSE
       {kSat, 36, {}, "30 07 0C 0C 00 00 00 01 19 24 3E 91 00 3F"},  // Event_State: normal
       {kSat, 111, {}, "30 07 0C 0C 00 00 00 01 19 6F 3E 82 04 00 3F"},
-      {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},  // degrees-Celsius
-      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                       // a binary point has no Units
-      {kSat, 70, {}, "50 07 0C 91 02 91 20"},                        // (property, unknown-property)
-      {kSat, 22, {}, "50 07 0C 91 02 91 20"},
-      {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},  // (object, unknown-object)
+      {kSat, 117, {}, "30 07 0C 0C 00 00 00 01 19 75 3E 91 3E 3F"},          // degrees-Celsius
+      {kSat, 22, {}, "30 07 0C 0C 00 00 00 01 19 16 3E 44 3D CC CC CD 3F"},  // COV_Increment 0.1: one decimal
+      {kFan, 22, {}, "50 07 0C 91 02 91 20"},                                // only analog points have one
+      {kFan, 84, {}, "50 07 0C 91 02 91 20"},                                // a Binary Value has no Polarity
+      {kFan, 117, {}, "50 07 0C 91 02 91 20"},                               // a binary point has no Units
+      {kSat, 70, {}, "50 07 0C 91 02 91 20"},                                // (property, unknown-property)
+      {{0, 9}, 85, {}, "50 07 0C 91 01 91 1F"},                              // (object, unknown-object)
       {{8, 101}, 77, {}, "50 07 0C 91 01 91 1F"},
       {kDevice, 75, {}, "30 07 0C 0C 02 00 00 64 19 4B 3E C4 02 00 00 64 3F"},
       {kDevice, 77, {}, "30 07 0C 0C 02 00 00 64 19 4D 3E 75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30 3F"},
@@ -101,7 +103,6 @@ TEST_F(Server, ReadProperty) {
       {kDevice, 97, {}, "30 07 0C 0C 02 00 00 64 19 61 3E 85 06 00 04 0B 00 00 20 3F"},
       {kDevice, 107, {}, "30 07 0C 0C 02 00 00 64 19 6B 3E 91 03 3F"},  // no-segmentation
       {kDevice, 139, {}, "30 07 0C 0C 02 00 00 64 19 8B 3E 21 0C 3F"},
-      {kDevice, 155, {}, "30 07 0C 0C 02 00 00 64 19 9B 3E 21 01 3F"},
       {kDevice, 96, 1, "50 07 0C 91 02 91 32"},
       {kDevice, 76, {}, "30 07 0C 0C 02 00 00 64 19 4C 3E C4 02 00 00 64 C4 00 00 00 01 C4 01 40 00 02 3F"},
       {kDevice, 76, 0, "30 07 0C 0C 02 00 00 64 19 4C 29 00 3E 21 03 3F"},
@@ -128,7 +129,8 @@ bacnet::Bytes write_datagram(std::string_view object, std::string_view property,
   return confirmed_datagram(3, cs::write_property, data);
 }
 
-// Analog Value 1 "cop" without a unit, Binary Input 1 "bi", Multi-state Value 1 "msv" at 2.4.
+// Analog Value 1 "cop" without a unit, Binary Input 1 "bi", Multi-state Value 1 "msv" at 2.4 of
+// five states (its max, 4.6, rounded).
 DeviceState mixed_device() {
   std::vector<SimPointDef> defs(3);
   const std::tuple<const char*, const char*, bool, double> points[] = {
@@ -141,6 +143,7 @@ DeviceState mixed_device() {
     defs[i].is_bool = is_bool;
     defs[i].base = base;
   }
+  defs[2].max = 4.6;
   return DeviceState{{100, 0}, make_points(defs), {}};
 }
 constexpr bacnet::ObjectId kCop{2, 1}, kBi{3, 1}, kMsv{19, 1};
@@ -174,9 +177,10 @@ TEST(ServerKinds, PresentValueFollowsTheObjectType) {
   };
   EXPECT_EQ(present_value(kCop), "44 40 86 66 66");  // Real 4.2
   EXPECT_EQ(present_value(kBi), "91 01");            // Enumerated active
+  // A command may set a value beyond the states: it reads as the largest.
   const std::pair<double, std::string> states[] = {
-      {2.4, "21 02"},          {2.5, "21 03"},      {0.2, "21 01"},           {-7.0, "21 01"},
-      {std::nan(""), "21 01"}, {300.0, "22 01 2C"}, {1e12, "24 FF FF FF FF"},
+      {2.4, "21 02"},          {2.5, "21 03"}, {0.2, "21 01"},   {-7.0, "21 01"},
+      {std::nan(""), "21 01"}, {5.4, "21 05"}, {300.0, "21 05"}, {1e12, "21 05"},
   };
   for (const auto& [value, unsigned_value] : states) {
     state.points[2].value = value;
@@ -198,7 +202,9 @@ TEST(ServerKinds, WritesStoreOnlyWhatThePointCanHold) {
       {"Unsigned 2 to a Binary Input", bi, "21 02", out_of_range, 1.0},
       {"Unsigned 3 to a multi-state point", msv, "21 03", ack, 3.0},
       {"Enumerated 4 to a multi-state point", msv, "91 04", ack, 4.0},
-      {"Unsigned 4294967295 to a multi-state point", msv, "24 FF FF FF FF", ack, 4294967295.0},
+      {"Unsigned 5, its Number_Of_States, to a multi-state point", msv, "21 05", ack, 5.0},
+      {"Unsigned 6, above its Number_Of_States, to a multi-state point", msv, "21 06", out_of_range, 2.0},
+      {"Unsigned 4294967295 to a multi-state point", msv, "24 FF FF FF FF", out_of_range, 2.0},
       {"Unsigned 0 to a multi-state point", msv, "21 00", out_of_range, 2.0},
       {"Unsigned 4294967296 to a multi-state point", msv, "25 05 01 00 00 00 00", out_of_range, 2.0},
       {"Real 2.0 to a multi-state point", msv, "44 40 00 00 00", invalid_data_type, 2.0},
@@ -221,6 +227,117 @@ bacnet::Bytes rpm_datagram(std::uint8_t id, const std::vector<bacnet::ReadAccess
                            std::uint8_t max_apdu_code = 5) {
   return confirmed_datagram(id, cs::read_property_multiple, *bacnet::encode_read_property_multiple_request(specs),
                             max_apdu_code);
+}
+
+std::vector<std::uint32_t> properties_in(const std::optional<Reply>& reply);
+
+std::string id_hex(bacnet::ObjectId id) {
+  const std::uint32_t v = (id.type << 22) | id.instance;
+  return hex_of(std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                                            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+// One point of each of the nine types, instance 1, labelled by its key.
+DeviceState nine_type_device() {
+  const struct {
+    const char *key, *type;
+    bool is_bool;
+    double base;
+    std::optional<double> max;
+    std::uint32_t decimals;
+  } rows[] = {
+      {"ai", "analogInput", false, 20, {}, 2},      {"ao", "analogOutput", false, 50, {}, 0},
+      {"av", "analogValue", false, 1, {}, 40},      {"bi", "binaryInput", true, 1, {}, 0},
+      {"bo", "binaryOutput", true, 0, {}, 0},       {"bv", "binaryValue", true, 0, {}, 0},
+      {"msi", "multiStateInput", false, 3, {}, 0},  {"mso", "multiStateOutput", false, 2, 4.0, 0},
+      {"msv", "multiStateValue", false, 7, 3.0, 0},
+  };
+  std::vector<SimPointDef> defs;
+  for (const auto& r : rows) {
+    SimPointDef d;
+    d.key = d.label = r.key;
+    d.object_type = r.type;
+    d.object_instance = 1;
+    d.is_bool = r.is_bool;
+    d.base = r.base;
+    d.max = r.max;
+    d.decimals = r.decimals;
+    if (d.key == "msi") d.variance = d.noise = 1.0;  // no max: up to 3 + 1 + 0.5, rounded
+    defs.push_back(d);
+  }
+  return DeviceState{{100, 0}, make_points(defs), {}};
+}
+
+// What the standard requires of each type is there, in ALL and REQUIRED alike; the outputs are
+// not commandable, so none has Priority_Array (87) or Relinquish_Default (104).
+TEST(ServerKinds, EachPointTypeHasWhatItsTypeRequires) {
+  DeviceState state = nine_type_device();
+  Exchange ex{state};
+  using V = std::vector<std::uint32_t>;
+  const V analog{22, 28, 36, 75, 77, 79, 81, 85, 111, 117};
+  const V binary_in_out{28, 36, 75, 77, 79, 81, 84, 85, 111};
+  const V binary_value{28, 36, 75, 77, 79, 81, 85, 111};
+  const V multi_state{28, 36, 74, 75, 77, 79, 81, 85, 111};
+  const struct {
+    std::uint32_t type;
+    V all;
+    std::uint32_t property;  // one the type requires, and its value
+    std::string value;
+  } cases[] = {
+      {0, analog, 22, "44 3C 23 D7 0A"},  // COV_Increment 0.01: two decimals
+      {1, analog, 22, "44 3F 80 00 00"},  // 1.0: none
+      {2, analog, 22, "44 02 08 1C EA"},  // 1e-37 for 40 decimals: still a positive Real
+      {3, binary_in_out, 84, "91 00"},    // Polarity normal
+      {4, binary_in_out, 84, "91 00"},   {5, binary_value, 85, "91 00"},
+      {13, multi_state, 74, "21 05"},  // Number_Of_States
+      {14, multi_state, 74, "21 04"},  // its max
+      {19, multi_state, 74, "21 07"},  // its start state, above its max
+  };
+  for (const auto& c : cases) {
+    const bacnet::ObjectId object{c.type, 1};
+    ex.apdu(rpm_datagram(1, {{object, {{8, {}}}}}));
+    EXPECT_EQ(properties_in(ex.last), c.all) << "ALL of type " << c.type;
+    ex.apdu(rpm_datagram(1, {{object, {{105, {}}}}}));
+    V required = c.all;
+    std::erase(required, 28u);
+    EXPECT_EQ(properties_in(ex.last), required) << "REQUIRED of type " << c.type;
+    const std::string id = id_hex(object);
+    const std::string property = hex_of(std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(c.property)});
+    EXPECT_EQ(ex.apdu(read_property_datagram(7, object, c.property)),
+              "30 07 0C 0C " + id + " 19 " + property + " 3E " + c.value + " 3F")
+        << "type " << c.type;
+    for (const std::uint32_t absent : {87u, 104u})
+      EXPECT_EQ(ex.apdu(read_property_datagram(7, object, absent)), "50 07 0C 91 02 91 20") << c.type << " " << absent;
+  }
+}
+
+// Writes to what the type requires are denied; a Null, a relinquish, is refused by every point,
+// the outputs included, and changes nothing.
+TEST(ServerKinds, RequiredPropertiesAreNotWritableAndNothingIsRelinquished) {
+  const std::string denied = "50 03 0F 91 02 91 28", invalid_data_type = "50 03 0F 91 02 91 09";
+  const struct {
+    std::uint32_t type;
+    std::string property, value, apdu;
+  } cases[] = {
+      {0, "16", "44 3F 80 00 00", denied}, {3, "54", "91 01", denied},          {13, "4A", "21 09", denied},
+      {1, "55", "00", invalid_data_type},  {4, "55", "00", invalid_data_type},  {14, "55", "00", invalid_data_type},
+      {2, "55", "00", invalid_data_type},  {19, "55", "00", invalid_data_type},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = nine_type_device();
+    Exchange ex{state};
+    const std::string id = id_hex({c.type, 1});
+    EXPECT_EQ(ex.apdu(confirmed_datagram(3, cs::write_property,
+                                         bytes_of("0C " + id + " 19 " + c.property + " 3E " + c.value + " 3F 49 08"))),
+              c.apdu)
+        << c.type << " " << c.property;
+    EXPECT_TRUE(ex.written.empty());
+    const DeviceState before = nine_type_device();
+    for (std::size_t i = 0; i < state.points.size(); ++i) {
+      EXPECT_FALSE(state.points[i].manual) << state.points[i].key;
+      EXPECT_EQ(state.points[i].value, before.points[i].value) << state.points[i].key;
+    }
+  }
 }
 
 TEST_F(Server, ReadPropertyMultipleGoldenAnswer) {
@@ -279,8 +396,8 @@ TEST_F(Server, ReadPropertyMultipleExpandsAllRequiredAndOptional) {
     std::uint32_t group;
     V properties;
   } cases[] = {
-      {kSat, 8, {28, 36, 75, 77, 79, 81, 85, 111, 117}},
-      {kSat, 105, {36, 75, 77, 79, 81, 85, 111, 117}},
+      {kSat, 8, {22, 28, 36, 75, 77, 79, 81, 85, 111, 117}},
+      {kSat, 105, {22, 36, 75, 77, 79, 81, 85, 111, 117}},
       {kSat, 80, {28}},
       {kFan, 105, {36, 75, 77, 79, 81, 85, 111}},
       {kFan, 80, {28}},
@@ -321,7 +438,7 @@ TEST_F(Server, WriteProperty) {
       {"Present_Value[3]", sat, "55 29 03", "44 3F 80 00 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
       {"Present_Value[0]", fan, "55 29 00", "91 00", "50 03 0F 91 02 91 32", 22.5, 1.0},
       {"Object_List[1]", device, "4C 29 01", "C4 00 00 00 01", "50 03 0F 91 02 91 28", 22.5, 1.0},
-      {"COV_Increment", sat, "16", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
+      {"COV_Increment", sat, "16", "44 3F 80 00 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"an unknown object", "00 00 00 09", "55", "44 3F 80 00 00", "50 03 0F 91 01 91 1F", 22.5, 1.0},
       {"the Device object's name", device, "4D", "71 00", "50 03 0F 91 02 91 28", 22.5, 1.0},
       {"the Device object's present value", device, "55", "44 3F 80 00 00", "50 03 0F 91 02 91 20", 22.5, 1.0},
@@ -340,6 +457,60 @@ TEST_F(Server, WriteProperty) {
       EXPECT_EQ(ex.written[0], std::pair(point.key, point.value)) << c.name;
     }
   }
+}
+
+// The priority is not used, but one outside 1..16 is rejected before anything else is looked at.
+TEST_F(Server, WritePriorities) {
+  const std::string ack = "20 03 0F", out_of_range = "60 03 06";
+  const struct {
+    std::string object, priority, apdu;
+  } cases[] = {
+      {"00 00 00 01", "", ack},
+      {"00 00 00 01", "49 01", ack},
+      {"00 00 00 01", "49 10", ack},
+      {"00 00 00 01", "49 00", out_of_range},
+      {"00 00 00 01", "49 11", out_of_range},
+      {"00 00 00 01", "49 FF", out_of_range},
+      {"00 00 00 01", "4A 01 01", out_of_range},
+      {"00 00 00 09", "49 00", out_of_range},  // an unknown object at priority 0
+      {"00 00 00 09", "49 08", "50 03 0F 91 01 91 1F"},
+  };
+  for (const auto& c : cases) {
+    DeviceState state = sample_device();
+    Exchange ex{state};
+    EXPECT_EQ(ex.apdu(confirmed_datagram(3, cs::write_property,
+                                         bytes_of("0C " + c.object + " 19 55 3E 44 3F 80 00 00 3F " + c.priority))),
+              c.apdu)
+        << c.object << " at " << c.priority;
+    EXPECT_EQ(state.points[0].manual, c.apdu == ack) << c.object << " at " << c.priority;
+  }
+}
+
+// Tools keep a device's objects by its Database_Revision: the same objects and names under one
+// device id give the same number, any other set another.
+TEST(ServerDatabaseRevision, FollowsTheObjects) {
+  const auto revision = [](std::uint32_t device_id, const std::vector<SimPointDef>& defs) {
+    DeviceState state{{device_id, 0}, make_points(defs), {}};
+    Exchange ex{state};
+    const std::string apdu = ex.apdu(read_property_datagram(7, {8, device_id}, 155));
+    const std::string head = "30 07 0C 0C " + id_hex({8, device_id}) + " 19 9B 3E 2";
+    EXPECT_TRUE(apdu.starts_with(head)) << apdu;  // an Unsigned
+    return apdu;
+  };
+  const auto base = sample_points();
+  auto renamed = base, moved = base, retyped = base, reordered = base, valued = base;
+  renamed[1].label = "Supply fan";
+  moved[1].object_instance = 3;
+  retyped[1].object_type = "binaryOutput";
+  std::swap(reordered[0], reordered[1]);
+  valued[0].base = 99.0;  // values are not objects
+  valued[0].unit = "%";
+  const std::string first = revision(100, base);
+  EXPECT_EQ(revision(100, base), first);
+  EXPECT_EQ(revision(100, valued), first);
+  for (const auto& other : {renamed, moved, retyped, reordered, std::vector<SimPointDef>{}})
+    EXPECT_NE(revision(100, other).substr(33), first.substr(33));
+  EXPECT_NE(revision(101, base).substr(33), first.substr(33));
 }
 
 TEST_F(Server, UnreadableAndUnservedRequests) {
