@@ -18,6 +18,7 @@
 #include <bacnet/services/read_property_multiple.hpp>
 #include <bacnet/udp_socket.hpp>
 
+#include "device/server.hpp"
 #include "exchange/exchange.hpp"
 #include "pq_bacnet/device.hpp"
 #include "ratio_reporter.hpp"
@@ -136,6 +137,26 @@ BENCHMARK(BM_SimDeviceReadPropertyMultiple50)->MinTime(2.0)->UseRealTime();
 
 void BM_UdpEcho(benchmark::State& state) { drive(state, echo().port(), read_property_frame()); }
 BENCHMARK(BM_UdpEcho)->MinTime(2.0)->UseRealTime();
+
+// One ReadProperty answered without sockets, from a peer at an ephemeral port (0) and from one at
+// the device's own port (1), as other devices send; only the latter asks for the host's addresses.
+void BM_SimDeviceAnswerByPeerPort(benchmark::State& state) {
+  constexpr std::uint16_t kDevicePort = 47808;
+  std::vector<pq_bacnet::device::SimPointDef> defs(1);
+  defs[0].key = "p1";
+  defs[0].label = "Supply temperature";
+  defs[0].object_type = "analogInput";
+  defs[0].object_instance = 1;
+  pq_bacnet::device::DeviceState device{{100, 0}, pq_bacnet::device::make_points(defs), {}, kDevicePort};
+  const auto peer = bacnet::Endpoint::ipv4(0x0AFA0002, state.range(0) ? kDevicePort : 50000);
+  bacnet::Bytes out;
+  for (auto _ : state) {
+    auto to = pq_bacnet::device::answer_datagram(device, read_property_frame(), peer, pq_bacnet::device::Clock::now(),
+                                                 nullptr, out);
+    benchmark::DoNotOptimize(to);
+  }
+}
+BENCHMARK(BM_SimDeviceAnswerByPeerPort)->Arg(0)->Arg(1);
 
 std::optional<double> answers_per_second(const benchmark::BenchmarkReporter::Run& run) {
   const auto it = run.counters.find("items_per_second");

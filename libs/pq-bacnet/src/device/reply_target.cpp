@@ -57,7 +57,16 @@ HostAddresses host_addresses() {
   return host;
 }
 
-bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::uint16_t own_port, HostLookup host) {
+const HostAddresses& HostAddressCache::at(std::chrono::steady_clock::time_point now) {
+  if (!read_at_ || now - *read_at_ >= std::chrono::seconds(1)) {
+    addresses_ = lookup_();
+    read_at_ = now;
+  }
+  return addresses_;
+}
+
+bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::uint16_t own_port,
+                HostAddressCache& host, std::chrono::steady_clock::time_point now) {
   const auto target = ipv4_of(to);
   const auto sender = ipv4_of(from);
   if (!target || !sender) return to == from;  // the device's socket is IPv4: not met
@@ -66,7 +75,7 @@ bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::u
   if (is_loopback(a)) return is_loopback(sender->address) && target->port != own_port;  // all 127/8 is this host
   const bool forwarded = !(to == from);
   if (!forwarded && target->port != own_port) return true;
-  const HostAddresses addresses = host();
+  const HostAddresses& addresses = host.at(now);
   if (target->port == own_port && holds(addresses.own, a)) return false;
   return !holds(addresses.broadcast, a);
 }

@@ -5,7 +5,9 @@
 // single peer can have asked.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <bacnet/endpoint.hpp>
@@ -21,12 +23,26 @@ struct HostAddresses {
 HostAddresses host_addresses();
 using HostLookup = HostAddresses (*)();
 
+// The host's addresses as read at most a second ago. Reading the interface list takes several
+// times an answer's work, and a peer that sends from the standard port (as devices do) would
+// otherwise pay it for every request.
+class HostAddressCache {
+ public:
+  HostAddressCache() = default;
+  explicit HostAddressCache(HostLookup lookup) : lookup_(lookup) {}
+  const HostAddresses& at(std::chrono::steady_clock::time_point now);
+
+ private:
+  HostLookup lookup_ = host_addresses;
+  std::optional<std::chrono::steady_clock::time_point> read_at_;
+  HostAddresses addresses_;
+};
+
 // Whether an answer to a request that arrived from `from` may go to `to` (the request's origin),
 // for a device bound on every address at `own_port`. Never to 0.0.0.0, a multicast or broadcast
 // address, this host's own address at `own_port`, or a loopback address unless the request came
-// over loopback. `host` is asked only for a forwarded origin or an origin at `own_port`, so a
-// plain request costs no lookup.
+// over loopback. `host` is asked only for a forwarded origin or an origin at `own_port`.
 bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::uint16_t own_port,
-                HostLookup host = host_addresses);
+                HostAddressCache& host, std::chrono::steady_clock::time_point now);
 
 }  // namespace pq_bacnet::device

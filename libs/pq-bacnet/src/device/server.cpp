@@ -5,7 +5,6 @@
 #include <bacnet/tables.hpp>
 
 #include "frame.hpp"
-#include "reply_target.hpp"
 #include "requests.hpp"
 
 namespace pq_bacnet::device {
@@ -59,7 +58,7 @@ std::optional<bacnet::Endpoint> answer_datagram(DeviceState& state, bacnet::Byte
                                   apdu->service_choice != bacnet::unconfirmed_service::who_is))
     return std::nullopt;
   const bacnet::Endpoint sender = bacnet::origin_of(request->forwarded_from, source);
-  if (!may_answer(sender, source, state.port)) return std::nullopt;
+  if (!may_answer(sender, source, state.port, state.host, now)) return std::nullopt;
   out.reserve(kLargestFrame);
   if (!begin_unicast_frame(out, request->npdu.source)) return std::nullopt;
   if (!answer(state, *apdu, sender, now, on_write, out)) return std::nullopt;

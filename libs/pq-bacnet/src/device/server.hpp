@@ -13,6 +13,7 @@
 #include "points.hpp"
 #include "pq_bacnet/device.hpp"
 #include "property_values.hpp"
+#include "reply_target.hpp"
 #include "subscriptions.hpp"
 
 namespace pq_bacnet::device {
@@ -23,6 +24,7 @@ struct DeviceState {
   std::vector<SimObj> points;
   SubscriptionTable subscriptions;
   std::uint16_t port = 0;  // bound on every IPv4 address
+  HostAddressCache host{};
 };
 
 struct Reply {

@@ -8,10 +8,10 @@ namespace pq_bacnet::device {
 namespace {
 
 constexpr std::uint16_t kOwnPort = 47808;
-bool g_looked_up = false;
+int g_lookups = 0;
 
 HostAddresses test_host() {
-  g_looked_up = true;
+  ++g_lookups;
   return {{0x7F000001, 0x0AFA0001}, {0x0AFA00FF}};
 }
 
@@ -41,11 +41,26 @@ TEST(ReplyTarget, WhereAnAnswerMayGo) {
       {"0.0.0.0:47808", "10.250.0.2:47808", false, false},
       {"10.250.0.3:0", "10.250.0.2:47808", false, false},
   };
+  const auto now = std::chrono::steady_clock::now();
   for (const auto& c : cases) {
-    g_looked_up = false;
-    EXPECT_EQ(may_answer(at(c.to), at(c.from), kOwnPort, test_host), c.allowed) << c.to << " from " << c.from;
-    EXPECT_EQ(g_looked_up, c.looked_up) << c.to << " from " << c.from;
+    HostAddressCache host(test_host);
+    g_lookups = 0;
+    EXPECT_EQ(may_answer(at(c.to), at(c.from), kOwnPort, host, now), c.allowed) << c.to << " from " << c.from;
+    EXPECT_EQ(g_lookups, c.looked_up ? 1 : 0) << c.to << " from " << c.from;
   }
+}
+
+// The interface list is read again only once a second has passed since the last reading.
+TEST(ReplyTarget, TheHostsAddressesAreReadAtMostOnceASecond) {
+  HostAddressCache host(test_host);
+  const auto start = std::chrono::steady_clock::now();
+  const auto peer = at("10.250.0.2:47808");
+  g_lookups = 0;
+  for (const auto after : {0, 1, 999})
+    EXPECT_TRUE(may_answer(peer, peer, kOwnPort, host, start + std::chrono::milliseconds(after)));
+  EXPECT_EQ(g_lookups, 1);
+  EXPECT_FALSE(may_answer(at("10.250.0.1:47808"), peer, kOwnPort, host, start + std::chrono::milliseconds(1000)));
+  EXPECT_EQ(g_lookups, 2);
 }
 
 // The real lookup holds at least the loopback address, which has no broadcast.
