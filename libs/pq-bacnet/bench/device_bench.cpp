@@ -64,7 +64,9 @@ pq_bacnet::device::SimDevice& sim_device() {
     std::vector<pq_bacnet::device::SimPointDef> points;
     for (std::uint32_t i = 1; i <= kPoints; ++i) {
       pq_bacnet::device::SimPointDef p;
-      p.key = "p" + std::to_string(i);
+      // Appended, not "p" + std::to_string(i): GCC 12 warns falsely (-Wrestrict) on that at -O3.
+      p.key = "p";
+      p.key += std::to_string(i);
       p.label = "Supply temperature " + std::to_string(i);
       p.object_type = "analogInput";
       p.object_instance = i;
