@@ -9,9 +9,9 @@
 set -eu
 secs=${1:?usage: run-fuzzers.sh SECONDS [JUNIT.xml]}
 junit=${2:-}
-here=$(cd "$(dirname "$0")" && pwd)
-lib=$(dirname "$here")
-root=$(cd "$lib/../.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+lib="$root/libs/bacnet"
+here="$lib/fuzz"
 out=${TV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${CXX:-clang++}
 mkdir -p "$out/obj" "$out/gen" "$out/corpus" "$out/seeds"
