@@ -2,14 +2,13 @@
 # (which shows the end of the program's output, $log) and a cleanup on exit that stops the
 # program ($app_pid) and Xvfb ($xvfb_pid).
 
-# For a user other than root, WebKit's sandbox (bubblewrap) needs user namespaces. Where they are
-# refused, as always in a chroot, the test skips with the reason (exit 77).
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/webkit-sandbox.sh"
+
+# Where WebKit's sandbox cannot start, the test skips with the reason (exit 77).
 sandbox_or_skip() {
-  [ "$(id -u)" -eq 0 ] && return 0
   local why
-  why=$(unshare --user true 2>&1) && return 0
-  echo "SKIP: user namespaces are refused (${why:-unshare failed}); WebKit's sandbox needs them:" \
-    "/ must be the root of its own mount namespace (a machine, a container, pivot_root), not a chroot"
+  why=$(webkit_sandbox_refused) || return 0
+  echo "SKIP: $why"
   exit 77
 }
 

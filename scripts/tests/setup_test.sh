@@ -6,6 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/setup-test.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
+. "$here/case_checks.sh"
 failures=0
 
 # A copy of the scripts folder whose npm step only records that it ran.
@@ -61,16 +62,7 @@ for c in "${cases[@]}"; do
   err=$(PATH="$bin" "$tmp/tree/scripts/setup.sh" 2>&1 >/dev/null)
   rc=$?
   calls=$(cat "$CALLS")
-  problem=""
-  [ "$rc" = "$want_rc" ] || problem="exit $rc, expected $want_rc"
-  [ -z "$want_call" ] || grep -Eq "$want_call" <<<"$calls" || problem+=" no call matching '$want_call'"
-  [ -z "$no_call" ] || ! grep -q "$no_call" <<<"$calls" || problem+=" unexpected '$no_call'"
-  [ -z "$want_err" ] || grep -qF "$want_err" <<<"$err" || problem+=" stderr lacks '$want_err'"
-  if [ -n "$problem" ]; then
-    echo "FAIL $name:$problem"; echo "  calls: $calls"; echo "  stderr: $err"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
+  check_case "$rc" "$calls" "$err" "$want_rc" "$want_call" "$no_call" "$want_err"
+  report_case "$name" "$calls" "$err"
 done
 [ $failures -eq 0 ]
