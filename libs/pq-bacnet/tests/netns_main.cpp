@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   // Before gtest or any thread: every socket of this process lives in its own namespace.
-  pq_bacnet::testing::netns::isolate_test_process("network namespace tests");
+  pq_bacnet::testing::netns::isolate_test_process();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -210,7 +210,7 @@ TEST_F(BrowseCommands, DiscoverWithTimeoutZero) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pq_bacnet::testing::netns::isolate_test_process("discover test");
+  pq_bacnet::testing::netns::isolate_test_process();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -6,7 +6,7 @@
 #include "netns.hpp"
 
 int main(int argc, char** argv) {
-  pq_bacnet::testing::netns::isolate_test_process("COV listener tests");
+  pq_bacnet::testing::netns::isolate_test_process();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -46,42 +45,66 @@ Result<void> isolate_process() {
   return loopback_up();
 }
 
-void isolate_test_process(std::string_view what) {
+void isolate_test_process() {
   auto isolated = isolate_process();
-  if (isolated) return;
-  std::fprintf(stderr, "%.*s skipped: %s\n", static_cast<int>(what.size()), what.data(), isolated.error().c_str());
-  g_isolation_failure = std::move(isolated.error());
+  if (!isolated) g_isolation_failure = std::move(isolated.error());
 }
 
 const std::optional<std::string>& isolation_failure() { return g_isolation_failure; }
 
-int run(const std::vector<std::string>& argv) {
+RunResult run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {-1, os_text("pipe")};
   const pid_t pid = ::fork();
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return {-1, os_text("fork")};
+  }
   if (pid == 0) {
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    if (devnull >= 0) {
-      ::dup2(devnull, STDOUT_FILENO);
-      ::dup2(devnull, STDERR_FILENO);
-    }
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
+  ::close(out[1]);
+  // A few lines at most; the rest is read and dropped so that the program cannot block on a
+  // full pipe.
+  std::string text;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (text.size() < 2048) text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (auto& c : text)
+    if (c == '\n') c = ' ';
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::move(text)};
 }
 
 Result<PeerNamespace> PeerNamespace::create(int peer_addresses) {
   static std::atomic<int> serial{0};
   const std::string name = "tvdisc" + std::to_string(::getpid()) + "n" + std::to_string(serial++);
-  if (run({"ip", "netns", "add", name}) != 0) return tv::unexpected("ip netns add " + name + " failed");
+  // The failed command and what ip said about it.
+  auto failed = [](const std::vector<std::string>& argv, const RunResult& r) {
+    std::string text = "namespace set-up failed at:";
+    for (const auto& a : argv) text += " " + a;
+    text += r.output.empty() ? " (exit " + std::to_string(r.status) + ")" : ": " + r.output;
+    return tv::unexpected(std::move(text));
+  };
+  const std::vector<std::string> add = {"ip", "netns", "add", name};
+  if (auto r = run(add); r.status != 0) return failed(add, r);
   PeerNamespace ns(name);  // deletes the namespace from here on, whatever fails next
-  const std::vector<std::vector<std::string>> steps = {
+  std::vector<std::vector<std::string>> steps = {
       {"ip", "link", "add", "tvA", "type", "veth", "peer", "name", "tvB", "netns", name},
       {"ip", "addr", "add", std::string(kOwnAddress) + "/24", "broadcast", kBroadcast, "dev", "tvA"},
       {"ip", "link", "set", "tvA", "up"},
@@ -90,12 +113,10 @@ Result<PeerNamespace> PeerNamespace::create(int peer_addresses) {
       {"ip", "-n", name, "link", "set", "tvB", "up"},
       {"ip", "-n", name, "route", "add", "default", "dev", "tvB"},
   };
+  for (int i = 0; i < peer_addresses; ++i)
+    steps.push_back({"ip", "-n", name, "addr", "add", peer_address(i) + "/24", "broadcast", kBroadcast, "dev", "tvB"});
   for (const auto& step : steps)
-    if (run(step) != 0) return tv::unexpected("namespace set-up failed at: " + step[1] + " " + step[2] + " " + step[3]);
-  for (int i = 0; i < peer_addresses; ++i) {
-    if (run({"ip", "-n", name, "addr", "add", peer_address(i) + "/24", "broadcast", kBroadcast, "dev", "tvB"}) != 0)
-      return tv::unexpected("adding " + peer_address(i) + " failed");
-  }
+    if (auto r = run(step); r.status != 0) return failed(step, r);
   return ns;
 }
 

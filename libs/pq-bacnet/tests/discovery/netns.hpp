@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <tv/expected.hpp>
@@ -20,14 +19,19 @@ using Result = tv::TextResult<T>;
 Result<void> isolate_process();
 
 // isolate_process() for a test program's main(), before gtest or any thread starts: where it
-// fails, says on standard error that `what` skips, and keeps the reason for isolation_failure().
-void isolate_test_process(std::string_view what);
+// fails, keeps the reason for isolation_failure(). It prints nothing, since main() also runs when
+// ctest only lists the tests: each test that needs the namespace skips with the reason.
+void isolate_test_process();
 
 // Why isolate_test_process() could not move the process; none when it did.
 const std::optional<std::string>& isolation_failure();
 
-// Runs a program with fixed arguments (no shell) and waits for it; its exit status.
-int run(const std::vector<std::string>& argv);
+// Runs a program with fixed arguments (no shell) and waits for it.
+struct RunResult {
+  int status;          // its exit status; -1 where it did not exit
+  std::string output;  // what it wrote (standard output and error), on one line
+};
+RunResult run(const std::vector<std::string>& argv);
 
 // A named namespace joined to the process's own by a veth pair:
 //   here: veth 10.250.0.1/24, broadcast 10.250.0.255, default route through it
