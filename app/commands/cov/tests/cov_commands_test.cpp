@@ -74,6 +74,8 @@ class CovCommands : public telvane::testing::DispatcherFixture {
     // The runtime joins its pool when it goes: no listener may be left running.
     state_->cov_listener_running->store(false);
   }
+  // A skip here ends only this function: the test returns when IsSkipped(), or its listener
+  // would bind the port outside the namespace.
   void need_namespace() {
     if (pq_bacnet::testing::netns::isolation_failure())
       GTEST_SKIP() << "the listener binds 0.0.0.0:47808; no private network namespace: "
@@ -133,6 +135,7 @@ TEST_F(CovCommands, StartNeedsAConnection) {
 
 TEST_F(CovCommands, OneListenerWhoseEventsCarryTheNotification) {
   need_namespace();
+  if (IsSkipped()) return;
   FakeDevice device(device_behaviour);
   const auto id = listening_to(device);
   EXPECT_EQ(call("start_cov_listener"), "null");  // one runs: starts none
@@ -159,6 +162,7 @@ TEST_F(CovCommands, OneListenerWhoseEventsCarryTheNotification) {
 
 TEST_F(CovCommands, AStopFollowedAtOnceByAStartLeavesOneListener) {
   need_namespace();
+  if (IsSkipped()) return;
   FakeDevice device(device_behaviour);
   const auto id = listening_to(device);
   auto first = nth_subscribe(device, 1);
@@ -194,6 +198,7 @@ TEST_F(CovCommands, AnEndedListenerStopsThoughAStartSetsTheFlagAgainAtOnce) {
 
 TEST_F(CovCommands, AnOldListenerSendsNothingToTheNextDevice) {
   need_namespace();
+  if (IsSkipped()) return;
   FakeDevice first(device_behaviour);
   FakeDevice second(device_behaviour);
   listening_to(first);
