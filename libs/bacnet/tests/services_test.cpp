@@ -3,7 +3,6 @@
 
 #include "bacnet/apdu.hpp"
 #include "bacnet/bvlc.hpp"
-#include "bacnet/inline_vector.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/services/alarms.hpp"
 #include "bacnet/services/cov.hpp"
@@ -96,7 +95,7 @@ TEST(Services, SubscribeCovAndNotifications) {
   EXPECT_FALSE(decode_cov_notification(ok(encode_cov_notification(empty))));
 }
 
-TEST(Services, CovNotificationValuesBeyondTheOneHeldInline) {
+TEST(Services, CovNotificationsOfSeveralValuesPerProperty) {
   const CovNotification n{4,
                           {8, 9},
                           kInput1,
@@ -109,25 +108,6 @@ TEST(Services, CovNotificationValuesBeyondTheOneHeldInline) {
   ASSERT_EQ(back.values.size(), 3u);
   EXPECT_EQ(back.values[0].values, (std::vector<Value>{1.5f, std::string("x"), Null{}}));
   EXPECT_EQ(back.values[2].priority, 16);
-}
-
-TEST(InlineVectorTest, SpillsToTheHeapMovesPopsAndClears) {
-  InlineVector<std::string, 2> v{"a", "b"};
-  v.push_back(v[0]);  // an element of its own, read before the spill moves it
-  EXPECT_EQ(v, (std::vector<std::string>{"a", "b", "a"}));
-  v.pop_back();  // back inline
-  EXPECT_EQ(v, (std::vector<std::string>{"a", "b"}));
-  v.emplace_back("c");
-  EXPECT_EQ(v, (std::vector<std::string>{"a", "b", "c"}));
-  InlineVector<std::string, 2> moved = std::move(v);
-  EXPECT_TRUE(v.empty());
-  EXPECT_EQ(moved, (std::vector<std::string>{"a", "b", "c"}));
-  moved.clear();
-  moved.emplace_back();
-  moved.emplace_back("d");
-  moved.pop_back();
-  moved.emplace_back();  // a slot left by pop_back is empty again
-  EXPECT_EQ(moved, (std::vector<std::string>{"", ""}));
 }
 
 TEST(Services, ReadRangeRequestsAndAcks) {

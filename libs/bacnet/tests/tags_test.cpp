@@ -5,7 +5,6 @@
 #include <optional>
 #include <type_traits>
 
-#include "bacnet/inline_vector.hpp"
 #include "bacnet/tags.hpp"
 
 namespace bacnet {
@@ -260,14 +259,6 @@ TEST(Tags, AppendValueLeavesListAndPositionOnFailure) {
     EXPECT_FALSE(r.append_value(list)) << what;
     EXPECT_EQ(list, (std::vector<Value>{std::uint64_t{7}})) << what;
     EXPECT_EQ(r.position(), 0u) << what;
-
-    // The same into an inline list, both into its inline slot and past it.
-    InlineVector<Value, 1> inline_list;
-    EXPECT_FALSE(TagReader(data).append_value(inline_list)) << what;
-    EXPECT_TRUE(inline_list.empty()) << what;
-    inline_list.push_back(std::uint64_t{7});
-    EXPECT_FALSE(TagReader(data).append_value(inline_list)) << what;
-    EXPECT_EQ(inline_list, (std::vector<Value>{std::uint64_t{7}})) << what;
   }
 }
 

@@ -4,7 +4,6 @@
 //   error.hpp       Bytes, ByteSpan, Error and Result<T> (every decoder returns one)
 //   object_id.hpp   ObjectId and its 10/22-bit packing (out-of-range values are refused)
 //   values.hpp      Value: the 13 application kinds plus Unknown; character sets to UTF-8
-//   inline_vector.hpp  InlineVector<T, N>: a vector holding its first N elements inline
 //   tags.hpp        tag encoders (shortest forms) and TagReader, a bounded tag walker
 //   bvlc.hpp        BACnet/IP virtual link control
 //   npdu.hpp        network header, routing fields, network-layer messages
@@ -24,7 +23,6 @@
 #include "bacnet/bvlc.hpp"
 #include "bacnet/datagram.hpp"
 #include "bacnet/error.hpp"
-#include "bacnet/inline_vector.hpp"
 #include "bacnet/npdu.hpp"
 #include "bacnet/object_id.hpp"
 #include "bacnet/property.hpp"

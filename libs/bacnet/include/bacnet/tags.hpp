@@ -212,7 +212,7 @@ class TagReader {
   Result<Value> value();
   // The same value built in `slot`; on failure `slot` is unchanged.
   Result<void> read_value_into(Value& slot);
-  // The same value appended to `out` (a std::vector or InlineVector of Values), built where it
+  // The same value appended to `out` (a std::vector of Values), built where it
   // stays; on failure `out` is unchanged.
   template <class List>
   Result<void> append_value(List& out) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bacnet/error.hpp"
-#include "bacnet/inline_vector.hpp"
 #include "bacnet/object_id.hpp"
 #include "bacnet/values.hpp"
 
@@ -27,7 +26,7 @@ Result<SubscribeCovRequest> decode_subscribe_cov_request(ByteSpan data);
 struct PropertyValue {
   std::uint32_t property = 0;
   std::optional<std::uint32_t> array_index;
-  InlineVector<Value, 1> values;  // one value in nearly every notification: no heap
+  std::vector<Value> values;
   std::optional<std::uint8_t> priority;
   friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 };
