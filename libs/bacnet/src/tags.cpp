@@ -70,42 +70,29 @@ void encode_string_content(Bytes& out, std::uint8_t tag, bool context, std::stri
 
 }  // namespace
 
-Result<TagHeader> detail::decode_other_tag_header(ByteSpan data, std::size_t offset) {
-  if (offset >= data.size()) return fail("Truncated tag");
-  TagHeader h;
-  std::size_t p = offset;
-  const std::uint8_t first = data[p++];
-  h.number = static_cast<std::uint8_t>(first >> 4);
-  h.context = (first & 0x08) != 0;
-  h.lvt = first & 0x07;
+std::optional<TagHeader> detail::any_tag_header(ByteSpan data, std::size_t offset) {
+  if (offset >= data.size()) return std::nullopt;
+  TagHeader h = tag_octet(data[offset], offset);
+  std::size_t p = offset + 1;
   if (h.number == 15) {
-    if (p >= data.size()) return fail("Truncated tag number");
+    if (p >= data.size()) return std::nullopt;
     h.number = data[p++];
-    if (h.number == 255) return fail("Reserved tag number");
+    if (!h.context && h.number == app_tag::boolean) h.length = 0;  // its value is in the length field
   }
-  if (h.context && (h.lvt == 6 || h.lvt == 7)) {
-    h.form = h.lvt == 6 ? TagForm::Opening : TagForm::Closing;
-  } else if (!h.context && h.number == app_tag::boolean) {
-    if (h.lvt > 1) return fail("Invalid boolean");
-  } else if (h.lvt < 5) {
-    h.length = h.lvt;
-  } else if (h.lvt == 5) {
-    if (p >= data.size()) return fail("Truncated tag length");
+  if (h.lvt == 5) {
+    if (p >= data.size()) return std::nullopt;
     const std::uint8_t l = data[p++];
     if (l < 254) {
       h.length = l;
     } else {
       const std::size_t n = l == 254 ? 2 : 4;
-      if (data.size() - p < n) return fail("Truncated tag length");
+      if (data.size() - p < n) return std::nullopt;
       std::uint32_t v = 0;
       for (std::size_t i = 0; i < n; ++i) v = (v << 8) | data[p++];
       h.length = v;
     }
-  } else {
-    return fail("Invalid tag length field");
   }
   h.header_size = p - offset;
-  if (h.length > data.size() - p) return fail("Tag content runs past the end");
   return h;
 }
 
@@ -285,11 +272,23 @@ Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v) 
 
 // ---- content decoders ----------------------------------------------------------------------
 
+Result<std::uint64_t> decode_unsigned(ByteSpan c) {
+  if (c.empty() || c.size() > 8) return fail("Invalid unsigned length");
+  std::uint64_t v = 0;
+  for (std::uint8_t b : c) v = (v << 8) | b;
+  return v;
+}
+
 Result<std::int64_t> decode_signed(ByteSpan c) {
   if (c.empty() || c.size() > 8) return fail("Invalid signed length");
   std::uint64_t v = (c[0] & 0x80) ? ~std::uint64_t{0} : 0;
   for (std::uint8_t b : c) v = (v << 8) | b;
   return static_cast<std::int64_t>(v);
+}
+
+Result<float> decode_real(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid real length");
+  return std::bit_cast<float>(static_cast<std::uint32_t>(*decode_unsigned(c)));
 }
 
 Result<double> decode_double(ByteSpan c) {
@@ -304,21 +303,64 @@ Result<BitString> decode_bit_string(ByteSpan c) {
   return BitString{Bits(c.subspan(1), (c.size() - 1) * 8 - unused)};
 }
 
+Result<Date> decode_date(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid date length");
+  return Date{c[0], c[1], c[2], c[3]};
+}
+
+Result<Time> decode_time(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid time length");
+  return Time{c[0], c[1], c[2], c[3]};
+}
+
+Result<ObjectId> decode_object_id(ByteSpan c) {
+  if (c.size() != 4) return fail("Invalid object identifier length");
+  return unpack_object_id(static_cast<std::uint32_t>(*decode_unsigned(c)));
+}
+
+namespace {
+
+Result<std::uint32_t> decode_unsigned32(ByteSpan c) {
+  auto v = decode_unsigned(c);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(*v);
+}
+
+}  // namespace
+
 // ---- reader ---------------------------------------------------------------------------------
+
+bool TagReader::peek_opening(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_opening(n);
+}
+
+bool TagReader::peek_closing(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_closing(n);
+}
+
+bool TagReader::peek_context(std::uint8_t n) const {
+  auto h = peek();
+  return h && h->is_context(n);
+}
 
 Result<ByteSpan> TagReader::read(TagHeader& header) {
   auto h = peek();
   if (!h) return tv::unexpected(h.error());
   header = *h;
-  ByteSpan content = data_.subspan(pos_ + h->header_size, h->length);
-  pos_ += h->total_size();
+  ByteSpan content = data_.subspan(h->content_offset(), h->length);
+  pos_ = h->end();
   return content;
 }
 
-Result<void> TagReader::other_constructed(std::uint8_t n, std::uint8_t low) {
+Result<void> TagReader::expect_opening(std::uint8_t n) { return expect_constructed(n, true); }
+Result<void> TagReader::expect_closing(std::uint8_t n) { return expect_constructed(n, false); }
+
+Result<void> TagReader::expect_constructed(std::uint8_t n, bool opening) {
   auto h = peek();
   if (!h) return tv::unexpected(h.error());
-  const bool opening = low == 0x0E;
   if (opening ? !h->is_opening(n) : !h->is_closing(n))
     return fail((opening ? "Expected opening tag " : "Expected closing tag ") + std::to_string(n));
   pos_ += h->header_size;
@@ -332,14 +374,14 @@ Result<void> TagReader::skip() {
   do {
     auto h = decode_tag_header(data_, p);
     if (!h) return tv::unexpected(h.error());
-    if (h->form == TagForm::Opening) {
+    if (h->opening()) {
       if (depth == kMaxNesting) return fail("Nesting too deep");
       stack[depth++] = h->number;
-    } else if (h->form == TagForm::Closing) {
+    } else if (h->closing()) {
       if (depth == 0) return fail("Unexpected closing tag");
       if (stack[--depth] != h->number) return fail("Mismatched closing tag");
     }
-    p += h->total_size();
+    p = h->end();
   } while (depth > 0);
   pos_ = p;
   return {};
@@ -357,19 +399,30 @@ Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
   return data_.subspan(inner, pos_ - h->header_size - inner);
 }
 
-Result<ByteSpan> TagReader::other_primitive(bool context, std::uint8_t n) const {
+Result<ByteSpan> TagReader::primitive(bool context, std::uint8_t n) const {
   auto h = peek();
   if (!h) return tv::unexpected(std::move(h.error()));
-  if (h->form != TagForm::Primitive || h->context != context || h->number != n)
+  if (!h->primitive() || h->context != context || h->number != n)
     return fail(std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n));
-  return data_.subspan(pos_ + h->header_size, h->length);
+  return data_.subspan(h->content_offset(), h->length);
 }
 
-bool TagReader::other_peek_context(std::uint8_t n, TagForm form) const {
-  auto h = read_tag_header(data_, pos_);
-  return h && h->context && h->form == form && h->number == n;
+template <class T, class F>
+Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
+  auto content = primitive(context, n);
+  if (!content) return tv::unexpected(std::move(content.error()));
+  Result<T> v = decode(*content);
+  if (v) pos_ = static_cast<std::size_t>(content->data() - data_.data()) + content->size();
+  return v;
 }
 
+Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
+  return take<std::uint64_t>(true, n, decode_unsigned);
+}
+Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
+  return take<std::uint32_t>(true, n, decode_unsigned32);
+}
+Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
 Result<std::int64_t> TagReader::context_signed(std::uint8_t n) { return take<std::int64_t>(true, n, decode_signed); }
 Result<bool> TagReader::context_boolean(std::uint8_t n) {
   return take<bool>(true, n, [](ByteSpan c) -> Result<bool> {
@@ -377,6 +430,8 @@ Result<bool> TagReader::context_boolean(std::uint8_t n) {
     return c[0] != 0;
   });
 }
+Result<float> TagReader::context_real(std::uint8_t n) { return take<float>(true, n, decode_real); }
+Result<ObjectId> TagReader::context_object_id(std::uint8_t n) { return take<ObjectId>(true, n, decode_object_id); }
 Result<BitString> TagReader::context_bit_string(std::uint8_t n) { return take<BitString>(true, n, decode_bit_string); }
 Result<std::string> TagReader::context_character_string(std::uint8_t n) {
   return take<std::string>(true, n, [](ByteSpan c) -> Result<std::string> {
@@ -387,6 +442,13 @@ Result<std::string> TagReader::context_character_string(std::uint8_t n) {
 Result<Date> TagReader::context_date(std::uint8_t n) { return take<Date>(true, n, decode_date); }
 Result<Time> TagReader::context_time(std::uint8_t n) { return take<Time>(true, n, decode_time); }
 
+Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
+  if (!peek_context(n)) return std::optional<std::uint32_t>{};
+  auto v = context_unsigned32(n);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  return std::optional<std::uint32_t>{*v};
+}
+
 Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
   if (!peek_context(n)) return std::optional<bool>{};
   auto v = context_boolean(n);
@@ -394,90 +456,89 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
   return std::optional<bool>{*v};
 }
 
+Result<std::uint64_t> TagReader::app_unsigned() {
+  return take<std::uint64_t>(false, app_tag::unsigned_int, decode_unsigned);
+}
+Result<std::uint32_t> TagReader::app_enumerated() {
+  return take<std::uint32_t>(false, app_tag::enumerated, decode_unsigned32);
+}
+Result<ObjectId> TagReader::app_object_id() { return take<ObjectId>(false, app_tag::object_id, decode_object_id); }
 Result<BitString> TagReader::app_bit_string() { return take<BitString>(false, app_tag::bit_string, decode_bit_string); }
+Result<Date> TagReader::app_date() { return take<Date>(false, app_tag::date, decode_date); }
+Result<Time> TagReader::app_time() { return take<Time>(false, app_tag::time, decode_time); }
 
 namespace {
 
-// A decoded content stored in `slot` as its own alternative, or its failure.
+// A decoded content as a Value, or its failure.
 template <class T>
-Result<void> put_decoded(Result<T> v, Value& slot) {
+Result<Value> as_value(Result<T> v) {
   if (!v) return tv::unexpected(std::move(v.error()));
-  slot.emplace<T>(std::move(*v));
-  return {};
+  return Value{std::move(*v)};
 }
 
-// Application tag `number`'s value from content `c` (header `h`, whole element `element`),
-// built in `slot`; on failure `slot` is unchanged.
-Result<void> decode_application(std::uint8_t number, ByteSpan c, const TagHeader& h, ByteSpan element, Value& slot) {
-  switch (number) {
+// Application tag `h.number`'s value from content `c` of the whole element `element`.
+Result<Value> decode_application(const TagHeader& h, ByteSpan c, ByteSpan element) {
+  switch (h.number) {
     case app_tag::null:
       if (!c.empty()) return fail("Invalid null");
-      slot.emplace<Null>();
-      return {};
+      return Value{Null{}};
     case app_tag::boolean:
-      slot.emplace<bool>(h.lvt != 0);
-      return {};
+      return Value{h.lvt != 0};
     case app_tag::unsigned_int:
-      return put_decoded(decode_unsigned(c), slot);
+      return as_value(decode_unsigned(c));
     case app_tag::signed_int:
-      return put_decoded(decode_signed(c), slot);
+      return as_value(decode_signed(c));
     case app_tag::real:
-      return put_decoded(decode_real(c), slot);
+      return as_value(decode_real(c));
     case app_tag::double_real:
-      return put_decoded(decode_double(c), slot);
+      return as_value(decode_double(c));
     case app_tag::octet_string:
-      slot.emplace<OctetString>(OctetString{Bytes(c.begin(), c.end())});
-      return {};
+      return Value{OctetString{Bytes(c.begin(), c.end())}};
     case app_tag::character_string:
-      slot.emplace<std::string>(decode_character_string(c));
-      return {};
+      return Value{decode_character_string(c)};
     case app_tag::bit_string:
-      return put_decoded(decode_bit_string(c), slot);
+      return as_value(decode_bit_string(c));
     case app_tag::enumerated: {
-      auto v = detail::decode_unsigned32(c);
+      auto v = decode_unsigned32(c);
       if (!v) return tv::unexpected(std::move(v.error()));
-      slot.emplace<Enumerated>(Enumerated{*v});
-      return {};
+      return Value{Enumerated{*v}};
     }
     case app_tag::date:
-      return put_decoded(decode_date(c), slot);
+      return as_value(decode_date(c));
     case app_tag::time:
-      return put_decoded(decode_time(c), slot);
+      return as_value(decode_time(c));
     case app_tag::object_id:
-      return put_decoded(decode_object_id(c), slot);
+      return as_value(decode_object_id(c));
     default:
-      slot.emplace<Unknown>(Unknown{number, false, Bytes(element.begin(), element.end())});
-      return {};
+      return Value{Unknown{h.number, false, Bytes(element.begin(), element.end())}};
   }
 }
 
 }  // namespace
 
-Result<void> TagReader::read_value_into(Value& slot) {
-  auto h = read_tag_header(data_, pos_);
-  if (!h) return tv::unexpected(std::move(peek().error()));  // read again, for the reason
-  const std::size_t start = pos_;
+Result<Value> TagReader::value() {
+  auto h = peek();
+  if (!h) return tv::unexpected(std::move(h.error()));
   if (h->context) {
-    if (h->form == TagForm::Closing) return fail("Unexpected closing tag");
+    if (h->closing()) return fail("Unexpected closing tag");
     TagReader probe = *this;
     auto s = probe.skip();
     if (!s) return tv::unexpected(std::move(s.error()));
-    ByteSpan element = data_.subspan(start, probe.pos_ - start);
-    slot.emplace<Unknown>(Unknown{h->number, true, Bytes(element.begin(), element.end())});
+    ByteSpan element = data_.subspan(pos_, probe.pos_ - pos_);
     pos_ = probe.pos_;
-    return {};
+    return Value{Unknown{h->number, true, Bytes(element.begin(), element.end())}};
   }
-  ByteSpan element = data_.subspan(start, h->total_size());
-  auto v = decode_application(h->number, element.subspan(h->header_size), *h, element, slot);
-  if (v) pos_ += h->total_size();
+  ByteSpan element = data_.subspan(pos_, h->total_size());
+  auto v = decode_application(*h, element.subspan(h->header_size), element);
+  if (v) pos_ = h->end();
   return v;
 }
 
-Result<Value> TagReader::value() {
-  Value out;
-  auto r = read_value_into(out);
-  if (!r) return tv::unexpected(std::move(r.error()));
-  return out;
+Result<void> TagReader::append_value(std::vector<Value>& out) {
+  auto v = value();
+  if (!v) return tv::unexpected(std::move(v.error()));
+  out.push_back(std::move(*v));
+  return {};
 }
 
 Result<std::vector<Value>> decode_values(ByteSpan data) {

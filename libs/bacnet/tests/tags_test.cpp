@@ -174,27 +174,75 @@ TEST(Tags, HeaderDecodesExtendedNumbersAndLengths) {
   EXPECT_TRUE(h->is_opening(20));
 }
 
-// Both inline header readers give what the general reader gives, and nothing exactly where it
-// fails: every first octet, with what follows it short, long enough, extended and cut off.
+// The one-octet path of tag_header_at gives what the general reader gives, and nothing exactly
+// where it gives nothing; decode_tag_header takes exactly the headers without a fault: every
+// first octet, with what follows it short, long enough, extended and cut off.
 TEST(Tags, InlineHeaderReadsAsTheGeneralOne) {
   const Bytes tails[] = {{}, {0x00}, {0x01, 0x02, 0x03, 0x04}, {0xFE, 0x00, 0x10}, {0xFF, 0x00, 0x00, 0x00, 0x01, 0x7}};
   for (int first = 0; first < 256; ++first)
     for (const auto& tail : tails) {
       Bytes data{0x55, static_cast<std::uint8_t>(first)};  // read at offset 1
       data.insert(data.end(), tail.begin(), tail.end());
-      const auto decoded = detail::decode_other_tag_header(data, 1);  // the general reader, every form
-      const auto plain = read_tag_header(data, 1);
-      ASSERT_EQ(plain.has_value(), decoded.has_value()) << first << " " << tail.size();
-      ASSERT_EQ(decode_tag_header(data, 1).has_value(), decoded.has_value()) << first << " " << tail.size();
+      const auto general = detail::any_tag_header(data, 1);  // the general reader, every form
+      const auto plain = tag_header_at(data, 1);
+      ASSERT_EQ(plain.has_value(), general.has_value()) << first << " " << tail.size();
+      ASSERT_EQ(decode_tag_header(data, 1).has_value(), general && !tag_header_fault(data, *general))
+          << first << " " << tail.size();
       if (!plain) continue;
-      EXPECT_EQ(plain->number, decoded->number);
-      EXPECT_EQ(plain->context, decoded->context);
-      EXPECT_EQ(plain->form, decoded->form);
-      EXPECT_EQ(plain->lvt, decoded->lvt);
-      EXPECT_EQ(plain->length, decoded->length);
-      EXPECT_EQ(plain->header_size, decoded->header_size);
+      EXPECT_EQ(plain->number, general->number);
+      EXPECT_EQ(plain->context, general->context);
+      EXPECT_EQ(plain->form, general->form);
+      EXPECT_EQ(plain->lvt, general->lvt);
+      EXPECT_EQ(plain->length, general->length);
+      EXPECT_EQ(plain->header_size, general->header_size);
+      EXPECT_EQ(plain->offset, 1u);
     }
-  EXPECT_FALSE(read_tag_header(Bytes{0x21}, 1));  // past the end
+  EXPECT_FALSE(tag_header_at(Bytes{0x21}, 1));  // past the end
+}
+
+// What the lenient reader takes that the standard's reading refuses, and why it is refused.
+TEST(Tags, LenientHeadersAndTheirFaults) {
+  const struct {
+    const char* what;
+    Bytes data;
+    std::uint8_t number;
+    std::uint32_t length;
+    std::size_t header_size;
+    const char* fault;  // null: a well-formed tag
+  } cases[] = {
+      {"content past the end", {0x44, 0x41, 0xAC}, 4, 4, 1, "Tag content runs past the end"},
+      {"extended length past the end", {0x65, 0x10, 0x00}, 6, 16, 2, "Tag content runs past the end"},
+      {"application Boolean of length field 2", {0x12}, 1, 0, 1, "Invalid boolean"},
+      {"application Boolean with a length octet", {0x15, 0x01, 0x00}, 1, 1, 2, "Invalid boolean"},
+      {"application tag of length field 6", {0x26, 0x00}, 2, 0, 1, "Invalid tag length field"},
+      {"reserved extended number", {0xF9, 0xFF, 0x00}, 255, 1, 2, "Reserved tag number"},
+      {"extended number 1 in the application class", {0xF1, 0x01}, 1, 0, 2, nullptr},
+      {"application Boolean true", {0x11}, 1, 0, 1, nullptr},
+      {"opening tag 3", {0x3E}, 3, 0, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto h = tag_header_at(c.data);
+    ASSERT_TRUE(h) << c.what;
+    EXPECT_EQ(h->number, c.number) << c.what;
+    EXPECT_EQ(h->length, c.length) << c.what;
+    EXPECT_EQ(h->header_size, c.header_size) << c.what;
+    const char* fault = tag_header_fault(c.data, *h);
+    EXPECT_EQ(fault == nullptr, c.fault == nullptr) << c.what;
+    if (fault && c.fault) {
+      EXPECT_STREQ(fault, c.fault) << c.what;
+    }
+    const auto strict = decode_tag_header(c.data);
+    EXPECT_EQ(strict.has_value(), c.fault == nullptr) << c.what;
+    if (!strict && c.fault) {
+      EXPECT_EQ(strict.error().message, c.fault) << c.what;
+    }
+  }
+  // Cut off before the header ends: nothing to judge.
+  for (const Bytes& cut : {Bytes{}, Bytes{0xF9}, Bytes{0x65}, Bytes{0x65, 0xFE, 0x00}})
+    EXPECT_FALSE(tag_header_at(cut));
+  EXPECT_EQ(decode_tag_header(Bytes{}).error().message, "Truncated tag");
+  EXPECT_EQ(decode_tag_header(Bytes{0xF9}).error().message, "Truncated tag number");
+  EXPECT_EQ(decode_tag_header(Bytes{0x65, 0xFE, 0x00}).error().message, "Truncated tag length");
 }
 
 TEST(Tags, EveryValueKindRoundTrips) {
@@ -389,14 +437,15 @@ TEST(Tags, ContextReadersLeaveThePositionOnFailure) {
 }
 
 // decode_tag_header reads one-octet headers inline; that path must agree with the general
-// decoder on every first octet, whether the content fits or not.
+// reader and the faults on every first octet, whether the content fits or not.
 TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
   for (unsigned first = 0; first < 256; ++first) {
     for (std::size_t size = 1; size <= 7; ++size) {
       Bytes data(size, 0x01);
       data[0] = static_cast<std::uint8_t>(first);
       const auto fast = decode_tag_header(data);
-      const auto general = detail::decode_other_tag_header(data, 0);
+      auto general = detail::any_tag_header(data, 0);
+      if (general && tag_header_fault(data, *general)) general.reset();
       ASSERT_EQ(fast.has_value(), general.has_value()) << first << " " << size;
       if (!fast) continue;
       EXPECT_EQ(fast->number, general->number) << first;
@@ -409,14 +458,15 @@ TEST(Tags, InlineHeaderPathAgreesWithTheGeneralDecoder) {
   }
 }
 
-// So do the readers' inline peeks, extended numbers (the octet after 0xF_ is tag 3) included.
+// So do the readers' peeks, extended numbers (the octet after 0xF_ is tag 3) included.
 TEST(Tags, InlinePeeksAgreeWithTheGeneralDecoder) {
   for (unsigned first = 0; first < 256; ++first) {
     for (std::size_t size = 1; size <= 3; ++size) {
       Bytes data(size, 0x03);
       data[0] = static_cast<std::uint8_t>(first);
       const TagReader r(data);
-      const auto h = detail::decode_other_tag_header(data, 0);
+      auto h = detail::any_tag_header(data, 0);
+      if (h && tag_header_fault(data, *h)) h.reset();
       for (std::uint8_t n = 0; n < 16; ++n) {
         ASSERT_EQ(r.peek_context(n), h && h->is_context(n)) << first << " " << size << " " << int{n};
         ASSERT_EQ(r.peek_opening(n), h && h->is_opening(n)) << first << " " << size << " " << int{n};
@@ -426,8 +476,7 @@ TEST(Tags, InlinePeeksAgreeWithTheGeneralDecoder) {
   }
 }
 
-// The readers take the one-octet form inline and every other encoding of the same tag through
-// the general path.
+// The readers take every encoding of their tag, the one-octet form and the longer ones.
 TEST(Tags, ReadersTakeEveryEncodingOfTheirTag) {
   const struct {
     const char* what;

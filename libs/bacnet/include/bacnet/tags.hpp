@@ -3,7 +3,6 @@
 // reader walks tagged data without ever reading past its buffer.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,65 +24,83 @@ inline constexpr std::uint8_t null = 0, boolean = 1, unsigned_int = 2, signed_in
 enum class TagForm : std::uint8_t { Primitive, Opening, Closing };
 
 struct TagHeader {
-  std::uint8_t number = 0;  // 0..254
+  std::uint8_t number = 0;  // 0..254 (255, reserved, only from tag_header_at)
   bool context = false;
   TagForm form = TagForm::Primitive;
   std::uint8_t lvt = 0;         // raw length/value/type bits (an application Boolean's value)
   std::uint32_t length = 0;     // content octets that follow the header (0 for Boolean, open, close)
   std::size_t header_size = 0;  // octets of the header itself
+  std::size_t offset = 0;       // where the header starts in the data it was read from
 
-  bool is_opening(std::uint8_t n) const { return context && form == TagForm::Opening && number == n; }
-  bool is_closing(std::uint8_t n) const { return context && form == TagForm::Closing && number == n; }
-  bool is_context(std::uint8_t n) const { return context && form == TagForm::Primitive && number == n; }
+  bool primitive() const { return form == TagForm::Primitive; }
+  bool opening() const { return form == TagForm::Opening; }
+  bool closing() const { return form == TagForm::Closing; }
+  bool is_opening(std::uint8_t n) const { return context && opening() && number == n; }
+  bool is_closing(std::uint8_t n) const { return context && closing() && number == n; }
+  bool is_context(std::uint8_t n) const { return context && primitive() && number == n; }
   bool is_application(std::uint8_t n) const { return !context && number == n; }
   std::size_t total_size() const { return header_size + length; }
+  std::size_t content_offset() const { return offset + header_size; }
+  std::size_t end() const { return offset + total_size(); }
 };
 
-namespace detail {
-// Every form the inline path of decode_tag_header leaves: extended numbers and lengths,
-// Booleans, and every failure.
-Result<TagHeader> decode_other_tag_header(ByteSpan data, std::size_t offset);
+// What a tag octet says by itself: its number field (15: an extended number follows), class,
+// form and length field, and the content length when the field holds it (0 to 4; an application
+// Boolean holds its value there, and an application tag's 6 or 7 means nothing: no content).
+inline TagHeader tag_octet(std::uint8_t first, std::size_t offset = 0) {
+  TagHeader h;
+  h.number = static_cast<std::uint8_t>(first >> 4);
+  h.context = (first & 0x08) != 0;
+  h.lvt = static_cast<std::uint8_t>(first & 0x07);
+  h.header_size = 1;
+  h.offset = offset;
+  if (h.context && h.lvt >= 6) {
+    h.form = h.lvt == 6 ? TagForm::Opening : TagForm::Closing;
+  } else if (h.lvt < 5 && (h.context || h.number != app_tag::boolean)) {
+    h.length = h.lvt;
+  }
+  return h;
+}
 
-// The one-octet headers, nearly every tag on the wire: a primitive whose length (below 5) is in
-// the octet and whose content fits, an opening or a closing tag. None for every other form.
-inline std::optional<TagHeader> one_octet_tag_header(ByteSpan data, std::size_t offset) {
+namespace detail {
+// Any header, the forms with a tag-number octet or length octets after the tag octet included.
+std::optional<TagHeader> any_tag_header(ByteSpan data, std::size_t offset);
+}  // namespace detail
+
+// The header at `offset` as its octets say, for the walks that judge the rest by rules of their
+// own: its content may run past the end of `data`, and the forms tag_header_fault names are
+// read too. None past the end, or where the tag-number or length octets are cut off.
+inline std::optional<TagHeader> tag_header_at(ByteSpan data, std::size_t offset = 0) {
   if (offset >= data.size()) return std::nullopt;
   const std::uint8_t first = data[offset];
-  const auto number = static_cast<std::uint8_t>(first >> 4);
-  const auto lvt = static_cast<std::uint8_t>(first & 0x07);
-  const bool context = (first & 0x08) != 0;
-  if (number == 15) return std::nullopt;
-  TagHeader h;
-  h.number = number;
-  h.context = context;
-  h.lvt = lvt;
-  h.header_size = 1;
-  if (lvt < 5 && (context || number != app_tag::boolean) && lvt < data.size() - offset) {
-    h.length = lvt;
-    return h;
-  }
-  if (context && lvt >= 6) {  // the opening and closing tags of constructed data
-    h.form = lvt == 6 ? TagForm::Opening : TagForm::Closing;
-    return h;
-  }
-  return std::nullopt;
+  // Nearly every tag is one octet: a number field below 15 and a length field other than 5.
+  if ((first >> 4) != 15 && (first & 0x07) != 5) return tag_octet(first, offset);
+  return detail::any_tag_header(data, offset);
 }
-}  // namespace detail
+
+// Why a header from tag_header_at is not a tag as the standard writes it with its content
+// inside `data`; null when it is one.
+inline const char* tag_header_fault(ByteSpan data, const TagHeader& h) {
+  if (h.number == 255) return "Reserved tag number";
+  if (!h.context && h.number == app_tag::boolean) {
+    if (h.lvt > 1) return "Invalid boolean";
+  } else if (!h.context && h.lvt > 5) {
+    return "Invalid tag length field";
+  }
+  if (h.end() > data.size()) return "Tag content runs past the end";
+  return nullptr;
+}
 
 // Reads one tag header at `offset`; fails when the header or its content does not fit.
 inline Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0) {
-  if (auto h = detail::one_octet_tag_header(data, offset)) return *h;  // read inline
-  return detail::decode_other_tag_header(data, offset);
-}
-
-// The same header, or none where decode_tag_header fails, for readers that do not say why (the
-// lenient walks; the codec's own probes): a plain header stays in registers, where a result
-// that may hold a message is built in memory.
-inline std::optional<TagHeader> read_tag_header(ByteSpan data, std::size_t offset = 0) {
-  if (auto h = detail::one_octet_tag_header(data, offset)) return h;
-  auto other = detail::decode_other_tag_header(data, offset);
-  if (!other) return std::nullopt;
-  return *other;
+  auto h = tag_header_at(data, offset);
+  if (!h) {
+    if (offset >= data.size()) return fail("Truncated tag");
+    return fail((data[offset] >> 4) == 15 && data.size() - offset < 2 ? "Truncated tag number"
+                                                                      : "Truncated tag length");
+  }
+  if (const char* fault = tag_header_fault(data, *h)) return fail(fault);
+  return *h;
 }
 
 // ---- encoders (append to `out`) ------------------------------------------------------------
@@ -130,33 +147,14 @@ void encode_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint32_t v
 void encode_signed(Bytes& out, std::uint8_t tag, bool context, std::int32_t v, IntegerForm form);
 
 // ---- content decoders (the octets after a tag header) -------------------------------------
-inline Result<std::uint64_t> decode_unsigned(ByteSpan content) {  // 1..8 octets
-  if (content.empty() || content.size() > 8) return fail("Invalid unsigned length");
-  std::uint64_t v = 0;
-  for (std::uint8_t b : content) v = (v << 8) | b;
-  return v;
-}
-Result<std::int64_t> decode_signed(ByteSpan content);  // 1..8 octets, sign-extended
-inline Result<float> decode_real(ByteSpan content) {   // exactly 4
-  if (content.size() != 4) return fail("Invalid real length");
-  return std::bit_cast<float>(
-      static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
-}
-Result<double> decode_double(ByteSpan content);         // exactly 8
-Result<BitString> decode_bit_string(ByteSpan content);  // unused-bits octet (0..7) + data
-inline Result<Date> decode_date(ByteSpan content) {     // exactly 4
-  if (content.size() != 4) return fail("Invalid date length");
-  return Date{content[0], content[1], content[2], content[3]};
-}
-inline Result<Time> decode_time(ByteSpan content) {  // exactly 4
-  if (content.size() != 4) return fail("Invalid time length");
-  return Time{content[0], content[1], content[2], content[3]};
-}
-inline Result<ObjectId> decode_object_id(ByteSpan content) {  // exactly 4
-  if (content.size() != 4) return fail("Invalid object identifier length");
-  return unpack_object_id_whole(
-      static_cast<std::uint32_t>(content[0] << 24 | content[1] << 16 | content[2] << 8 | content[3]));
-}
+Result<std::uint64_t> decode_unsigned(ByteSpan content);  // 1..8 octets
+Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
+Result<float> decode_real(ByteSpan content);              // exactly 4
+Result<double> decode_double(ByteSpan content);           // exactly 8
+Result<BitString> decode_bit_string(ByteSpan content);    // unused-bits octet (0..7) + data
+Result<Date> decode_date(ByteSpan content);               // exactly 4
+Result<Time> decode_time(ByteSpan content);               // exactly 4
+Result<ObjectId> decode_object_id(ByteSpan content);      // exactly 4
 
 // Bounded cursor over tagged data. Every method checks the buffer; on failure the position
 // is unchanged.
@@ -170,21 +168,14 @@ class TagReader {
   ByteSpan rest() const { return data_.subspan(pos_); }
 
   Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
-  bool peek_opening(std::uint8_t n) const { return peek_constructed(n, 0x0E); }
-  bool peek_closing(std::uint8_t n) const { return peek_constructed(n, 0x0F); }
-  bool peek_context(std::uint8_t n) const {  // primitive context tag n
-    // The one-octet form inline; an extended number (15) or length (5) takes the general path.
-    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15 && (data_[pos_] & 0x07) != 5) {
-      const std::uint8_t first = data_[pos_];
-      return (first & 0xF8) == ((n << 4) | 0x08) && (first & 0x07) < 5 && (first & 0x07) < data_.size() - pos_;
-    }
-    return other_peek_context(n, TagForm::Primitive);
-  }
+  bool peek_opening(std::uint8_t n) const;
+  bool peek_closing(std::uint8_t n) const;
+  bool peek_context(std::uint8_t n) const;  // primitive context tag n
 
   // Reads a header and its content; returns the content.
   Result<ByteSpan> read(TagHeader& header);
-  Result<void> expect_opening(std::uint8_t n) { return expect_constructed(n, 0x0E); }
-  Result<void> expect_closing(std::uint8_t n) { return expect_constructed(n, 0x0F); }
+  Result<void> expect_opening(std::uint8_t n);
+  Result<void> expect_closing(std::uint8_t n);
   // Skips one element: a primitive item, or a constructed one up to its matching closing tag.
   Result<void> skip();
   // Opening tag n, then everything up to the matching closing tag n (consumed); returns the
@@ -210,17 +201,8 @@ class TagReader {
 
   // One application-tagged value; a context-tagged or constructed element becomes Unknown.
   Result<Value> value();
-  // The same value built in `slot`; on failure `slot` is unchanged.
-  Result<void> read_value_into(Value& slot);
-  // The same value appended to `out` (a std::vector of Values), built where it
-  // stays; on failure `out` is unchanged.
-  template <class List>
-  Result<void> append_value(List& out) {
-    Value& slot = out.emplace_back();
-    auto read = read_value_into(slot);
-    if (!read) out.pop_back();
-    return read;
-  }
+  // The same value appended to `out`; on failure `out` is unchanged.
+  Result<void> append_value(std::vector<Value>& out);
   Result<std::uint64_t> app_unsigned();
   Result<std::uint32_t> app_enumerated();
   Result<ObjectId> app_object_id();
@@ -230,93 +212,17 @@ class TagReader {
 
  private:
   // Reads a primitive item (context tag n, or application tag n) through `decode`, which turns
-  // its content into a Result<T>. Always inlined: -O2 leaves it a call otherwise, and these
-  // reads are most of what a service decoder does.
+  // its content into a Result<T>.
   template <class T, class F>
-  [[gnu::always_inline]] Result<T> take(bool context, std::uint8_t n, F decode);
-  // take's path for every form but the one-octet one, and for the wrong tag: the content.
-  Result<ByteSpan> other_primitive(bool context, std::uint8_t n) const;
-  // Whether context tag n of `form` is next, read by the general header reader.
-  bool other_peek_context(std::uint8_t n, TagForm form) const;
-  // Whether opening (`low` 0x0E) or closing (0x0F) tag n is next.
-  bool peek_constructed(std::uint8_t n, std::uint8_t low) const {
-    if (n < 15 && pos_ < data_.size() && (data_[pos_] >> 4) != 15) return data_[pos_] == ((n << 4) | low);
-    return other_peek_context(n, low == 0x0E ? TagForm::Opening : TagForm::Closing);
-  }
-  // Opening (`low` 0x0E) or closing (0x0F) tag n.
-  Result<void> expect_constructed(std::uint8_t n, std::uint8_t low) {
-    if (n < 15 && pos_ < data_.size() && data_[pos_] == ((n << 4) | low)) {
-      ++pos_;
-      return {};
-    }
-    return other_constructed(n, low);
-  }
-  Result<void> other_constructed(std::uint8_t n, std::uint8_t low);
+  Result<T> take(bool context, std::uint8_t n, F decode);
+  // The content of the primitive item context tag n, or application tag n, at the position.
+  Result<ByteSpan> primitive(bool context, std::uint8_t n) const;
+  // Opening (`opening`) or closing tag n.
+  Result<void> expect_constructed(std::uint8_t n, bool opening);
 
   ByteSpan data_;
   std::size_t pos_ = 0;
 };
-
-// ---- inline: the readers that service decoders call for nearly every element ---------------
-
-namespace detail {
-// An unsigned of 1..8 octets that must fit 32 bits (inlined into take for the same reason).
-[[gnu::always_inline]] inline Result<std::uint32_t> decode_unsigned32(ByteSpan content) {
-  auto v = decode_unsigned(content);
-  if (!v) return tv::unexpected(std::move(v.error()));
-  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
-  return static_cast<std::uint32_t>(*v);
-}
-}  // namespace detail
-
-template <class T, class F>
-inline Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
-  // The wanted tag in its one-octet form, the form of nearly every primitive on the wire:
-  // number and class fill the high five bits, the length (below 5) the low three.
-  const std::uint8_t first = pos_ < data_.size() ? data_[pos_] : 0xFF;
-  const std::size_t length = first & 0x07u;
-  ByteSpan content;
-  if (n < 15 && (context || n != app_tag::boolean) && (first & 0xF8) == ((n << 4) | (context ? 0x08 : 0)) &&
-      length < 5 && length < data_.size() - pos_) {
-    content = data_.subspan(pos_ + 1, length);
-  } else {
-    auto other = other_primitive(context, n);
-    if (!other) return tv::unexpected(std::move(other.error()));
-    content = *other;
-  }
-  Result<T> v = decode(content);
-  if (v) pos_ = static_cast<std::size_t>(content.data() - data_.data()) + content.size();
-  return v;
-}
-
-inline Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
-  return take<std::uint64_t>(true, n, decode_unsigned);
-}
-inline Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
-  return take<std::uint32_t>(true, n, detail::decode_unsigned32);
-}
-inline Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
-inline Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
-  return take<ObjectId>(true, n, decode_object_id);
-}
-inline Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
-  if (!peek_context(n)) return std::optional<std::uint32_t>{};
-  auto v = context_unsigned32(n);
-  if (!v) return tv::unexpected(std::move(v.error()));
-  return std::optional<std::uint32_t>{*v};
-}
-inline Result<std::uint64_t> TagReader::app_unsigned() {
-  return take<std::uint64_t>(false, app_tag::unsigned_int, decode_unsigned);
-}
-inline Result<std::uint32_t> TagReader::app_enumerated() {
-  return take<std::uint32_t>(false, app_tag::enumerated, detail::decode_unsigned32);
-}
-inline Result<float> TagReader::context_real(std::uint8_t n) { return take<float>(true, n, decode_real); }
-inline Result<Date> TagReader::app_date() { return take<Date>(false, app_tag::date, decode_date); }
-inline Result<Time> TagReader::app_time() { return take<Time>(false, app_tag::time, decode_time); }
-inline Result<ObjectId> TagReader::app_object_id() {
-  return take<ObjectId>(false, app_tag::object_id, decode_object_id);
-}
 
 // Every value of `data` (application-tagged values; constructed parts become Unknown).
 Result<std::vector<Value>> decode_values(ByteSpan data);

@@ -152,7 +152,12 @@ class Walker {
 
  private:
   std::size_t left() const { return data_.size() - pos_; }
-  std::optional<TagHeader> header() const { return bacnet::read_tag_header(data_, pos_); }
+  // A tag as the standard writes it, with its content inside the data; none ends the walk.
+  std::optional<TagHeader> header() const {
+    auto h = bacnet::tag_header_at(data_, pos_);
+    if (h && bacnet::tag_header_fault(data_, *h)) return std::nullopt;
+    return h;
+  }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(pos_ + h.header_size, h.length); }
 
   bool unsigned_item(std::uint8_t tag, std::uint32_t& out) {
