@@ -354,11 +354,8 @@ TEST(Tags, ObjectIdentifiersOutOfRangeAreRefusedNotMasked) {
   // Each field from its own bits, at both ends of each range, also where the compiler folds it.
   const std::pair<std::uint32_t, ObjectId> unpacked[] = {
       {0, {0, 0}}, {0xFFFFFFFFu, {1023, 4194303}}, {0xFFC00000u, {1023, 0}}, {0x003FFFFFu, {0, 4194303}}};
-  for (const auto& [raw, id] : unpacked) {
-    EXPECT_EQ(unpack_object_id(raw), id) << raw;
-    EXPECT_EQ(unpack_object_id_whole(raw), id) << raw;
-  }
-  static_assert(unpack_object_id_whole(0x02000064) == ObjectId{8, 100});
+  for (const auto& [raw, id] : unpacked) EXPECT_EQ(unpack_object_id(raw), id) << raw;
+  static_assert(unpack_object_id(0x02000064) == ObjectId{8, 100});
 }
 
 struct CharsetCase {

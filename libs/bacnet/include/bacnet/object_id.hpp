@@ -1,9 +1,7 @@
 // BACnetObjectIdentifier: object type in the top 10 bits, instance in the low 22.
 #pragma once
 
-#include <bit>
 #include <compare>
-#include <cstddef>
 #include <cstdint>
 
 #include "bacnet/error.hpp"
@@ -42,16 +40,5 @@ inline constexpr std::uint32_t trend_log_multiple = 27;
 Result<std::uint32_t> pack_object_id(ObjectId id);
 // The inverse; every 32-bit value is a valid identifier.
 constexpr ObjectId unpack_object_id(std::uint32_t raw) { return ObjectId{raw >> 22, raw & kMaxInstance}; }
-
-// The same, built as one 64-bit word where that is the struct's layout, for identifiers that are
-// returned in a result: built from its two fields, one was stored as two halves and then copied
-// as one word, a load the store buffer cannot forward (a stall of a dozen cycles). Stored
-// straight into place, the two fields cost less.
-constexpr ObjectId unpack_object_id_whole(std::uint32_t raw) {
-  if constexpr (std::endian::native == std::endian::little && sizeof(ObjectId) == 8 &&
-                offsetof(ObjectId, instance) == 4)
-    return std::bit_cast<ObjectId>(std::uint64_t{raw & kMaxInstance} << 32 | raw >> 22);
-  return unpack_object_id(raw);
-}
 
 }  // namespace bacnet
