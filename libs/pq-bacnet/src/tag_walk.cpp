@@ -4,42 +4,15 @@
 
 namespace pq_bacnet::walk {
 
-std::optional<Item> other_item_at(ByteSpan data, std::size_t at) {
-  if (at >= data.size()) return std::nullopt;
-  Item item = tag_octet(at, data[at]);
-  std::size_t p = at + 1;
-  if (item.number == 15) {
-    if (p >= data.size()) return std::nullopt;
-    item.number = data[p++];
-  }
-  if (item.lvt == 5) {
-    if (p >= data.size()) return std::nullopt;
-    const std::uint8_t l = data[p++];
-    if (l < 254) {
-      item.length = l;
-    } else {
-      const std::size_t n = l == 254 ? 2 : 4;
-      if (data.size() - p < n) return std::nullopt;
-      std::size_t v = 0;
-      for (std::size_t i = 0; i < n; ++i) v = (v << 8) | data[p++];
-      item.length = v;
-    }
-  } else {
-    item.length = short_length(item);
-  }
-  item.header = p - at;
-  return item;
+ByteSpan content_of(ByteSpan data, const TagHeader& h) {
+  if (h.content_offset() >= data.size()) return {};
+  return data.subspan(h.content_offset(), std::min<std::size_t>(h.length, data.size() - h.content_offset()));
 }
 
-ByteSpan content_of(ByteSpan data, const Item& item) {
-  if (item.content() >= data.size()) return {};
-  return data.subspan(item.content(), std::min(item.length, data.size() - item.content()));
-}
-
-std::optional<std::size_t> after_matching_close(ByteSpan data, const Item& open, Nesting nesting) {
+std::optional<std::size_t> after_matching_close(ByteSpan data, const TagHeader& open, Nesting nesting) {
   std::size_t depth = 1;
   std::size_t p = open.end();
-  while (auto item = whole_item_at(data, p)) {
+  while (auto item = whole_header_at(data, p)) {
     p = item->end();
     const bool counts = nesting == Nesting::Every || item->number == open.number;
     if (item->opening() && counts) ++depth;

@@ -14,7 +14,7 @@ namespace {
 // An unsigned number of 1 to 4 octets with the given tag number and class.
 std::optional<Extracted> read_unsigned(bacnet::ByteSpan data, std::size_t position, std::uint8_t tag_number,
                                        bool context) {
-  auto item = walk::item_at(data, position);
+  auto item = bacnet::tag_header_at(data, position);
   if (!item || item->context != context || item->number != tag_number || item->lvt > 5 || !walk::fits(data, *item))
     return std::nullopt;
   auto value = walk::unsigned_of(walk::content_of(data, *item));
@@ -30,11 +30,11 @@ struct Transitions {
 // The event-transition bits of a bit string: only its first data octet is read.
 std::optional<Transitions> read_transitions(bacnet::ByteSpan data, std::size_t position, std::uint8_t tag_number,
                                             bool context) {
-  auto item = walk::item_at(data, position);
+  auto item = bacnet::tag_header_at(data, position);
   if (!item || item->context != context || item->number != tag_number || item->lvt > 5 || item->length < 1 ||
-      item->content() >= data.size())
+      item->content_offset() >= data.size())
     return std::nullopt;
-  const std::size_t c = item->content();
+  const std::size_t c = item->content_offset();
   std::uint8_t octet = item->length >= 2 && c + 1 < data.size() ? data[c + 1] : 0;
   if (item->length == 2) octet = static_cast<std::uint8_t>(octet & (0xFF << (data[c] & 7)));  // unused bits clear
   const auto bits =
@@ -56,7 +56,7 @@ Entry named_entry(bacnet::ObjectId& object, bacnet::ByteSpan content) {
 // The position after a constructed element at `position` when it is the opening tag `number`.
 std::size_t past_constructed(bacnet::ByteSpan data, std::size_t position, std::uint8_t number,
                              std::optional<bacnet::ByteSpan>* inside = nullptr) {
-  auto open = walk::item_at(data, position);
+  auto open = bacnet::tag_header_at(data, position);
   if (!open || !open->is_opening(number)) return position;
   auto end = walk::after_matching_close(data, *open, walk::Nesting::Every);
   if (!end) return data.size();
@@ -65,7 +65,7 @@ std::size_t past_constructed(bacnet::ByteSpan data, std::size_t position, std::u
 }
 
 // One event summary after its object identifier `id`; returns the position after it.
-std::size_t read_summary(bacnet::ByteSpan data, const walk::Item& id, detail::EventInformationRead& out) {
+std::size_t read_summary(bacnet::ByteSpan data, const bacnet::TagHeader& id, detail::EventInformationRead& out) {
   detail::EventSummaryRead summary;
   summary.entry = named_entry<EventInfoEntry>(summary.object, walk::content_of(data, id));
   std::size_t p = id.end();
@@ -86,7 +86,7 @@ std::size_t read_summary(bacnet::ByteSpan data, const walk::Item& id, detail::Ev
     if (auto decoded = bacnet::decode_time_stamps(*stamps); decoded && decoded->size() == 3)
       summary.time_stamps = std::array<bacnet::TimeStamp, 3>{(*decoded)[0], (*decoded)[1], (*decoded)[2]};
   }
-  if (auto notify = walk::item_at(data, p); notify && notify->is_context(4)) p = notify->end();
+  if (auto notify = bacnet::tag_header_at(data, p); notify && notify->is_context(4)) p = notify->end();
   std::uint8_t enabled = 0;
   if (auto t = read_transitions(data, p, 5, true)) {
     enabled = t->bits;
@@ -112,7 +112,7 @@ Outcome<std::vector<AlarmSummaryEntry>> parse_alarm_summary(bacnet::ByteSpan ans
   std::vector<AlarmSummaryEntry> alarms;
   std::size_t p = 0;
   while (p < answer.size()) {
-    auto id = walk::item_at(answer, p);
+    auto id = bacnet::tag_header_at(answer, p);
     if (!id || !id->is_application(bacnet::app_tag::object_id) || id->length != 4 || !walk::fits(answer, *id)) break;
     bacnet::ObjectId object;
     auto entry = named_entry<AlarmSummaryEntry>(object, walk::content_of(answer, *id));
@@ -135,7 +135,7 @@ EventInformationRead walk_event_information(bacnet::ByteSpan answer) {
   bool in_summaries = false;
   std::size_t p = 0;
   while (p < answer.size()) {
-    auto item = walk::item_at(answer, p);
+    auto item = bacnet::tag_header_at(answer, p);
     if (!item) {  // length octets cut off by the end
       ++p;
       continue;
@@ -144,7 +144,7 @@ EventInformationRead walk_event_information(bacnet::ByteSpan answer) {
       if (item->number == 0) in_summaries = item->opening();
       p = item->end();
     } else if (item->is_context(1) && item->length >= 1) {
-      out.more_events = item->content() < answer.size() && answer[item->content()] != 0;
+      out.more_events = item->content_offset() < answer.size() && answer[item->content_offset()] != 0;
       p = item->end();
     } else if (in_summaries && item->is_context(0) && item->length == 4 && walk::fits(answer, *item)) {
       p = read_summary(answer, *item, out);

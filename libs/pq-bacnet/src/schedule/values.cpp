@@ -13,7 +13,7 @@
 namespace pq_bacnet::schedule::detail {
 
 std::optional<Parsed> read_time_value_time(bacnet::ByteSpan data, std::size_t at) {
-  auto item = walk::whole_item_at(data, at);
+  auto item = walk::whole_header_at(data, at);
   if (!item || !item->primitive() || item->length != 4) return std::nullopt;
   const auto c = walk::content_of(data, *item);
   if (!item->context && (c[0] >= 24 || c[1] >= 60 || c[2] >= 60)) return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<Parsed> read_time_value_time(bacnet::ByteSpan data, std::size_t at
 }
 
 Parsed parse_application_value(bacnet::ByteSpan data, std::size_t at) {
-  auto item = walk::item_at(data, at);
+  auto item = bacnet::tag_header_at(data, at);
   if (!item) return {"", data.size()};
   if (item->context || item->lvt > 5 || !walk::fits(data, *item)) return {"", std::min(item->end(), data.size())};
   auto text =
@@ -30,7 +30,7 @@ Parsed parse_application_value(bacnet::ByteSpan data, std::size_t at) {
 }
 
 Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at) {
-  auto item = walk::item_at(data, at);
+  auto item = bacnet::tag_header_at(data, at);
   if (!item) return {"", data.size()};
   if (!item->context) return parse_application_value(data, at);
   if (item->closing()) return {"", item->end()};
@@ -45,7 +45,7 @@ Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at) {
   if ((c[0] & 0x08) != 0) return {"ctx_tag_" + std::to_string(item->number), next};
 
   // The content is one application-tagged item.
-  auto inner = walk::item_at(c, 0);
+  auto inner = bacnet::tag_header_at(c, 0);
   if (!inner || inner->lvt == 7 || !walk::fits(c, *inner)) return {"", next};
   const auto tag_text = "tag_" + std::to_string(inner->number);
   switch (inner->number) {

@@ -17,11 +17,11 @@ constexpr std::array<const char*, 7> kDayNames{"Monday", "Tuesday",  "Wednesday"
 
 // Past a leading opening tag (the [3] around the property value).
 std::size_t value_start(bacnet::ByteSpan value) {
-  auto item = walk::item_at(value, 0);
+  auto item = bacnet::tag_header_at(value, 0);
   return item && item->opening() ? item->end() : 0;
 }
 
-std::optional<std::string> date_at(bacnet::ByteSpan value, const walk::Item& item) {
+std::optional<std::string> date_at(bacnet::ByteSpan value, const bacnet::TagHeader& item) {
   if (!item.is_application(bacnet::app_tag::date)) return std::nullopt;
   const auto c = walk::content_of(value, item);
   if (c.size() != 4) return std::nullopt;
@@ -31,10 +31,10 @@ std::optional<std::string> date_at(bacnet::ByteSpan value, const walk::Item& ite
 }  // namespace
 
 bacnet::ByteSpan strip_read_property_response(bacnet::ByteSpan ack) {
-  auto object = walk::item_at(ack, 0);
+  auto object = bacnet::tag_header_at(ack, 0);
   if (!object || object->end() >= ack.size()) return {};
   std::size_t p = object->end();
-  if (auto property = walk::item_at(ack, p); property && property->context && property->number == 1)
+  if (auto property = bacnet::tag_header_at(ack, p); property && property->context && property->number == 1)
     p = property->end();
   return p < ack.size() ? ack.subspan(p) : bacnet::ByteSpan{};
 }
@@ -43,13 +43,13 @@ std::vector<DaySchedule> parse_weekly_schedule(bacnet::ByteSpan value) {
   std::vector<DaySchedule> days;
   std::size_t p = value_start(value);
   for (std::size_t day = 0; day < kDayNames.size() && p < value.size(); ++day) {
-    auto start = walk::whole_item_at(value, p);
+    auto start = walk::whole_header_at(value, p);
     if (!start || start->closing()) break;
     const bool in_list = start->opening();
     if (in_list) p = start->end();
 
     DaySchedule schedule{kDayNames[day], {}};
-    while (auto item = walk::whole_item_at(value, p)) {
+    while (auto item = walk::whole_header_at(value, p)) {
       if (item->closing()) {
         p = item->end();
         break;
@@ -65,7 +65,7 @@ std::vector<DaySchedule> parse_weekly_schedule(bacnet::ByteSpan value) {
         }
         auto v = detail::parse_schedule_value(value, p);
         p = v.next;
-        if (auto close = walk::item_at(value, p); close && close->closing()) p = close->end();
+        if (auto close = bacnet::tag_header_at(value, p); close && close->closing()) p = close->end();
         schedule.entries.push_back({std::move(time), std::move(v.text)});
         continue;
       }
@@ -77,7 +77,7 @@ std::vector<DaySchedule> parse_weekly_schedule(bacnet::ByteSpan value) {
         p = item->end();
       }
     }
-    if (!walk::whole_item_at(value, p)) p = value.size();
+    if (!walk::whole_header_at(value, p)) p = value.size();
     days.push_back(std::move(schedule));
   }
   return days;
@@ -93,23 +93,23 @@ std::optional<std::string> parse_schedule_default(bacnet::ByteSpan value) {
 
 std::pair<std::optional<std::string>, std::optional<std::string>> parse_effective_period(bacnet::ByteSpan value) {
   std::pair<std::optional<std::string>, std::optional<std::string>> period;
-  auto first = walk::whole_item_at(value, value_start(value));
+  auto first = walk::whole_header_at(value, value_start(value));
   if (!first) return period;
   period.first = date_at(value, *first);
-  if (auto second = walk::whole_item_at(value, first->end())) period.second = date_at(value, *second);
+  if (auto second = walk::whole_header_at(value, first->end())) period.second = date_at(value, *second);
   return period;
 }
 
 std::vector<std::string> parse_object_property_references(bacnet::ByteSpan value) {
   std::vector<std::string> references;
   std::size_t p = value_start(value);
-  while (auto item = walk::whole_item_at(value, p)) {
+  while (auto item = walk::whole_header_at(value, p)) {
     if (item->closing()) break;
     p = item->end();
     if (!item->is_context(0) || item->length != 4) continue;
     const std::uint32_t raw = walk::leading_unsigned(walk::content_of(value, *item));
     std::string text = "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
-    if (auto property = walk::whole_item_at(value, p); property && property->is_context(1)) {
+    if (auto property = walk::whole_header_at(value, p); property && property->is_context(1)) {
       if (auto number = walk::unsigned_of(walk::content_of(value, *property))) {
         text += '.';  // apart: GCC 12 at -O3 warns falsely on "." + text
         text += std::to_string(*number);
@@ -117,9 +117,9 @@ std::vector<std::string> parse_object_property_references(bacnet::ByteSpan value
       }
     }
     for (std::uint8_t optional_tag : {std::uint8_t{2}, std::uint8_t{3}}) {  // array index, device
-      if (auto extra = walk::whole_item_at(value, p); extra && extra->is_context(optional_tag)) p = extra->end();
+      if (auto extra = walk::whole_header_at(value, p); extra && extra->is_context(optional_tag)) p = extra->end();
     }
-    if (auto close = walk::whole_item_at(value, p); close && close->closing()) p = close->end();
+    if (auto close = walk::whole_header_at(value, p); close && close->closing()) p = close->end();
     references.push_back(std::move(text));
   }
   return references;

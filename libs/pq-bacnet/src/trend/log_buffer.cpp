@@ -14,19 +14,19 @@ namespace pq_bacnet::trend {
 
 namespace {
 
-using walk::Item;
+using bacnet::TagHeader;
 
 // "0x1A" for tag numbers in the texts of reserved types.
 std::string tag_hex(std::uint8_t number) { return "0x" + text::hex_upper(bacnet::ByteSpan(&number, 1)); }
 
 // Real, Double, Date, Time and Object Identifier read their fixed number of octets from the start
 // of the content; none when those run past the end of the answer.
-std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const Item& item, std::size_t n) {
-  if (item.content() > d.size() || d.size() - item.content() < n) return std::nullopt;
-  return d.subspan(item.content(), n);
+std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const TagHeader& item, std::size_t n) {
+  if (item.content_offset() > d.size() || d.size() - item.content_offset() < n) return std::nullopt;
+  return d.subspan(item.content_offset(), n);
 }
 
-std::string real_text(bacnet::ByteSpan d, const Item& item) {
+std::string real_text(bacnet::ByteSpan d, const TagHeader& item) {
   auto c = fixed(d, item, 4);
   if (!c) return "null";
   return text::fixed(static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*c))), 2);
@@ -50,7 +50,7 @@ std::string signed_text(bacnet::ByteSpan c) {
   return v ? std::to_string(*v) : "0";
 }
 
-std::string application_text(bacnet::ByteSpan d, const Item& item) {
+std::string application_text(bacnet::ByteSpan d, const TagHeader& item) {
   const bool whole = walk::fits(d, item);
   const auto c = walk::content_of(d, item);
   switch (item.number) {
@@ -100,15 +100,16 @@ std::string application_text(bacnet::ByteSpan d, const Item& item) {
 
 // The log datum: one context-tagged item whose tag number names its kind. Its text goes into
 // `text`; returns the position after it.
-std::size_t read_datum(bacnet::ByteSpan d, const Item& item, std::string& text) {
+std::size_t read_datum(bacnet::ByteSpan d, const TagHeader& item, std::string& text) {
   if (item.closing()) {  // an empty datum
     text = "null";
-    return item.at;
+    return item.offset;
   }
   if (item.opening()) {
     text = "[context:" + std::to_string(item.number) + "]";
     if (item.number == 10) {  // any value: the application-tagged item inside
-      if (auto inner = walk::item_at(d, item.end()); inner && !inner->context) text = application_text(d, *inner);
+      if (auto inner = bacnet::tag_header_at(d, item.end()); inner && !inner->context)
+        text = application_text(d, *inner);
     }
     return walk::after_matching_close(d, item, walk::Nesting::SameNumber).value_or(d.size());
   }
@@ -181,58 +182,45 @@ StampText stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time
   return std::string_view(stamp, static_cast<std::size_t>(end - stamp));
 }
 
-// The time stamp and the opening tag of the datum as nearly every device writes them: a Date and
-// a Time of four octets, closing tag 0, opening tag 1. The general walk reads them the same way.
-constexpr std::size_t kPlainStamp = 12;
-bool plain_stamp(bacnet::ByteSpan d, std::size_t p) {
-  return d.size() - p >= kPlainStamp && d[p] == 0xA4 && d[p + 5] == 0xB4 && d[p + 10] == 0x0F && d[p + 11] == 0x1E;
-}
-
 // One record after its opening tag 0, read in place; returns the position after it.
 std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
   LogRecord& record = records.emplace_back();
   bool datum = false;
   bool open_datum = false;  // the opening tag of [1] passed
-  if (plain_stamp(d, p)) {
-    record.timestamp = stamp_text(d.subspan(p + 1, 4), d.subspan(p + 6, 4));
-    p += kPlainStamp;
+  if (auto date = walk::whole_header_at(d, p);
+      date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
+    p = date->end();
+    std::optional<bacnet::ByteSpan> time;
+    if (auto t = walk::whole_header_at(d, p); t && t->is_application(bacnet::app_tag::time) && t->length == 4) {
+      time = d.subspan(t->content_offset(), 4);
+      p = t->end();
+    }
+    record.timestamp = stamp_text(d.subspan(date->content_offset(), 4), time);
+  }
+  // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
+  // comes first.
+  while (auto item = walk::whole_header_at(d, p)) {
+    if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
+    p = item->end();
+    if (item->closing()) break;
+  }
+  if (auto open = bacnet::tag_header_at(d, p); open && open->is_opening(1)) {
+    p = open->end();
     open_datum = true;
-  } else {
-    if (auto date = walk::whole_item_at(d, p);
-        date && date->is_application(bacnet::app_tag::date) && date->length == 4) {
-      p = date->end();
-      std::optional<bacnet::ByteSpan> time;
-      if (auto t = walk::whole_item_at(d, p); t && t->is_application(bacnet::app_tag::time) && t->length == 4) {
-        time = d.subspan(t->content(), 4);
-        p = t->end();
-      }
-      record.timestamp = stamp_text(d.subspan(date->content(), 4), time);
-    }
-    // The rest of the time stamp up to its closing tag, unless the datum or another closing tag
-    // comes first.
-    while (auto item = walk::whole_item_at(d, p)) {
-      if (item->is_opening(1) || (item->closing() && item->number != 0)) break;
-      p = item->end();
-      if (item->closing()) break;
-    }
-    if (auto open = walk::item_at(d, p); open && open->is_opening(1)) {
-      p = open->end();
-      open_datum = true;
-    }
   }
 
   if (open_datum) {
-    if (auto item = walk::item_at(d, p)) {
+    if (auto item = bacnet::tag_header_at(d, p)) {
       p = read_datum(d, *item, record.value);
       datum = true;
     } else {
       p = d.size();
     }
-    if (auto close = walk::item_at(d, p); close && close->is_closing(1)) p = close->end();
+    if (auto close = bacnet::tag_header_at(d, p); close && close->is_closing(1)) p = close->end();
   }
   if (!datum) record.value = "null";
 
-  if (auto flags = walk::whole_item_at(d, p); flags && flags->is_context(2) && flags->length >= 1) {
+  if (auto flags = walk::whole_header_at(d, p); flags && flags->is_context(2) && flags->length >= 1) {
     record.status_flags = status_flags_text(walk::content_of(d, *flags));
     p = flags->end();
   }
@@ -241,7 +229,7 @@ std::size_t read_record(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord
 
 // The records inside [5]; returns the position after its closing tag, or the end.
 std::size_t read_item_data(bacnet::ByteSpan d, std::size_t p, std::vector<LogRecord>& records) {
-  while (auto item = walk::item_at(d, p)) {
+  while (auto item = bacnet::tag_header_at(d, p)) {
     if (item->is_closing(5)) return item->end();
     if (item->is_opening(0)) {
       p = read_record(d, item->end(), records);
@@ -266,14 +254,14 @@ TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan an
   std::size_t p = 0;
   bool readable = true;
   for (int skipped = 0; skipped < 2 && readable; ++skipped) {  // object and property identifiers
-    auto item = walk::whole_item_at(answer, p);
+    auto item = walk::whole_header_at(answer, p);
     readable = item.has_value();
     if (item) p = item->end();
   }
-  if (auto index = walk::whole_item_at(answer, p); readable && index && index->primitive() && index->number == 2)
+  if (auto index = walk::whole_header_at(answer, p); readable && index && index->primitive() && index->number == 2)
     p = index->end();
   while (readable) {
-    auto item = walk::whole_item_at(answer, p);
+    auto item = walk::whole_header_at(answer, p);
     if (!item) break;
     if (item->is_context(4)) {
       if (auto v = walk::unsigned_of(walk::content_of(answer, *item))) item_count = *v;

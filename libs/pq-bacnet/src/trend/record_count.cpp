@@ -13,20 +13,22 @@ Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer) {
   };
   std::size_t p = 0;
   for (int skipped = 0; skipped < 2; ++skipped) {  // object and property identifiers
-    auto item = walk::item_at(answer, p);
+    auto item = bacnet::tag_header_at(answer, p);
     if (!item) return failed("empty value for RecordCount");
     p = item->end();
   }
-  if (auto index = walk::item_at(answer, p); index && index->primitive() && index->number == 2) p = index->end();
-  auto open = walk::item_at(answer, p);  // the opening tag 3 of the value
+  if (auto index = bacnet::tag_header_at(answer, p); index && index->primitive() && index->number == 2)
+    p = index->end();
+  auto open = bacnet::tag_header_at(answer, p);  // the opening tag 3 of the value
   if (!open) return failed("empty value for RecordCount");
   p = open->end();
   if (p >= answer.size()) return failed("empty value for RecordCount");
 
-  const auto number = static_cast<std::uint8_t>(answer[p] >> 4);
-  if (number != bacnet::app_tag::unsigned_int || (answer[p] & 0x08) != 0)
-    return failed("expected unsigned tag (0x02), got 0x" + text::hex_upper(bacnet::ByteSpan(&number, 1)));
-  auto value = walk::item_at(answer, p);
+  // The tag octet's own number field names what was found, an extended number as 15.
+  const auto octet = bacnet::tag_octet(answer[p]);
+  if (octet.number != bacnet::app_tag::unsigned_int || octet.context)
+    return failed("expected unsigned tag (0x02), got 0x" + text::hex_upper(bacnet::ByteSpan(&octet.number, 1)));
+  auto value = bacnet::tag_header_at(answer, p);
   if (!value) return failed("truncated extended length");
   if (!walk::fits(answer, *value)) return failed("truncated value");
   auto count = walk::unsigned_of(walk::content_of(answer, *value));
