@@ -1,4 +1,4 @@
-// The fixed-decimal texts of the value walks: the fast path writes what std::to_chars writes.
+// The fixed-decimal texts of the value walks: what std::to_chars writes, but "NaN" for not-a-number.
 #include "number_text.hpp"
 
 #include <gtest/gtest.h>
