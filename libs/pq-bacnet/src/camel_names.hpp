@@ -3,17 +3,13 @@
 #pragma once
 
 #include <cstdint>
-
-#include "short_text.hpp"
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace pq_bacnet::helpers {
 
-struct CamelName {
-  std::uint32_t type;
-  text::PaddedText<24> name;
-};
-
-inline constexpr CamelName kCamelNames[] = {
+inline constexpr std::pair<std::uint32_t, std::string_view> kCamelNames[] = {
     {0, "analogInput"},      {1, "analogOutput"},      {2, "analogValue"},        {3, "binaryInput"},
     {4, "binaryOutput"},     {5, "binaryValue"},       {6, "calendar"},           {8, "device"},
     {13, "multiStateInput"}, {14, "multiStateOutput"}, {15, "notificationClass"}, {17, "schedule"},
@@ -21,11 +17,11 @@ inline constexpr CamelName kCamelNames[] = {
 };
 
 // None for a type without a camel-case name.
-constexpr const text::PaddedText<24>* camel_name(std::uint32_t type) {
+constexpr std::optional<std::string_view> camel_name(std::uint32_t type) {
   for (const auto& [number, name] : kCamelNames) {
-    if (number == type) return &name;
+    if (number == type) return name;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace pq_bacnet::helpers

@@ -205,7 +205,7 @@ std::optional<std::uint32_t> object_type_from_str(std::string_view text) {
 }
 
 std::string object_type_to_string(std::uint32_t object_type) {
-  if (const auto* name = camel_name(object_type)) return std::string(name->view());
+  if (auto name = camel_name(object_type)) return std::string(*name);
   if (auto name = bacnet::object_type_name(object_type)) return std::string(*name);
   if (object_type >= 128 && object_type <= 1023) return "Custom(" + std::to_string(object_type) + ")";
   return "Reserved(" + std::to_string(object_type) + ")";

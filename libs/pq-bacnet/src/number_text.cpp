@@ -20,8 +20,6 @@ std::string fixed(double v, int decimals) {
   return std::string(buf, end);
 }
 
-void append_fixed(std::string& out, double v, int decimals) { out += fixed(v, decimals); }
-
 std::string hex_upper(bacnet::ByteSpan octets) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;

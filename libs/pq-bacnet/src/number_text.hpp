@@ -12,8 +12,6 @@ namespace pq_bacnet::text {
 std::string padded(unsigned v, std::size_t width);
 // Exactly `decimals` decimals: "21.46"; "NaN", "inf" and "-inf" for the numbers without digits.
 std::string fixed(double v, int decimals);
-// fixed(v, decimals) appended to `out`.
-void append_fixed(std::string& out, double v, int decimals);
 // Every octet as two upper-case hexadecimal digits, no separators.
 std::string hex_upper(bacnet::ByteSpan octets);
 

@@ -38,11 +38,8 @@ std::optional<std::size_t> after_matching_close(ByteSpan data, const TagHeader& 
 // The one big-endian reader of the walks: up to the first four octets (more give their first
 // four, none gives 0); leading_signed sign-extends from the first octet.
 inline std::uint32_t leading_unsigned(ByteSpan content) {
-  if (content.size() >= 4)  // object identifiers, Reals: compiled to one load, not a chain of four
-    return std::uint32_t{content[0]} << 24 | std::uint32_t{content[1]} << 16 | std::uint32_t{content[2]} << 8 |
-           content[3];
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < content.size(); ++i) v = (v << 8) | content[i];
+  for (std::size_t i = 0; i < content.size() && i < 4; ++i) v = (v << 8) | content[i];
   return v;
 }
 inline std::int32_t leading_signed(ByteSpan content) {

@@ -24,11 +24,7 @@ inline constexpr ValueTextRules kScheduleValueTexts{false, true};
 // the walks show as unknown_tag_text.
 std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan content,
                                                   const ValueTextRules& rules);
-// The same text appended to `out`; false, with `out` unchanged, for a value without one.
-bool append_application_value_text(std::string& out, std::uint8_t tag, std::uint8_t lvt, bacnet::ByteSpan content,
-                                   const ValueTextRules& rules);
 // "unknown_tag_6".
 std::string unknown_tag_text(std::uint8_t tag);
-void append_unknown_tag_text(std::string& out, std::uint8_t tag);
 
 }  // namespace pq_bacnet::walk

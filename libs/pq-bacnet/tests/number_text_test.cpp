@@ -61,16 +61,4 @@ TEST(NumberText, FixedAsToChars) {
   }
 }
 
-// Written in place after what the string holds: in its own buffer, across its end, on the heap.
-TEST(NumberText, AppendedAfterWhatIsThere) {
-  const std::string prefixes[] = {"", "abc", std::string(14, 'x'), std::string(15, 'y'), std::string(40, 'z')};
-  for (const auto& prefix : prefixes)
-    for (double v : {21.5, -1234.56789, 1e15, 0.0005, std::nan("")})
-      for (int d : {0, 2, 4, 6}) {
-        std::string out = prefix;
-        pq_bacnet::text::append_fixed(out, v, d);
-        EXPECT_EQ(out, prefix + reference(v, d)) << prefix.size() << " " << v << " " << d;
-      }
-}
-
 }  // namespace

@@ -57,11 +57,6 @@ TEST(ValueTexts, SharedTableAndTheRulesOfEachWalk) {
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(16), "unknown_tag_16");
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(13), "unknown_tag_13");
   EXPECT_EQ(pq_bacnet::walk::unknown_tag_text(254), "unknown_tag_254");
-  for (const std::string prefix : {"", "0123456789", "a text longer than a string's own buffer"}) {
-    std::string out = prefix;
-    pq_bacnet::walk::append_unknown_tag_text(out, 99);
-    EXPECT_EQ(out, prefix + "unknown_tag_99");
-  }
 }
 
 }  // namespace

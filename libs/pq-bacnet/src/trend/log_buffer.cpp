@@ -131,13 +131,8 @@ std::size_t read_datum(bacnet::ByteSpan d, const TagHeader& item, std::string& t
       text = c.empty() ? "null" : c[0] != 0 ? "true" : "false";
       break;
     case 2:
-    case 9:  // the most common datum: written in place
-      if (auto f = fixed(d, item, 4)) {
-        text.clear();
-        text::append_fixed(text, static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*f))), 2);
-      } else {
-        text = "null";
-      }
+    case 9:
+      text = real_text(d, item);
       break;
     case 3:
     case 4:
