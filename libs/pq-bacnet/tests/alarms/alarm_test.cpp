@@ -16,6 +16,7 @@
 
 #include "alarms/alarm_exchange.hpp"
 #include "fake_device.hpp"
+#include "pq_bacnet/helpers.hpp"
 
 namespace {
 
@@ -149,6 +150,69 @@ TEST(EventInformation, Answers) {
   EXPECT_EQ(alarm::to_json(summary_entry("analogInput", 3, "highLimit", "ToFault, ToNormal")).dump(),
             R"({"object_identifier":"analogInput:3","object_type":"analogInput","object_instance":3,)"
             R"("alarm_state":"highLimit","acked_transitions":"ToFault, ToNormal"})");
+}
+
+// The codec's strict decoders as the walks' oracle: the same GetAlarmSummary and
+// GetEventInformation answers decoded both ways give the same alarms wherever both accept them.
+TEST(AlarmAnswers, AgreeWithTheCodecsStrictDecoders) {
+  const auto transitions = [](const bacnet::BitString& b) {
+    return alarm::transition_bits_to_string(
+        static_cast<std::uint8_t>((b.test(0) ? 1 : 0) | (b.test(1) ? 2 : 0) | (b.test(2) ? 4 : 0)));
+  };
+  const auto named = [](const bacnet::ObjectId& o) {
+    return pq_bacnet::helpers::object_type_to_string(o.type) + ":" + std::to_string(o.instance);
+  };
+  const bacnet::BitString to_offnormal_normal{{true, false, true}};
+  const bacnet::BitString all{{true, true, true}};
+
+  const std::vector<bacnet::AlarmSummary> summaries[] = {
+      {},
+      {{{0, 3}, 3, to_offnormal_normal}, {{5, 2}, 1, bacnet::BitString{{false, true, false}}}},
+      {{{12, 4194303}, 300, all}},
+  };
+  for (const auto& entries : summaries) {
+    const Bytes answer = *bacnet::encode_get_alarm_summary_ack(entries);
+    const auto strict = bacnet::decode_get_alarm_summary_ack(answer);
+    const auto lenient = alarm::parse_alarm_summary(answer);
+    ASSERT_TRUE(strict && lenient) << entries.size();
+    ASSERT_EQ(lenient->size(), strict->size());
+    for (std::size_t i = 0; i < strict->size(); ++i) {
+      const auto& want = (*strict)[i];
+      EXPECT_EQ((*lenient)[i].object_identifier, named(want.object));
+      EXPECT_EQ((*lenient)[i].object_instance, want.object.instance);
+      EXPECT_EQ((*lenient)[i].alarm_state, alarm::event_state_name(want.alarm_state));
+      EXPECT_EQ((*lenient)[i].acked_transitions, transitions(want.acknowledged_transitions));
+    }
+  }
+
+  bacnet::EventSummary ai5;
+  ai5.object = {0, 5};
+  ai5.event_state = 2;
+  ai5.acknowledged_transitions = bacnet::BitString{{false, true, true}};
+  ai5.event_time_stamps = {bacnet::TimeStamp{bacnet::Time{10, 0, 0, 0}}, bacnet::TimeStamp{std::uint32_t{7}},
+                           bacnet::TimeStamp{bacnet::DateTime{{126, 12, 14, 1}, {18, 55, 3, 0}}}};
+  ai5.event_enable = all;
+  ai5.event_priorities = {1, 2, 3};
+  bacnet::EventSummary bv2;
+  bv2.object = {5, 2};
+  bv2.acknowledged_transitions = bacnet::BitString{{false, false, false}};
+  bv2.event_enable = bacnet::BitString{{true, false, false}};
+  const bacnet::EventInformation informations[] = {{{}, false}, {{ai5}, true}, {{ai5, bv2}, false}};
+  for (const auto& info : informations) {
+    const Bytes answer = *bacnet::encode_get_event_information_ack(info);
+    const auto strict = bacnet::decode_get_event_information_ack(answer);
+    ASSERT_TRUE(strict) << info.summaries.size();
+    const auto lenient = alarm::parse_event_information(answer);
+    EXPECT_EQ(lenient.more_events, strict->more_events);
+    ASSERT_EQ(lenient.entries.size(), strict->summaries.size());
+    for (std::size_t i = 0; i < strict->summaries.size(); ++i) {
+      const auto& want = strict->summaries[i];
+      EXPECT_EQ(lenient.entries[i].object_identifier, named(want.object));
+      EXPECT_EQ(lenient.entries[i].event_state, alarm::event_state_name(want.event_state));
+      EXPECT_EQ(lenient.entries[i].acknowledged_transitions, transitions(want.acknowledged_transitions));
+      EXPECT_EQ(lenient.entries[i].event_enable, transitions(want.event_enable));
+    }
+  }
 }
 
 TEST(AlarmAcknowledge, RequestBytes) {

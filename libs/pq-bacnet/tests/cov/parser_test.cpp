@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
+
+#include <bacnet/services/cov.hpp>
 
 #include "cov/notification.hpp"
 #include "golden_frames.hpp"
@@ -264,6 +267,84 @@ TEST(CovJson, SubscriptionKeysInOrder) {
   EXPECT_EQ(to_json(CovSubscriptionInfo{7, "analogInput", 1, 3600, false, true}).dump(),
             R"({"subscriber_process_id":7,"object_type":"analogInput","object_instance":1,"lifetime":3600,)"
             R"("confirmed_notifications":false,"active":true})");
+}
+
+// The codec's strict decoder as the walk's oracle: the same service data decoded both ways agrees
+// wherever both accept it, for numbers of up to 32 bits (the page's width) and UTF-8 strings; the
+// rows say where only one of them accepts.
+TEST(CovParser, AgreesWithTheCodecsStrictDecoder) {
+  using bacnet::Value;
+  // A value as the walk reports the first value of a property, from the codec's decoding.
+  const auto expected_value = [](const Value& v) -> types::BacnetValue {
+    if (const auto* b = std::get_if<bool>(&v)) return types::Boolean{*b};
+    if (const auto* u = std::get_if<std::uint64_t>(&v)) return types::Unsigned{static_cast<std::uint32_t>(*u)};
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return types::Unsigned{static_cast<std::uint32_t>(*i)};
+    if (const auto* f = std::get_if<float>(&v)) return types::Real{*f};
+    if (const auto* d = std::get_if<double>(&v)) return types::Double{*d};
+    if (const auto* s = std::get_if<std::string>(&v)) return types::String{*s};
+    if (const auto* e = std::get_if<bacnet::Enumerated>(&v)) return types::Enum{e->value};
+    if (const auto* d = std::get_if<bacnet::Date>(&v)) {
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", unsigned{d->year}, unsigned{d->month}, unsigned{d->day},
+                    unsigned{d->weekday});
+      return types::String{hex};
+    }
+    return types::Null{};  // Null, and the kinds without a value of their own
+  };
+  const auto encoded = [](std::vector<bacnet::PropertyValue> values) {
+    return *bacnet::encode_cov_notification({7, {8, 100}, {2, 3}, 300, std::move(values)});
+  };
+  const struct {
+    const char* what;
+    Bytes data;
+    bool strict, lenient;  // which of the two accept it
+  } cases[] = {
+      {"Present_Value and Status_Flags",
+       encoded({{85, {}, {Value{21.5f}}, {}}, {111, {}, {Value{bacnet::BitString{{false, true, false, false}}}}, {}}}),
+       true, true},
+      {"every kind with a value of its own",
+       encoded({{85, {}, {Value{true}}, {}},
+                {85, {}, {Value{std::uint64_t{4294967295u}}}, {}},
+                {85, {}, {Value{std::int64_t{-200}}}, {}},
+                {85, {}, {Value{-1.25}}, {}},
+                {77, {}, {Value{std::string("Zone 1 \xC3\xA9")}}, {}},
+                {36, {}, {Value{bacnet::Enumerated{3}}}, {}},
+                {85, {}, {Value{bacnet::Date{124, 12, 14, 1}}}, {}},
+                {85, {}, {Value{bacnet::Null{}}}, {}}}),
+       true, true},
+      {"kinds the walk shows as unknown tags",
+       encoded({{85, {}, {Value{bacnet::OctetString{{1, 2}}}}, {}},
+                {85, {}, {Value{bacnet::Time{14, 7, 9, 50}}}, {}},
+                {85, {}, {Value{bacnet::ObjectId{0, 1}}}, {}}}),
+       true, true},
+      {"array index, priority and a property of several values",
+       encoded({{87, 16, {Value{20.0f}, Value{bacnet::Null{}}}, 8}, {4096, {}, {Value{std::uint64_t{1}}}, {}}}), true,
+       true},
+      {"a property with no value", encoded({{85, {}, {}, {}}, {111, {}, {Value{false}}, {}}}), true, false},
+      {"a value without its [2]", cat({kHeader, {0x4E, 0x09, 0x55, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x4F}}), false, true},
+  };
+  for (const auto& c : cases) {
+    const auto strict = bacnet::decode_cov_notification(c.data);
+    const auto lenient = parse_cov_notification(c.data);
+    ASSERT_EQ(strict.has_value(), c.strict) << c.what;
+    ASSERT_EQ(lenient.has_value(), c.lenient) << c.what;
+    if (!strict || !lenient) continue;
+    EXPECT_EQ(lenient->subscriber_process_identifier, strict->subscriber_process_id) << c.what;
+    EXPECT_EQ(lenient->initiating_device_identifier, strict->initiating_device.instance) << c.what;
+    EXPECT_EQ(lenient->monitored_object_instance, strict->monitored_object.instance) << c.what;
+    EXPECT_EQ(lenient->time_remaining, strict->time_remaining) << c.what;
+    ASSERT_EQ(lenient->values.size(), strict->values.size()) << c.what;
+    for (std::size_t i = 0; i < strict->values.size(); ++i) {
+      const CovPropertyValue want{{}, expected_value(strict->values[i].values.front()), {}};
+      EXPECT_EQ(to_json(lenient->values[i])["value"], to_json(want)["value"]) << c.what << " " << i;
+    }
+  }
+  // Past 32 bits the two part: the walk reads the first four octets of a longer Unsigned, the
+  // codec all of them.
+  const auto five_octets = encoded({{85, {}, {Value{std::uint64_t{1} << 32}}, {}}});
+  EXPECT_EQ(bacnet::decode_cov_notification(five_octets)->values[0].values[0], Value{std::uint64_t{1} << 32});
+  EXPECT_EQ(to_json(parse_cov_notification(five_octets)->values[0])["value"],
+            nlohmann::ordered_json::parse(R"({"Unsigned":16777216})"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <bacnet/apdu.hpp>
+#include <bacnet/services/schedule.hpp>
 #include <nlohmann/json.hpp>
 
 #include "fake_device.hpp"
@@ -83,6 +86,87 @@ TEST(ScheduleWeekly, ValueKinds) {
     const auto week = weekly(day(pt::concat({at(6), c.value, at(7), {0x21, 0x09}})));
     ASSERT_EQ(week.size(), 1u) << c.what;
     EXPECT_EQ(week[0].entries, (Entries{{"06:00:00", c.text}, {"07:00:00", "9"}})) << c.what;
+  }
+}
+
+// The codec's strict decoder as the walk's oracle: the same Weekly_Schedule answer decoded both
+// ways gives the same days, times and value texts wherever the codec accepts it (and its times
+// are times of day, the only ones the walk takes).
+TEST(ScheduleWeekly, AgreesWithTheCodecsStrictDecoder) {
+  using bacnet::Value;
+  // The text the walk shows for a value, from the codec's decoding.
+  const auto value_text = [](const Value& v) -> std::string {
+    char text[64];
+    if (std::holds_alternative<bacnet::Null>(v)) return "Null";
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    if (const auto* u = std::get_if<std::uint64_t>(&v)) return std::to_string(*u);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* f = std::get_if<float>(&v)) {
+      std::snprintf(text, sizeof text, "%.4f", static_cast<double>(*f));
+      return text;
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+      std::snprintf(text, sizeof text, "%.6f", *d);
+      return text;
+    }
+    if (const auto* t = std::get_if<std::string>(&v)) return *t;
+    if (const auto* e = std::get_if<bacnet::Enumerated>(&v)) return std::to_string(e->value);
+    if (const auto* d = std::get_if<bacnet::Date>(&v)) {
+      std::snprintf(text, sizeof text, "%02X%02X%02X%02X", unsigned{d->year}, unsigned{d->month}, unsigned{d->day},
+                    unsigned{d->weekday});
+      return text;
+    }
+    if (const auto* o = std::get_if<bacnet::ObjectId>(&v))
+      return "object_" + std::to_string(o->type) + ":" + std::to_string(o->instance);
+    return "unknown_tag_" + std::to_string(v.index());  // the kinds follow the tag numbers
+  };
+  const auto week = [](std::vector<bacnet::DailySchedule> days) {
+    days.resize(7);
+    return *bacnet::encode_weekly_schedule(days);
+  };
+  const struct {
+    const char* what;
+    Bytes value;  // inside [3]
+    bool strict;  // whether the codec accepts it
+  } cases[] = {
+      {"every kind of value",
+       week({{{{{8, 0, 0, 0}, Value{21.5f}},
+               {{12, 30, 15, 0}, Value{bacnet::Null{}}},
+               {{13, 0, 0, 0}, Value{true}},
+               {{14, 0, 0, 0}, Value{std::uint64_t{70000}}},
+               {{15, 0, 0, 0}, Value{std::int64_t{-1}}},
+               {{16, 0, 0, 0}, Value{19.0}},
+               {{17, 0, 0, 0}, Value{std::string("Heat!")}},
+               {{18, 0, 0, 0}, Value{bacnet::Enumerated{256}}},
+               {{19, 0, 0, 0}, Value{bacnet::Date{124, 1, 1, 1}}},
+               {{20, 0, 0, 0}, Value{bacnet::ObjectId{2, 3}}},
+               {{21, 0, 0, 0}, Value{bacnet::OctetString{{0x1A}}}},
+               {{23, 59, 59, 99}, Value{bacnet::Time{1, 2, 3, 4}}}}},
+             {{{{6, 0, 0, 0}, Value{false}}}},
+             {},
+             {{{{0, 0, 0, 0}, Value{bacnet::BitString{{true}}}}}}}),
+       true},
+      {"seven empty days", week({}), true},
+      {"three days", pt::concat({day(pt::concat({at(8), {0x21, 0x01}})), empty_days(2)}), true},
+      {"a day without its closing tag", pt::concat({{0x0E}, at(8), {0x21, 0x01}}), false},
+  };
+  for (const auto& c : cases) {
+    const auto strict = bacnet::decode_weekly_schedule(c.value);
+    const auto lenient = weekly(c.value);
+    ASSERT_EQ(strict.has_value(), c.strict) << c.what;
+    if (!strict) continue;
+    ASSERT_EQ(lenient.size(), strict->size()) << c.what;
+    for (std::size_t d = 0; d < strict->size(); ++d) {
+      const auto& entries = (*strict)[d].entries;
+      ASSERT_EQ(lenient[d].entries.size(), entries.size()) << c.what << " day " << d;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& t = entries[i].time;
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+        EXPECT_EQ(lenient[d].entries[i].time, time) << c.what;
+        EXPECT_EQ(lenient[d].entries[i].value, value_text(entries[i].value)) << c.what << " day " << d << " " << i;
+      }
+    }
   }
 }
 

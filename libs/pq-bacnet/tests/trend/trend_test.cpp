@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <bacnet/apdu.hpp>
+#include <bacnet/services/read_range.hpp>
 #include <nlohmann/json.hpp>
 
 #include "fake_device.hpp"
@@ -185,6 +188,105 @@ TEST(TrendAnswer, CountsAndMalformedAnswers) {
       trend::parse_read_range_answer(1, pt::concat({kHead, kFlags, {0x49, 0x01, 0x5E}, kStamp, {0x1E, 0x2C, 0x41}}));
   ASSERT_EQ(cut.records.size(), 1u);
   EXPECT_EQ(cut.records[0].value, "null");
+}
+
+// The codec's strict decoder as the walk's oracle: the same ReadRange-ACK decoded both ways gives
+// the same records, texts and count wherever the codec accepts it (the walk answers every input).
+TEST(TrendAnswer, AgreesWithTheCodecsStrictDecoder) {
+  using bacnet::LogDatum;
+  const auto two_decimals = [](double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return std::string(text);
+  };
+  const auto bits_text = [](const bacnet::BitString& b) {
+    const std::size_t octets = (b.bits.size() + 7) / 8;
+    std::string out = "bits(" + std::to_string(octets * 8 - b.bits.size()) + "unused):";
+    for (std::size_t i = 0; i < octets * 8; ++i) out += b.test(i) ? '1' : '0';
+    return out;
+  };
+  // The text the walk shows for a datum, from the codec's decoding.
+  const auto datum_text = [&](const LogDatum& d) -> std::string {
+    if (const auto* s = std::get_if<bacnet::LogStatus>(&d)) return bits_text(s->flags);
+    if (const auto* b = std::get_if<bool>(&d)) return *b ? "true" : "false";
+    if (const auto* f = std::get_if<float>(&d)) return two_decimals(*f);
+    if (const auto* e = std::get_if<bacnet::Enumerated>(&d)) return std::to_string(e->value);
+    if (const auto* u = std::get_if<std::uint64_t>(&d)) return std::to_string(*u);
+    if (const auto* i = std::get_if<std::int64_t>(&d)) return std::to_string(*i);
+    if (const auto* b = std::get_if<bacnet::BitString>(&d)) return bits_text(*b);
+    if (const auto* t = std::get_if<bacnet::LogTimeChange>(&d)) return two_decimals(t->seconds);
+    if (const auto* a = std::get_if<bacnet::LogAnyValue>(&d)) {
+      if (const auto* f = std::get_if<float>(&a->values.front())) return two_decimals(*f);
+      return std::get<std::string>(a->values.front());
+    }
+    if (std::holds_alternative<bacnet::ErrorInfo>(d)) return "[context:8]";
+    return "null";
+  };
+  const auto flags_text = [](const std::optional<bacnet::BitString>& b) -> std::optional<std::string> {
+    static const char* const kNames[] = {"inAlarm", "fault", "overridden", "outOfService"};
+    std::string out;
+    for (std::size_t i = 0; b && i < 4; ++i) {
+      if (!b->test(i)) continue;
+      if (!out.empty()) out += ", ";
+      out += kNames[i];
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+  };
+  const bacnet::DateTime at{{124, 3, 5, 2}, {14, 7, 9, 50}};
+  const bacnet::BitString in_alarm_overridden{{true, false, true, false}};
+  const auto encoded = [&](std::vector<bacnet::LogRecord> records, std::uint32_t count) {
+    Bytes items;
+    for (const auto& r : records) bacnet::encode_log_record(items, r);
+    return *bacnet::encode_read_range_ack({{20, 1}, 131, {}, bacnet::BitString{{true, true, false}}, count, items, {}});
+  };
+  const struct {
+    const char* what;
+    Bytes data;
+    bool strict;  // whether the codec accepts it
+  } cases[] = {
+      {"every datum kind",
+       encoded({{at, LogDatum{21.456f}, in_alarm_overridden},
+                {at, LogDatum{true}, {}},
+                {at, LogDatum{bacnet::Enumerated{3}}, bacnet::BitString{{false, false, false, false}}},
+                {at, LogDatum{std::uint64_t{70000}}, {}},
+                {at, LogDatum{std::int64_t{-200}}, {}},
+                {at, LogDatum{bacnet::LogNull{}}, {}},
+                {at, LogDatum{bacnet::LogStatus{bacnet::BitString{{false, true, false}}}}, {}},
+                {at, LogDatum{bacnet::BitString{std::vector<bool>(12, true)}}, {}},
+                {at, LogDatum{bacnet::ErrorInfo{2, 31}}, {}},
+                {at, LogDatum{bacnet::LogTimeChange{-1.5f}}, {}},
+                {at, LogDatum{bacnet::LogAnyValue{{bacnet::Value{19.25f}}}}, {}},
+                {at, LogDatum{bacnet::LogAnyValue{{bacnet::Value{std::string("on")}}}}, {}}},
+               12),
+       true},
+      {"no item count", encoded({{at, LogDatum{1.0f}, {}}, {at, LogDatum{2.0f}, {}}}, 0), true},
+      {"no records", encoded({}, 0), true},
+      {"a record without its Time",
+       answer(1, pt::concat({{0x0E, 0xA4, 0x7C, 0x03, 0x05, 0x02, 0x0F}, {0x1E, 0x2C, 0x41, 0xAC, 0, 0, 0x1F}})),
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto ack = bacnet::decode_read_range_ack(c.data);
+    bacnet::Result<std::vector<bacnet::LogRecord>> strict = tv::unexpected(bacnet::Error{"no ReadRange-ACK"});
+    if (ack) strict = bacnet::decode_log_records(ack->item_data);
+    const auto lenient = trend::parse_read_range_answer(1, c.data);
+    ASSERT_EQ(strict.has_value(), c.strict) << c.what;
+    if (!strict) continue;
+    EXPECT_EQ(lenient.total_count, ack->item_count != 0 ? ack->item_count : strict->size()) << c.what;
+    ASSERT_EQ(lenient.records.size(), strict->size()) << c.what;
+    for (std::size_t i = 0; i < strict->size(); ++i) {
+      const auto& r = (*strict)[i];
+      const auto& d = r.timestamp.date;
+      const auto& t = r.timestamp.time;
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", 1900 + d.year, d.month, d.day, t.hour,
+                    t.minute, t.second);
+      EXPECT_EQ(lenient.records[i].timestamp, stamp) << c.what << " " << i;
+      EXPECT_EQ(lenient.records[i].value, datum_text(r.datum)) << c.what << " " << i;
+      EXPECT_EQ(lenient.records[i].status_flags, flags_text(r.status_flags)) << c.what << " " << i;
+    }
+  }
 }
 
 TEST(TrendAnswer, JsonKeysInOrder) {
