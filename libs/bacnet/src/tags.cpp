@@ -96,6 +96,12 @@ std::optional<TagHeader> detail::any_tag_header(ByteSpan data, std::size_t offse
   return h;
 }
 
+Error detail::tag_header_failure(ByteSpan data, std::size_t offset, const std::optional<TagHeader>& h) {
+  if (h) return Error{tag_header_fault(data, *h)};
+  if (offset >= data.size()) return Error{"Truncated tag"};
+  return Error{(data[offset] >> 4) == 15 && data.size() - offset < 2 ? "Truncated tag number" : "Truncated tag length"};
+}
+
 void encode_tag(Bytes& out, std::uint8_t number, bool context, std::uint32_t length) {
   std::uint8_t first = static_cast<std::uint8_t>((number <= 14 ? number << 4 : 0xF0) | (context ? 0x08 : 0));
   first = static_cast<std::uint8_t>(first | (length <= 4 ? length : 5));
@@ -272,13 +278,6 @@ Result<void> encode_context_object_id(Bytes& out, std::uint8_t tag, ObjectId v) 
 
 // ---- content decoders ----------------------------------------------------------------------
 
-Result<std::uint64_t> decode_unsigned(ByteSpan c) {
-  if (c.empty() || c.size() > 8) return fail("Invalid unsigned length");
-  std::uint64_t v = 0;
-  for (std::uint8_t b : c) v = (v << 8) | b;
-  return v;
-}
-
 Result<std::int64_t> decode_signed(ByteSpan c) {
   if (c.empty() || c.size() > 8) return fail("Invalid signed length");
   std::uint64_t v = (c[0] & 0x80) ? ~std::uint64_t{0} : 0;
@@ -313,58 +312,27 @@ Result<Time> decode_time(ByteSpan c) {
   return Time{c[0], c[1], c[2], c[3]};
 }
 
-Result<ObjectId> decode_object_id(ByteSpan c) {
-  if (c.size() != 4) return fail("Invalid object identifier length");
-  return unpack_object_id(static_cast<std::uint32_t>(*decode_unsigned(c)));
-}
-
-namespace {
-
-Result<std::uint32_t> decode_unsigned32(ByteSpan c) {
-  auto v = decode_unsigned(c);
-  if (!v) return tv::unexpected(std::move(v.error()));
-  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
-  return static_cast<std::uint32_t>(*v);
-}
-
-}  // namespace
-
 // ---- reader ---------------------------------------------------------------------------------
 
-bool TagReader::peek_opening(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_opening(n);
-}
-
-bool TagReader::peek_closing(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_closing(n);
-}
-
-bool TagReader::peek_context(std::uint8_t n) const {
-  auto h = peek();
-  return h && h->is_context(n);
-}
-
 Result<ByteSpan> TagReader::read(TagHeader& header) {
-  auto h = peek();
-  if (!h) return tv::unexpected(h.error());
+  auto h = next_header();
+  if (!h) return tv::unexpected(peek().error());
   header = *h;
   ByteSpan content = data_.subspan(h->content_offset(), h->length);
   pos_ = h->end();
   return content;
 }
 
-Result<void> TagReader::expect_opening(std::uint8_t n) { return expect_constructed(n, true); }
-Result<void> TagReader::expect_closing(std::uint8_t n) { return expect_constructed(n, false); }
-
-Result<void> TagReader::expect_constructed(std::uint8_t n, bool opening) {
+Error TagReader::not_constructed(std::uint8_t n, bool opening) const {
   auto h = peek();
-  if (!h) return tv::unexpected(h.error());
-  if (opening ? !h->is_opening(n) : !h->is_closing(n))
-    return fail((opening ? "Expected opening tag " : "Expected closing tag ") + std::to_string(n));
-  pos_ += h->header_size;
-  return {};
+  if (!h) return h.error();
+  return Error{(opening ? "Expected opening tag " : "Expected closing tag ") + std::to_string(n)};
+}
+
+Error TagReader::not_primitive(bool context, std::uint8_t n) const {
+  auto h = peek();
+  if (!h) return h.error();
+  return Error{std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n)};
 }
 
 Result<void> TagReader::skip() {
@@ -372,8 +340,8 @@ Result<void> TagReader::skip() {
   std::uint8_t stack[kMaxNesting];
   int depth = 0;
   do {
-    auto h = decode_tag_header(data_, p);
-    if (!h) return tv::unexpected(h.error());
+    auto h = tag_header_at(data_, p);
+    if (!h || tag_header_fault(data_, *h)) return tv::unexpected(detail::tag_header_failure(data_, p, h));
     if (h->opening()) {
       if (depth == kMaxNesting) return fail("Nesting too deep");
       stack[depth++] = h->number;
@@ -389,9 +357,8 @@ Result<void> TagReader::skip() {
 
 Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
   const std::size_t start = pos_;
-  auto h = peek();
-  if (!h) return tv::unexpected(h.error());
-  if (!h->is_opening(n)) return fail("Expected opening tag " + std::to_string(n));
+  auto h = next_header();
+  if (!h || !h->is_opening(n)) return tv::unexpected(not_constructed(n, true));
   auto s = skip();
   if (!s) return tv::unexpected(s.error());
   // The closing tag has the same header size as the opening one.
@@ -399,30 +366,6 @@ Result<ByteSpan> TagReader::enclosed(std::uint8_t n) {
   return data_.subspan(inner, pos_ - h->header_size - inner);
 }
 
-Result<ByteSpan> TagReader::primitive(bool context, std::uint8_t n) const {
-  auto h = peek();
-  if (!h) return tv::unexpected(std::move(h.error()));
-  if (!h->primitive() || h->context != context || h->number != n)
-    return fail(std::string(context ? "Expected context tag " : "Expected application tag ") + std::to_string(n));
-  return data_.subspan(h->content_offset(), h->length);
-}
-
-template <class T, class F>
-Result<T> TagReader::take(bool context, std::uint8_t n, F decode) {
-  auto content = primitive(context, n);
-  if (!content) return tv::unexpected(std::move(content.error()));
-  Result<T> v = decode(*content);
-  if (v) pos_ = static_cast<std::size_t>(content->data() - data_.data()) + content->size();
-  return v;
-}
-
-Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
-  return take<std::uint64_t>(true, n, decode_unsigned);
-}
-Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
-  return take<std::uint32_t>(true, n, decode_unsigned32);
-}
-Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
 Result<std::int64_t> TagReader::context_signed(std::uint8_t n) { return take<std::int64_t>(true, n, decode_signed); }
 Result<bool> TagReader::context_boolean(std::uint8_t n) {
   return take<bool>(true, n, [](ByteSpan c) -> Result<bool> {
@@ -431,7 +374,6 @@ Result<bool> TagReader::context_boolean(std::uint8_t n) {
   });
 }
 Result<float> TagReader::context_real(std::uint8_t n) { return take<float>(true, n, decode_real); }
-Result<ObjectId> TagReader::context_object_id(std::uint8_t n) { return take<ObjectId>(true, n, decode_object_id); }
 Result<BitString> TagReader::context_bit_string(std::uint8_t n) { return take<BitString>(true, n, decode_bit_string); }
 Result<std::string> TagReader::context_character_string(std::uint8_t n) {
   return take<std::string>(true, n, [](ByteSpan c) -> Result<std::string> {
@@ -442,13 +384,6 @@ Result<std::string> TagReader::context_character_string(std::uint8_t n) {
 Result<Date> TagReader::context_date(std::uint8_t n) { return take<Date>(true, n, decode_date); }
 Result<Time> TagReader::context_time(std::uint8_t n) { return take<Time>(true, n, decode_time); }
 
-Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
-  if (!peek_context(n)) return std::optional<std::uint32_t>{};
-  auto v = context_unsigned32(n);
-  if (!v) return tv::unexpected(std::move(v.error()));
-  return std::optional<std::uint32_t>{*v};
-}
-
 Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) {
   if (!peek_context(n)) return std::optional<bool>{};
   auto v = context_boolean(n);
@@ -456,13 +391,6 @@ Result<std::optional<bool>> TagReader::optional_context_boolean(std::uint8_t n) 
   return std::optional<bool>{*v};
 }
 
-Result<std::uint64_t> TagReader::app_unsigned() {
-  return take<std::uint64_t>(false, app_tag::unsigned_int, decode_unsigned);
-}
-Result<std::uint32_t> TagReader::app_enumerated() {
-  return take<std::uint32_t>(false, app_tag::enumerated, decode_unsigned32);
-}
-Result<ObjectId> TagReader::app_object_id() { return take<ObjectId>(false, app_tag::object_id, decode_object_id); }
 Result<BitString> TagReader::app_bit_string() { return take<BitString>(false, app_tag::bit_string, decode_bit_string); }
 Result<Date> TagReader::app_date() { return take<Date>(false, app_tag::date, decode_date); }
 Result<Time> TagReader::app_time() { return take<Time>(false, app_tag::time, decode_time); }
@@ -499,7 +427,7 @@ Result<Value> decode_application(const TagHeader& h, ByteSpan c, ByteSpan elemen
     case app_tag::bit_string:
       return as_value(decode_bit_string(c));
     case app_tag::enumerated: {
-      auto v = decode_unsigned32(c);
+      auto v = detail::decode_unsigned32(c);
       if (!v) return tv::unexpected(std::move(v.error()));
       return Value{Enumerated{*v}};
     }
@@ -517,8 +445,8 @@ Result<Value> decode_application(const TagHeader& h, ByteSpan c, ByteSpan elemen
 }  // namespace
 
 Result<Value> TagReader::value() {
-  auto h = peek();
-  if (!h) return tv::unexpected(std::move(h.error()));
+  auto h = next_header();
+  if (!h) return tv::unexpected(peek().error());
   if (h->context) {
     if (h->closing()) return fail("Unexpected closing tag");
     TagReader probe = *this;

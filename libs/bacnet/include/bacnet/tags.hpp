@@ -91,16 +91,16 @@ inline const char* tag_header_fault(ByteSpan data, const TagHeader& h) {
   return nullptr;
 }
 
+namespace detail {
+// Why decode_tag_header refuses what tag_header_at read at `offset` (`h`, none when cut off).
+Error tag_header_failure(ByteSpan data, std::size_t offset, const std::optional<TagHeader>& h);
+}  // namespace detail
+
 // Reads one tag header at `offset`; fails when the header or its content does not fit.
 inline Result<TagHeader> decode_tag_header(ByteSpan data, std::size_t offset = 0) {
   auto h = tag_header_at(data, offset);
-  if (!h) {
-    if (offset >= data.size()) return fail("Truncated tag");
-    return fail((data[offset] >> 4) == 15 && data.size() - offset < 2 ? "Truncated tag number"
-                                                                      : "Truncated tag length");
-  }
-  if (const char* fault = tag_header_fault(data, *h)) return fail(fault);
-  return *h;
+  if (h && !tag_header_fault(data, *h)) return *h;
+  return tv::unexpected(detail::tag_header_failure(data, offset, h));
 }
 
 // ---- encoders (append to `out`) ------------------------------------------------------------
@@ -147,14 +147,22 @@ void encode_unsigned(Bytes& out, std::uint8_t tag, bool context, std::uint32_t v
 void encode_signed(Bytes& out, std::uint8_t tag, bool context, std::int32_t v, IntegerForm form);
 
 // ---- content decoders (the octets after a tag header) -------------------------------------
-Result<std::uint64_t> decode_unsigned(ByteSpan content);  // 1..8 octets
-Result<std::int64_t> decode_signed(ByteSpan content);     // 1..8 octets, sign-extended
-Result<float> decode_real(ByteSpan content);              // exactly 4
-Result<double> decode_double(ByteSpan content);           // exactly 8
-Result<BitString> decode_bit_string(ByteSpan content);    // unused-bits octet (0..7) + data
-Result<Date> decode_date(ByteSpan content);               // exactly 4
-Result<Time> decode_time(ByteSpan content);               // exactly 4
-Result<ObjectId> decode_object_id(ByteSpan content);      // exactly 4
+inline Result<std::uint64_t> decode_unsigned(ByteSpan content) {  // 1..8 octets
+  if (content.empty() || content.size() > 8) return fail("Invalid unsigned length");
+  std::uint64_t v = 0;
+  for (std::uint8_t b : content) v = (v << 8) | b;
+  return v;
+}
+Result<std::int64_t> decode_signed(ByteSpan content);         // 1..8 octets, sign-extended
+Result<float> decode_real(ByteSpan content);                  // exactly 4
+Result<double> decode_double(ByteSpan content);               // exactly 8
+Result<BitString> decode_bit_string(ByteSpan content);        // unused-bits octet (0..7) + data
+Result<Date> decode_date(ByteSpan content);                   // exactly 4
+Result<Time> decode_time(ByteSpan content);                   // exactly 4
+inline Result<ObjectId> decode_object_id(ByteSpan content) {  // exactly 4
+  if (content.size() != 4) return fail("Invalid object identifier length");
+  return unpack_object_id(static_cast<std::uint32_t>(*decode_unsigned(content)));
+}
 
 // Bounded cursor over tagged data. Every method checks the buffer; on failure the position
 // is unchanged.
@@ -168,14 +176,30 @@ class TagReader {
   ByteSpan rest() const { return data_.subspan(pos_); }
 
   Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
-  bool peek_opening(std::uint8_t n) const;
-  bool peek_closing(std::uint8_t n) const;
-  bool peek_context(std::uint8_t n) const;  // primitive context tag n
+  // The header at the position when decode_tag_header takes it, for the readers that need no
+  // reason when it does not.
+  std::optional<TagHeader> next_header() const {
+    auto h = tag_header_at(data_, pos_);
+    if (h && tag_header_fault(data_, *h)) return std::nullopt;
+    return h;
+  }
+  bool peek_opening(std::uint8_t n) const {
+    auto h = next_header();
+    return h && h->is_opening(n);
+  }
+  bool peek_closing(std::uint8_t n) const {
+    auto h = next_header();
+    return h && h->is_closing(n);
+  }
+  bool peek_context(std::uint8_t n) const {  // primitive context tag n
+    auto h = next_header();
+    return h && h->is_context(n);
+  }
 
   // Reads a header and its content; returns the content.
   Result<ByteSpan> read(TagHeader& header);
-  Result<void> expect_opening(std::uint8_t n);
-  Result<void> expect_closing(std::uint8_t n);
+  Result<void> expect_opening(std::uint8_t n) { return expect_constructed(n, true); }
+  Result<void> expect_closing(std::uint8_t n) { return expect_constructed(n, false); }
   // Skips one element: a primitive item, or a constructed one up to its matching closing tag.
   Result<void> skip();
   // Opening tag n, then everything up to the matching closing tag n (consumed); returns the
@@ -214,15 +238,64 @@ class TagReader {
   // Reads a primitive item (context tag n, or application tag n) through `decode`, which turns
   // its content into a Result<T>.
   template <class T, class F>
-  Result<T> take(bool context, std::uint8_t n, F decode);
-  // The content of the primitive item context tag n, or application tag n, at the position.
-  Result<ByteSpan> primitive(bool context, std::uint8_t n) const;
+  Result<T> take(bool context, std::uint8_t n, F decode) {
+    auto h = next_header();
+    if (!h || !h->primitive() || h->context != context || h->number != n)
+      return tv::unexpected(not_primitive(context, n));
+    Result<T> v = decode(data_.subspan(h->content_offset(), h->length));
+    if (v) pos_ = h->end();
+    return v;
+  }
   // Opening (`opening`) or closing tag n.
-  Result<void> expect_constructed(std::uint8_t n, bool opening);
+  Result<void> expect_constructed(std::uint8_t n, bool opening) {
+    auto h = next_header();
+    if (!h || !(opening ? h->is_opening(n) : h->is_closing(n))) return tv::unexpected(not_constructed(n, opening));
+    pos_ = h->end();
+    return {};
+  }
+  // Why the position holds no primitive item context tag n, or application tag n; no opening
+  // or closing tag n.
+  Error not_primitive(bool context, std::uint8_t n) const;
+  Error not_constructed(std::uint8_t n, bool opening) const;
 
   ByteSpan data_;
   std::size_t pos_ = 0;
 };
+
+namespace detail {
+inline Result<std::uint32_t> decode_unsigned32(ByteSpan content) {  // an Unsigned that fits 32 bits
+  auto v = decode_unsigned(content);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  if (*v > 0xFFFFFFFFu) return fail(kOutOfRange);
+  return static_cast<std::uint32_t>(*v);
+}
+}  // namespace detail
+
+inline Result<std::uint64_t> TagReader::context_unsigned(std::uint8_t n) {
+  return take<std::uint64_t>(true, n, decode_unsigned);
+}
+inline Result<std::uint32_t> TagReader::context_unsigned32(std::uint8_t n) {
+  return take<std::uint32_t>(true, n, detail::decode_unsigned32);
+}
+inline Result<std::uint32_t> TagReader::context_enumerated(std::uint8_t n) { return context_unsigned32(n); }
+inline Result<ObjectId> TagReader::context_object_id(std::uint8_t n) {
+  return take<ObjectId>(true, n, decode_object_id);
+}
+inline Result<std::optional<std::uint32_t>> TagReader::optional_context_unsigned32(std::uint8_t n) {
+  if (!peek_context(n)) return std::optional<std::uint32_t>{};
+  auto v = context_unsigned32(n);
+  if (!v) return tv::unexpected(std::move(v.error()));
+  return std::optional<std::uint32_t>{*v};
+}
+inline Result<std::uint64_t> TagReader::app_unsigned() {
+  return take<std::uint64_t>(false, app_tag::unsigned_int, decode_unsigned);
+}
+inline Result<std::uint32_t> TagReader::app_enumerated() {
+  return take<std::uint32_t>(false, app_tag::enumerated, detail::decode_unsigned32);
+}
+inline Result<ObjectId> TagReader::app_object_id() {
+  return take<ObjectId>(false, app_tag::object_id, decode_object_id);
+}
 
 // Every value of `data` (application-tagged values; constructed parts become Unknown).
 Result<std::vector<Value>> decode_values(ByteSpan data);
