@@ -34,6 +34,6 @@ struct Datagram {
 // Forwarded-NPDU carrying an APDU. Fails on every other datagram: no 0x81, a length that breaks
 // `rule`, another BVLC function, a network header that cannot be read, a network-layer message
 // (it has no APDU) or an empty APDU. Reads only inside `datagram`.
-[[nodiscard]] Result<Datagram> unwrap_datagram(ByteSpan datagram, BvlcLength rule);
+Result<Datagram> unwrap_datagram(ByteSpan datagram, BvlcLength rule);
 
 }  // namespace bacnet

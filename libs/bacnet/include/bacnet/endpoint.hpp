@@ -26,7 +26,7 @@ struct Endpoint {
   socklen_t length = 0;
 
   // "a.b.c.d:port" or "[v6]:port"; anything else is refused with "invalid socket address syntax".
-  [[nodiscard]] static tv::TextResult<Endpoint> parse(std::string_view text);
+  static tv::TextResult<Endpoint> parse(std::string_view text);
   static Endpoint ipv4(std::uint32_t host_order_address, std::uint16_t port);
   static Endpoint ipv4(const std::array<std::uint8_t, 4>& address, std::uint16_t port);
 

@@ -40,11 +40,11 @@ inline constexpr std::size_t kBurstReceiveBufferSize = 4 * 1024 * 1024;
 class UdpSocket {
  public:
   // Binds a socket of the endpoint's family to it (port 0: the system chooses).
-  [[nodiscard]] static tv::TextResult<UdpSocket> bind(const Endpoint& local);
+  static tv::TextResult<UdpSocket> bind(const Endpoint& local);
   // 0.0.0.0:port.
-  [[nodiscard]] static tv::TextResult<UdpSocket> bind_any_ipv4(std::uint16_t port = 0);
+  static tv::TextResult<UdpSocket> bind_any_ipv4(std::uint16_t port = 0);
   // 0.0.0.0:port, or an ephemeral port when that one is taken; the error is the second bind's.
-  [[nodiscard]] static tv::TextResult<UdpSocket> bind_any_ipv4_or_ephemeral(std::uint16_t port);
+  static tv::TextResult<UdpSocket> bind_any_ipv4_or_ephemeral(std::uint16_t port);
 
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;
@@ -52,18 +52,18 @@ class UdpSocket {
   UdpSocket& operator=(const UdpSocket&) = delete;
   ~UdpSocket();
 
-  [[nodiscard]] tv::TextResult<void> set_broadcast(bool enabled);
+  tv::TextResult<void> set_broadcast(bool enabled);
   // Bounds every later receive(); a time-out of 0 is taken as the shortest one, never as "forever".
-  [[nodiscard]] tv::TextResult<void> set_receive_timeout(std::chrono::milliseconds timeout);
+  tv::TextResult<void> set_receive_timeout(std::chrono::milliseconds timeout);
   // The time-out last set (a negative one as 0); none while receive() may block for ever.
   std::optional<std::chrono::milliseconds> receive_timeout() const { return receive_timeout_; }
   // Asks for a receive buffer of `bytes` (the kernel may grant less); beyond the system's limit
   // only where the process may override it.
-  [[nodiscard]] tv::TextResult<void> set_receive_buffer(std::size_t bytes);
-  [[nodiscard]] tv::TextResult<void> send_to(const Endpoint& to, ByteSpan datagram);
+  tv::TextResult<void> set_receive_buffer(std::size_t bytes);
+  tv::TextResult<void> send_to(const Endpoint& to, ByteSpan datagram);
   // One datagram into `buffer`; nullopt when the receive time-out passed first, or when the
   // datagram was longer than `buffer`: it is dropped whole, never taken cut short.
-  [[nodiscard]] tv::TextResult<std::optional<Received>> receive(std::span<std::uint8_t> buffer);
+  tv::TextResult<std::optional<Received>> receive(std::span<std::uint8_t> buffer);
 
   // The bound address (0.0.0.0:47808); an empty Endpoint when the system cannot tell.
   Endpoint local_endpoint() const;

@@ -27,13 +27,13 @@ std::string describe(const Json& value);
 std::string invalid_type(const Json& found, std::string_view expected);
 std::string invalid_value(const Json& found, std::string_view expected);
 
-[[nodiscard]] tv::TextResult<std::uint16_t> read_u16(const Json& v);
-[[nodiscard]] tv::TextResult<std::uint32_t> read_u32(const Json& v);
-[[nodiscard]] tv::TextResult<std::uint64_t> read_u64(const Json& v);
-[[nodiscard]] tv::TextResult<std::int32_t> read_i32(const Json& v);
-[[nodiscard]] tv::TextResult<double> read_f64(const Json& v);
-[[nodiscard]] tv::TextResult<bool> read_bool(const Json& v);
-[[nodiscard]] tv::TextResult<std::string> read_string(const Json& v);
+tv::TextResult<std::uint16_t> read_u16(const Json& v);
+tv::TextResult<std::uint32_t> read_u32(const Json& v);
+tv::TextResult<std::uint64_t> read_u64(const Json& v);
+tv::TextResult<std::int32_t> read_i32(const Json& v);
+tv::TextResult<double> read_f64(const Json& v);
+tv::TextResult<bool> read_bool(const Json& v);
+tv::TextResult<std::string> read_string(const Json& v);
 
 // One field of a record read from either its object form (fields by name, unknown keys ignored)
 // or its array form (fields by position in declaration order, optional ones may be left off the
@@ -46,13 +46,12 @@ struct Field {
 
 // Reads `value` into the fields; absent optional fields keep what the caller initialised.
 // `record` names the record in messages ("BacnetConfig").
-[[nodiscard]] tv::TextResult<void> read_record(const Json& value, std::string_view record,
-                                               std::span<const Field> fields);
+tv::TextResult<void> read_record(const Json& value, std::string_view record, std::span<const Field> fields);
 
 // Reads a sequence with `reader` item by item; the first item that does not fit ends it with
 // that item's error.
 template <class Reader>
-[[nodiscard]] auto read_list(const Json& value, Reader reader)
+auto read_list(const Json& value, Reader reader)
     -> tv::TextResult<std::vector<std::decay_t<decltype(*reader(value))>>> {
   if (!value.is_array()) return tv::unexpected(invalid_type(value, "a sequence"));
   std::vector<std::decay_t<decltype(*reader(value))>> out;

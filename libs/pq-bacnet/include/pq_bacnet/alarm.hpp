@@ -70,7 +70,7 @@ struct Extracted {
 // ReadFailed "GetAlarmSummary: missing event state tag" / "... missing acked transitions tag"
 // when an entry is cut short; an answer that does not start with an object identifier ends the
 // list.
-[[nodiscard]] Outcome<std::vector<AlarmSummaryEntry>> parse_alarm_summary(bacnet::ByteSpan answer);
+Outcome<std::vector<AlarmSummaryEntry>> parse_alarm_summary(bacnet::ByteSpan answer);
 // Never fails: what does not fit is passed over, missing fields take their defaults.
 EventInformationResponse parse_event_information(bacnet::ByteSpan answer);
 
@@ -94,17 +94,18 @@ struct Acknowledgment {
   bacnet::DateTime time_of_acknowledgment;
 };
 // The AcknowledgeAlarm service data: the source cut by ack_source, integers in 1, 2 or 4 octets.
-[[nodiscard]] bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack);
+bacnet::Result<bacnet::Bytes> acknowledge_alarm_request(const Acknowledgment& ack);
 
 // The alarm row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                            std::uint8_t service_choice, bacnet::ByteSpan service_data);
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
-[[nodiscard]] Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
-                                                                                 const bacnet::Endpoint& target);
+Outcome<std::vector<AlarmSummaryEntry>> get_alarm_summary_blocking(bacnet::UdpSocket& socket,
+                                                                   const bacnet::Endpoint& target);
 // One request; `last_received` asks the device to continue after that object.
-[[nodiscard]] Outcome<EventInformationResponse> get_event_information_blocking(
-    bacnet::UdpSocket& socket, const bacnet::Endpoint& target, std::optional<bacnet::ObjectId> last_received);
+Outcome<EventInformationResponse> get_event_information_blocking(bacnet::UdpSocket& socket,
+                                                                 const bacnet::Endpoint& target,
+                                                                 std::optional<bacnet::ObjectId> last_received);
 // The time stamp of the transition that `event_state` belongs to, from the object's
 // Event_Time_Stamps or, when the device does not give those, from its GetEventInformation
 // entry; none when the device gives neither or the lookups fail (all of them within 3 s).
@@ -116,8 +117,8 @@ struct Acknowledgment {
 // with the device's own time stamp of the acknowledged transition (the current time when the
 // device gives none or does not answer the lookups). InvalidConfig "Unknown object type: {}" and instances above
 // 4194303 end the call before anything is sent.
-[[nodiscard]] Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                       std::string_view object_type, std::uint32_t instance,
-                                                       std::uint32_t event_state, std::string_view ack_text);
+Outcome<void> acknowledge_alarm_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                         std::string_view object_type, std::uint32_t instance,
+                                         std::uint32_t event_state, std::string_view ack_text);
 
 }  // namespace pq_bacnet::alarm

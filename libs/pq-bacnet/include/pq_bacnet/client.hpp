@@ -81,9 +81,9 @@ class BacnetClient {
   [[nodiscard]] asio::awaitable<Outcome<void>> write(rt::Runtime& runtime, types::BacnetObject tag,
                                                      types::BacnetValue value) const;
 
-  [[nodiscard]] static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
-  [[nodiscard]] Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
-  [[nodiscard]] Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
+  static Outcome<BacnetClient> connect_blocking(const types::BacnetConfig& config);
+  Outcome<ReadMap> read_blocking(const std::vector<types::BacnetObject>& tags) const;
+  Outcome<void> write_blocking(const types::BacnetObject& tag, const types::BacnetValue& value) const;
 
   const bacnet::Endpoint& target() const { return target_; }
   std::uint16_t local_port() const;
@@ -109,6 +109,6 @@ class BacnetClient {
 };
 
 // One Register-Foreign-Device datagram to "{bbmd_ip}:{bbmd_port}"; blocking, nothing awaited.
-[[nodiscard]] Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl);
+Outcome<void> register_bbmd(const std::string& bbmd_ip, std::uint16_t bbmd_port, std::uint16_t ttl);
 
 }  // namespace pq_bacnet::client

@@ -63,19 +63,16 @@ nlohmann::ordered_json to_json(const CovSubscriptionInfo& info);
 // the given invoke id; with neither flag nor lifetime it is a cancellation. InvalidConfig
 // "Unknown object type: {}" for a name object_type_from_str does not know, and for an instance
 // above 4194303, which no object identifier can carry.
-[[nodiscard]] Outcome<bacnet::Bytes> build_cov_frame(std::uint8_t invoke_id, std::uint32_t subscriber_process_id,
-                                                     std::string_view object_type, std::uint32_t object_instance,
-                                                     std::optional<bool> issue_confirmed_notifications,
-                                                     std::optional<std::uint32_t> lifetime);
+Outcome<bacnet::Bytes> build_cov_frame(std::uint8_t invoke_id, std::uint32_t subscriber_process_id,
+                                       std::string_view object_type, std::uint32_t object_instance,
+                                       std::optional<bool> issue_confirmed_notifications,
+                                       std::optional<std::uint32_t> lifetime);
 // Takes the next subscription invoke id (first 10); a lifetime of 0 is sent as none.
-[[nodiscard]] Outcome<bacnet::Bytes> build_subscribe_cov_frame(std::uint32_t subscriber_process_id,
-                                                               std::string_view object_type,
-                                                               std::uint32_t object_instance, bool confirmed,
-                                                               std::uint32_t lifetime);
+Outcome<bacnet::Bytes> build_subscribe_cov_frame(std::uint32_t subscriber_process_id, std::string_view object_type,
+                                                 std::uint32_t object_instance, bool confirmed, std::uint32_t lifetime);
 // Takes the next cancellation invoke id (first 50).
-[[nodiscard]] Outcome<bacnet::Bytes> build_cancel_cov_frame(std::uint32_t subscriber_process_id,
-                                                            std::string_view object_type,
-                                                            std::uint32_t object_instance);
+Outcome<bacnet::Bytes> build_cancel_cov_frame(std::uint32_t subscriber_process_id, std::string_view object_type,
+                                              std::uint32_t object_instance);
 
 // ---- parsing ---------------------------------------------------------------------------------
 

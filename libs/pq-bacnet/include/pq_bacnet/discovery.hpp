@@ -37,7 +37,7 @@ namespace pq_bacnet::discovery {
 // `timeout_secs` whole seconds, one entry per device instance, first heard first, at most 10,000
 // (further devices are dropped and standard error says so once). An I-Am relayed by a BBMD is
 // listed under the address of the device that sent it.
-[[nodiscard]] Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs);
+Outcome<std::vector<types::BacnetDiscoveredDevice>> discover_devices_blocking(std::uint64_t timeout_secs);
 asio::awaitable<Outcome<std::vector<types::BacnetDiscoveredDevice>>> discover_devices(rt::Runtime& runtime,
                                                                                       std::uint64_t timeout_secs);
 
@@ -61,16 +61,16 @@ std::string title_case_units(std::string_view units);
 // ---- Device inspection, object list, object properties -------------------------------------
 
 // Twenty Device properties in one ReadPropertyMultiple (invoke id 3).
-[[nodiscard]] Outcome<types::DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target,
-                                                                       std::uint32_t device_instance);
+Outcome<types::DeviceInspection> inspect_device_blocking(const bacnet::Endpoint& target, std::uint32_t device_instance);
 // The whole Object_List: one read (segmented answers reassembled), or element by element when
 // the device cannot send it in one answer. Never a partial list.
-[[nodiscard]] Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacnet::Endpoint& target,
-                                                                                    std::uint32_t device_instance);
+Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacnet::Endpoint& target,
+                                                                      std::uint32_t device_instance);
 // Twelve properties of one object in one ReadPropertyMultiple (invoke id 2); the first object
 // of the answer, nothing when it names none.
-[[nodiscard]] Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blocking(
-    const bacnet::Endpoint& target, std::uint32_t object_type, std::uint32_t object_instance);
+Outcome<std::optional<types::BacnetObjectDetail>> read_object_properties_blocking(const bacnet::Endpoint& target,
+                                                                                  std::uint32_t object_type,
+                                                                                  std::uint32_t object_instance);
 
 asio::awaitable<Outcome<types::DeviceInspection>> inspect_device(rt::Runtime& runtime, bacnet::Endpoint target,
                                                                  std::uint32_t device_instance);

@@ -48,15 +48,15 @@ nlohmann::ordered_json to_json(const ScheduleData& data);
 
 // ReadProperty of one property of the Schedule `instance` on the schedule row: the Complex-ACK's
 // service data.
-[[nodiscard]] Outcome<bacnet::Bytes> send_read_property(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                        std::uint32_t instance, std::uint32_t property);
+Outcome<bacnet::Bytes> send_read_property(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                          std::uint32_t instance, std::uint32_t property);
 
 // Weekly_Schedule, Schedule_Default, Effective_Period and List_Of_Object_Property_References in
 // this order. A failed Weekly_Schedule read writes "Warning: WeeklySchedule read failed: {}" to
 // standard error; the other failures leave their part empty. Fails only when no read was
 // answered, with the first read's error, and with InvalidConfig for an instance above 4194303.
-[[nodiscard]] Outcome<ScheduleData> read_schedule_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                           std::uint32_t instance);
+Outcome<ScheduleData> read_schedule_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                             std::uint32_t instance);
 
 // ---- the answer walks (a ReadProperty-ACK's service data) --------------------------------
 

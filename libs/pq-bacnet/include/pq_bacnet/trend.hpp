@@ -67,26 +67,25 @@ std::string json_text(const TrendLogData& data);
 
 // ReadRange of Log_Buffer by position: index and count in 1, 2 or 4 octets. A negative count
 // asks for the records before the reference index. Instances above 4194303 are refused.
-[[nodiscard]] bacnet::Result<bacnet::Bytes> read_range_request(std::uint32_t instance, std::uint32_t reference_index,
-                                                               std::int32_t count);
+bacnet::Result<bacnet::Bytes> read_range_request(std::uint32_t instance, std::uint32_t reference_index,
+                                                 std::int32_t count);
 
 // The ReadRange-ACK's service data as records; `instance` is copied into the result.
 TrendLogData parse_read_range_answer(std::uint32_t instance, bacnet::ByteSpan answer);
 // The ReadProperty-ACK of Record_Count; ReadFailed "ReadProperty-Ack: ..." when it holds no
 // Unsigned of 1 to 4 octets.
-[[nodiscard]] Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
+Outcome<std::uint32_t> parse_record_count_answer(bacnet::ByteSpan answer);
 
 // The trend row of the exchange: service data of the Complex-ACK, empty for a Simple-ACK.
-[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                            std::uint8_t service_choice, bacnet::ByteSpan service_data);
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint8_t service_choice, bacnet::ByteSpan service_data);
 
 // One ReadRange; one ReadProperty of Record_Count. An instance above 4194303 fails with
 // InvalidConfig before anything is sent.
-[[nodiscard]] Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                            std::uint32_t instance, std::uint32_t reference_index,
-                                                            std::int32_t count);
-[[nodiscard]] Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket,
-                                                                   const bacnet::Endpoint& target,
-                                                                   std::uint32_t instance);
+Outcome<TrendLogData> read_trend_log_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint32_t instance, std::uint32_t reference_index,
+                                              std::int32_t count);
+Outcome<std::uint32_t> read_trend_log_count_blocking(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                                     std::uint32_t instance);
 
 }  // namespace pq_bacnet::trend

@@ -62,11 +62,11 @@ struct BacnetObject {
 };
 
 // Single-key object ({"Real": 1.5}) or the bare string "Null".
-[[nodiscard]] tv::TextResult<BacnetValue> read_bacnet_value(const nlohmann::json& value);
+tv::TextResult<BacnetValue> read_bacnet_value(const nlohmann::json& value);
 // Object form (fields by name) or array form (fields by position).
-[[nodiscard]] tv::TextResult<BacnetConfig> read_bacnet_config(const nlohmann::json& value);
-[[nodiscard]] tv::TextResult<BacnetObject> read_bacnet_object(const nlohmann::json& value);
-[[nodiscard]] tv::TextResult<std::vector<BacnetObject>> read_bacnet_objects(const nlohmann::json& value);
+tv::TextResult<BacnetConfig> read_bacnet_config(const nlohmann::json& value);
+tv::TextResult<BacnetObject> read_bacnet_object(const nlohmann::json& value);
+tv::TextResult<std::vector<BacnetObject>> read_bacnet_objects(const nlohmann::json& value);
 
 // {"Real": 21.5}, {"Float64": null} for a non-finite float, "Null" for Null.
 nlohmann::json to_json(const BacnetValue& value);

@@ -25,11 +25,11 @@ struct SharedSocket {
 };
 
 // "{ip}:{port}" as a numeric socket address; InvalidConfig "Invalid address '{text}': {reason}".
-[[nodiscard]] Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
+Outcome<bacnet::Endpoint> parse_target(const types::BacnetConfig& config);
 // 0.0.0.0 on a port the system chooses; ConnectionFailed "Socket bind: {}".
-[[nodiscard]] Outcome<std::shared_ptr<SharedSocket>> bind_socket();
+Outcome<std::shared_ptr<SharedSocket>> bind_socket();
 // One ReadProperty of the Device object's Object_Identifier, 3 s; ConnectionFailed
 // "No BACnet response from {target} (device {id}) within 3s: {why}".
-[[nodiscard]] Outcome<void> probe(SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
+Outcome<void> probe(SharedSocket& socket, const bacnet::Endpoint& target, std::uint32_t device_id);
 
 }  // namespace pq_bacnet::client

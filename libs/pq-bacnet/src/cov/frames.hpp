@@ -18,7 +18,7 @@ extern exchange::InvokeCounter UNSUB_INVOKE_ID;
 
 // The Simple-ACK of a ConfirmedCOVNotification: 0x81 0x0A len, NPDU (routed back to `source`
 // when the notification came through a router), 0x20 invoke id 0x01.
-[[nodiscard]] bacnet::Result<bacnet::Bytes> notification_ack_frame(std::uint8_t invoke_id,
-                                                                   const std::optional<bacnet::NetworkAddress>& source);
+bacnet::Result<bacnet::Bytes> notification_ack_frame(std::uint8_t invoke_id,
+                                                     const std::optional<bacnet::NetworkAddress>& source);
 
 }  // namespace pq_bacnet::cov

@@ -25,9 +25,9 @@ struct ElementReadLimits {
 };
 
 // browse_objects_blocking with other bounds for the element-by-element read.
-[[nodiscard]] Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacnet::Endpoint& target,
-                                                                                    std::uint32_t device_instance,
-                                                                                    const ElementReadLimits& limits);
+Outcome<std::vector<types::BacnetObjectInfo>> browse_objects_blocking(const bacnet::Endpoint& target,
+                                                                      std::uint32_t device_instance,
+                                                                      const ElementReadLimits& limits);
 
 // Object_List entries without Device objects.
 std::vector<types::BacnetObjectInfo> object_infos(std::span<const bacnet::ObjectId> ids);

@@ -22,14 +22,13 @@ inline constexpr std::uint8_t kPropertiesInvokeId = 2;
 extern const exchange::Row kDiscoveryRow;
 
 // The exchange on kDiscoveryRow. The socket's receive time-out is the caller's.
-[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
-                                                            std::uint8_t invoke_id, std::uint8_t service_choice,
-                                                            bacnet::ByteSpan service_request);
+Outcome<bacnet::Bytes> send_confirmed_request(bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                              std::uint8_t invoke_id, std::uint8_t service_choice,
+                                              bacnet::ByteSpan service_request);
 
 // Binds 0.0.0.0:0 with a 6 s receive time-out, asks for `properties` of `object`, decodes the answer.
-[[nodiscard]] Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target,
-                                                                             bacnet::ObjectId object,
-                                                                             std::span<const std::uint32_t> properties,
-                                                                             std::uint8_t invoke_id);
+Outcome<std::vector<bacnet::ReadAccessResult>> read_properties(const bacnet::Endpoint& target, bacnet::ObjectId object,
+                                                               std::span<const std::uint32_t> properties,
+                                                               std::uint8_t invoke_id);
 
 }  // namespace pq_bacnet::discovery

@@ -69,13 +69,12 @@ struct Refusal {
 
 // Service-ACK data of the Complex-ACK (all segments), empty for a Simple-ACK. When the device
 // refuses the request and `refusal` is given, it also receives the refusal as data.
-[[nodiscard]] Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket,
-                                                    const bacnet::Endpoint& target, const Request& request,
-                                                    std::optional<Refusal>* refusal = nullptr);
+Outcome<bacnet::Bytes> send_confirmed(const Row& row, bacnet::UdpSocket& socket, const bacnet::Endpoint& target,
+                                      const Request& request, std::optional<Refusal>* refusal = nullptr);
 
 // 0x81 0x0A len, 0x01 0x04, 0x02 0x05 id service, request.
-[[nodiscard]] bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,
-                                                                bacnet::ByteSpan service_request);
+bacnet::Result<bacnet::Bytes> build_request_frame(std::uint8_t invoke_id, std::uint8_t service_choice,
+                                                  bacnet::ByteSpan service_request);
 
 inline constexpr std::size_t kReceiveBufferSize = 1500;
 
