@@ -14,29 +14,17 @@ namespace {
 
 constexpr const char* kNotAnId = "Object_List holds a value that is not an object identifier";
 
-// Appends the identifiers of a value made only of application-tagged object identifiers,
-// decoded straight into `ids`: lists run to thousands of elements.
+// Appends the identifiers of a value made only of application-tagged object identifiers.
 Result<void> append_object_ids(ByteSpan value, std::vector<ObjectId>& ids) {
-  constexpr std::uint8_t kObjectIdTag = 0xC4;  // application tag 12, length 4: the usual form
-  constexpr std::size_t kElement = 5;
-  ids.reserve(ids.size() + value.size() / kElement);
-  std::size_t p = 0;
-  while (p < value.size()) {
-    if (value[p] == kObjectIdTag && value.size() - p >= kElement) {
-      const auto raw =
-          static_cast<std::uint32_t>(value[p + 1] << 24 | value[p + 2] << 16 | value[p + 3] << 8 | value[p + 4]);
-      ids.push_back(unpack_object_id(raw));
-      p += kElement;
+  TagReader r(value);
+  while (!r.at_end()) {
+    if (auto id = r.app_object_id()) {
+      ids.push_back(*id);
       continue;
     }
-    // Any other form: the reader decides whether it is an identifier at all.
-    TagReader r(value.subspan(p));
-    auto v = r.value();
-    if (!v) return tv::unexpected(v.error());
-    const auto* id = std::get_if<ObjectId>(&*v);
-    if (!id) return fail(kNotAnId);
-    ids.push_back(*id);
-    p += r.position();
+    // Not an identifier: the error is the value's own, if it is no value at all.
+    BN_TRY(r.value());
+    return fail(kNotAnId);
   }
   return {};
 }
