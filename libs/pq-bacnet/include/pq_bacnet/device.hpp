@@ -95,8 +95,7 @@ class SimDevice {
 // "Sim socket bind: {}", "set_read_timeout: {}", "local_addr: {}", "spawn device thread: {}",
 // or a text naming a device id or point the device cannot serve; the callbacks are then never
 // called. `vendor_id` is the one the I-Am and the Device object give.
-[[nodiscard]] tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
-                                              std::vector<SimPointDef> points, SnapshotCallback on_snapshot,
-                                              WriteCallback on_write);
+tv::TextResult<SimDevice> start(std::uint32_t device_id, std::uint16_t port, std::uint16_t vendor_id,
+                                std::vector<SimPointDef> points, SnapshotCallback on_snapshot, WriteCallback on_write);
 
 }  // namespace pq_bacnet::device

@@ -31,8 +31,8 @@ struct SimPointDef {
 
 // Object form (snake-case keys, unknown keys ignored, min/max/unit may be null) or array form
 // (4 to 14 elements by position). Errors carry the texts the page sees.
-[[nodiscard]] tv::TextResult<SimPointDef> read_sim_point_def(const nlohmann::json& value);
+tv::TextResult<SimPointDef> read_sim_point_def(const nlohmann::json& value);
 // A JSON array of point definitions.
-[[nodiscard]] tv::TextResult<std::vector<SimPointDef>> read_sim_point_defs(const nlohmann::json& value);
+tv::TextResult<std::vector<SimPointDef>> read_sim_point_defs(const nlohmann::json& value);
 
 }  // namespace pq_bacnet::device

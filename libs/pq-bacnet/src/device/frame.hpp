@@ -19,9 +19,9 @@ bool for_this_device(const bacnet::Npdu& request);
 // `through`, the source network address of a request that came through a router, the header
 // names it as the destination); the APDU is appended to that, and end_unicast_frame sets the
 // length.
-[[nodiscard]] bacnet::Result<void> begin_unicast_frame(
-    bacnet::Bytes& out, const std::optional<bacnet::NetworkAddress>& through = std::nullopt);
+bacnet::Result<void> begin_unicast_frame(bacnet::Bytes& out,
+                                         const std::optional<bacnet::NetworkAddress>& through = std::nullopt);
 // Fails when the frame is longer than a BVLC length can say.
-[[nodiscard]] bacnet::Result<void> end_unicast_frame(bacnet::Bytes& out);
+bacnet::Result<void> end_unicast_frame(bacnet::Bytes& out);
 
 }  // namespace pq_bacnet::device
