@@ -1,7 +1,7 @@
 // The control column: the connection form, the Browse and Alarms buttons while connected,
 // device discovery and the simulation.
+import type { ReactNode } from "react";
 import { DiscoverDevicesButton } from "../connection/DiscoverDevices";
-import { SimulationSection, type SimulationSectionProps } from "../simulator/SimulationSection";
 import { ConnectionForm, type ConnectionField, type ConnectionFormProps } from "../widgets/ConnectionForm";
 import type { MainView } from "./mainWindowState";
 
@@ -17,9 +17,10 @@ interface ViewButtonsProps {
 }
 
 export type ControlSectionsProps = Omit<ConnectionFormProps, "fields"> &
-  ViewButtonsProps &
-  SimulationSectionProps & {
+  ViewButtonsProps & {
     onDiscover: () => void;
+    /** The simulation section, which MainWindow makes. */
+    simulation: ReactNode;
   };
 
 function ViewButtons({ view, onViewChange }: ViewButtonsProps) {
@@ -51,7 +52,7 @@ export function ControlSections({ view, onViewChange, onDiscover, simulation, ..
       <DiscoverDevicesButton onDiscover={onDiscover} />
       <section className="control-section">
         <h3 className="section-heading">Simulation</h3>
-        <SimulationSection simulation={simulation} />
+        {simulation}
       </section>
     </>
   );

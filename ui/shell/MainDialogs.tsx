@@ -11,7 +11,7 @@ export type MainDialogsProps = Pick<
   MainWindowState,
   "writeTarget" | "trendLogInstance" | "scheduleInstance" | "aboutOpen"
 > & {
-  discovery: Omit<Discovery, "discover">;
+  discovery: Pick<Discovery, "open" | "devices" | "scanning" | "connectingInstance" | "connectDevice" | "close">;
   /** Writes from the tags table; the write dialog closes itself once the write has ended. */
   onWrite: (target: string, valueText: string, dataType: WriteDataType) => void;
   onClose: (dialog: MainDialog) => void;

@@ -3,6 +3,7 @@
 import { AlarmPanel } from "../alarms/AlarmPanel";
 import { ObjectBrowser } from "../browser/ObjectBrowser";
 import { TagsTable } from "../connection/TagsTable";
+import { SimulationSection } from "../simulator/SimulationSection";
 import { CommunicationLog } from "../widgets/CommunicationLog";
 import { ControlSections } from "./ControlSections";
 import type { LayoutParts } from "./layoutParts";
@@ -35,7 +36,7 @@ export function MainWindow() {
         view={state.view}
         onViewChange={main.showView}
         onDiscover={() => void discovery.discover()}
-        simulation={simulation}
+        simulation={<SimulationSection {...simulation} />}
       />
     ),
     tags: <TagsTable values={store.values} simulationRows={simulation.rows} onRowClick={main.openWrite} />,
@@ -66,7 +67,7 @@ export function MainWindow() {
       {narrow ? (
         <NarrowLayout {...parts} tab={state.tab} onTabChange={main.showTab} />
       ) : (
-        <WideLayout {...parts} splitters={splitters} trend={<TrendPanel {...trend} height={splitters.sizes.trend} />} />
+        <WideLayout {...parts} {...splitters} trend={<TrendPanel {...trend} height={splitters.sizes.trend} />} />
       )}
       <StatusBar connected={store.connected} error={store.error} device={state.connectedDevice} />
       <MainDialogs

@@ -3,11 +3,11 @@ import type { ReactNode } from "react";
 import type { LayoutParts } from "./layoutParts";
 import type { SplitterKind, Splitters } from "./splitters";
 
-export type WideLayoutProps = LayoutParts & {
-  splitters: Splitters;
-  /** The trend panel under the object browser. */
-  trend: ReactNode;
-};
+export type WideLayoutProps = LayoutParts &
+  Pick<Splitters, "sizes" | "dragging" | "start"> & {
+    /** The trend panel under the object browser. */
+    trend: ReactNode;
+  };
 
 function Splitter({
   kind,
@@ -35,21 +35,27 @@ function ConnectedArea({
   browser,
   alarms,
   trend,
-  splitters,
-}: Pick<WideLayoutProps, "view" | "browser" | "alarms" | "trend" | "splitters">) {
+  dragging,
+  start,
+}: Pick<WideLayoutProps, "view" | "browser" | "alarms" | "trend" | "dragging" | "start">) {
   if (view === "alarms") return alarms;
   return (
     <>
       <div className="browser-area">{browser}</div>
-      <Splitter kind="trend" dragging={splitters.dragging} onStart={splitters.start} />
+      <Splitter kind="trend" dragging={dragging} onStart={start} />
       {trend}
     </>
   );
 }
 
 /** While not connected: the tags table above the log. */
-function IdleArea({ tags, log, splitters }: Pick<WideLayoutProps, "tags" | "log" | "splitters">) {
-  const { sizes, dragging, start } = splitters;
+function IdleArea({
+  tags,
+  log,
+  sizes,
+  dragging,
+  start,
+}: Pick<WideLayoutProps, "tags" | "log" | "sizes" | "dragging" | "start">) {
   return (
     <>
       <div className="tags-area" style={{ height: sizes.table }}>
@@ -62,7 +68,7 @@ function IdleArea({ tags, log, splitters }: Pick<WideLayoutProps, "tags" | "log"
 }
 
 export function WideLayout(props: WideLayoutProps) {
-  const { sizes, dragging, start } = props.splitters;
+  const { sizes, dragging, start } = props;
   return (
     <div className="main-row">
       <aside className="control-column" style={{ width: sizes.left, cursor: dragging ? "col-resize" : undefined }}>

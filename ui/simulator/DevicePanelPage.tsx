@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import type { SimSnapPoint } from "../bridge/types";
 import { isActive, panelGroups, sliderRange, type History } from "./panel";
 import { Sparkline } from "./Sparkline";
-import { useDevicePanel, type DevicePanel } from "./useDevicePanel";
+import { useDevicePanel } from "./useDevicePanel";
 import "./simulator.css";
 
 function Group({ heading, children }: { heading: string; children: ReactNode }) {
@@ -97,8 +97,9 @@ function OutputSwitch({
   );
 }
 
-export function DevicePanelView({ panel }: { panel: DevicePanel }) {
-  const { snapshot, history, flashed } = panel;
+/** The control-panel window's page (#/sim). */
+export function DevicePanelPage() {
+  const { snapshot, history, flashed, setValue, setBool, stop } = useDevicePanel();
   const groups = panelGroups(snapshot?.points ?? []);
   return (
     <div className="device-panel">
@@ -108,7 +109,7 @@ export function DevicePanelView({ panel }: { panel: DevicePanel }) {
           <h1 className="device-panel-title">Sim Device {snapshot ? snapshot.device_id : "…"}</h1>
           <div className="device-panel-subtitle">BACnet/IP · listening :{snapshot ? snapshot.port : "…"}</div>
         </div>
-        <button type="button" className="device-panel-stop" onClick={() => void panel.stop()}>
+        <button type="button" className="device-panel-stop" onClick={() => void stop()}>
           Stop
         </button>
       </header>
@@ -133,7 +134,7 @@ export function DevicePanelView({ panel }: { panel: DevicePanel }) {
                     key={`${p.key}#${i}`}
                     point={p}
                     flashed={flashed === p.key}
-                    onChange={(v) => panel.setValue(p.key, v)}
+                    onChange={(v) => setValue(p.key, v)}
                   />
                 ))}
               </Group>
@@ -145,7 +146,7 @@ export function DevicePanelView({ panel }: { panel: DevicePanel }) {
                     key={`${p.key}#${i}`}
                     point={p}
                     flashed={flashed === p.key}
-                    onToggle={(a) => panel.setBool(p.key, a)}
+                    onToggle={(a) => setBool(p.key, a)}
                   />
                 ))}
               </Group>
@@ -159,9 +160,4 @@ export function DevicePanelView({ panel }: { panel: DevicePanel }) {
       </footer>
     </div>
   );
-}
-
-/** The control-panel window's page (#/sim). */
-export function DevicePanelPage() {
-  return <DevicePanelView panel={useDevicePanel()} />;
 }

@@ -4,10 +4,21 @@ import { SimulationTemplates, TemplateKeys, type TemplateKey } from "./templates
 import type { Simulation } from "./useSimulation";
 import "./simulator.css";
 
-export interface SimulationSectionProps {
-  /** All of the simulation but the tags table's rows. */
-  simulation: Omit<Simulation, "rows">;
-}
+export type SimulationSectionProps = Pick<
+  Simulation,
+  | "templateKey"
+  | "template"
+  | "running"
+  | "deviceId"
+  | "port"
+  | "listeningPort"
+  | "selectTemplate"
+  | "setDeviceId"
+  | "setPort"
+  | "start"
+  | "openPanel"
+  | "stop"
+>;
 
 function NumberField({
   label,
@@ -39,14 +50,27 @@ function NumberField({
   );
 }
 
-export function SimulationSection({ simulation: sim }: SimulationSectionProps) {
+export function SimulationSection({
+  templateKey,
+  template,
+  running,
+  deviceId,
+  port,
+  listeningPort,
+  selectTemplate,
+  setDeviceId,
+  setPort,
+  start,
+  openPanel,
+  stop,
+}: SimulationSectionProps) {
   return (
     <div className="sim-section">
       <select
         className="sim-template-select"
         aria-label="Simulation template"
-        value={sim.templateKey ?? ""}
-        onChange={(e) => sim.selectTemplate(e.target.value === "" ? null : (e.target.value as TemplateKey))}
+        value={templateKey ?? ""}
+        onChange={(e) => selectTemplate(e.target.value === "" ? null : (e.target.value as TemplateKey))}
       >
         <option value="">Select template…</option>
         {TemplateKeys.map((key) => (
@@ -55,30 +79,30 @@ export function SimulationSection({ simulation: sim }: SimulationSectionProps) {
           </option>
         ))}
       </select>
-      {sim.template && (
+      {template && (
         <>
-          <p className="sim-description">{sim.template.description}</p>
+          <p className="sim-description">{template.description}</p>
           <div className="sim-fields">
-            <NumberField label="Device ID" value={sim.deviceId} disabled={sim.running} onChange={sim.setDeviceId} />
-            <NumberField label="UDP Port" value={sim.port} disabled={sim.running} onChange={sim.setPort} />
+            <NumberField label="Device ID" value={deviceId} disabled={running} onChange={setDeviceId} />
+            <NumberField label="UDP Port" value={port} disabled={running} onChange={setPort} />
           </div>
-          {sim.running ? (
+          {running ? (
             <div className="sim-buttons">
-              <button type="button" className="sim-btn sim-btn-panel" onClick={() => void sim.openPanel()}>
+              <button type="button" className="sim-btn sim-btn-panel" onClick={() => void openPanel()}>
                 Open Control Panel
               </button>
-              <button type="button" className="sim-btn sim-btn-stop" onClick={sim.stop}>
+              <button type="button" className="sim-btn sim-btn-stop" onClick={stop}>
                 Stop Simulation
               </button>
             </div>
           ) : (
-            <button type="button" className="sim-btn sim-btn-start" onClick={() => void sim.start()}>
+            <button type="button" className="sim-btn sim-btn-start" onClick={() => void start()}>
               Start Simulation
             </button>
           )}
-          {sim.running && sim.listeningPort !== null && (
+          {running && listeningPort !== null && (
             <p className="sim-listening">
-              Listening on UDP <span className="sim-listening-port">:{sim.listeningPort}</span>
+              Listening on UDP <span className="sim-listening-port">:{listeningPort}</span>
               <br />
               Discover from YABE with Who-Is.
             </p>
