@@ -15,13 +15,19 @@ mkdir -m 700 "$tmp/run" && mkdir "$tmp/cache" "$tmp/data"
 export XDG_RUNTIME_DIR=$tmp/run XDG_CACHE_HOME=$tmp/cache XDG_DATA_HOME=$tmp/data
 status=0
 
+# A check without a report of its own counts as one test: NAME, then the command.
+check_step() {
+  local name=$1; shift
+  if "$@"; then
+    echo "<testsuite><testcase name=\"$name\"/></testsuite>" >"$results/$name.xml"
+  else
+    status=1
+    echo "<testsuite><testcase name=\"$name\"><failure/></testcase></testsuite>" >"$results/$name.xml"
+  fi
+}
+
 # An unformatted source fails the run: one line for each, naming the file and the command to run.
-if "$root/scripts/format.sh" --check; then
-  echo '<testsuite><testcase name="format"/></testsuite>' >"$results/format.xml"
-else
-  status=1
-  echo '<testsuite><testcase name="format"><failure/></testcase></testsuite>' >"$results/format.xml"
-fi
+check_step format "$root/scripts/format.sh" --check
 
 # A runner that fails without writing its report still counts as one failed test.
 checked() {
@@ -32,6 +38,8 @@ checked() {
 checked "$results/ctest.xml" ctest --test-dir "$root/build" -j "$(nproc)" --timeout 600 \
   --output-on-failure --output-junit "$results/ctest.xml"
 cd "$root/ui"
+# Vitest drops the page's types unread: tsc checks them, the generated command contract included.
+check_step typecheck npx tsc --noEmit -p .
 checked "$results/vitest.xml" npx vitest run --passWithNoTests --reporter=default \
   --reporter=junit --outputFile.junit="$results/vitest.xml"
 if [ -d "$root/ui/e2e" ]; then
