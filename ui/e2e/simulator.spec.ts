@@ -1,6 +1,9 @@
+import { ObjectType, PropertyIdentifier } from "@bacnet-js/client";
 import { expect, test, type Page } from "@playwright/test";
 import { createSocket, type Socket } from "node:dgram";
-import { base, fillConnection, open, shot } from "./helpers";
+import { SimulationTemplates, TemplateKeys, templateToPoints, type TemplateKey } from "../simulator/templates";
+import { Bacnet, base, fillConnection, open, shot } from "./helpers";
+import { freePort } from "./loopbackDevice";
 
 // The simulated device binds the port it is given on all interfaces; every test gives it a
 // port of its own (an ephemeral one, or one this test holds so that it falls back), never the
@@ -129,6 +132,41 @@ for (const t of templates) {
     }
   });
 }
+
+// sim_start refuses points that cannot be one device (one object, key or label twice, an empty
+// label); every template the page offers is one. Tools keep a device's objects by its
+// Database_Revision: each template under one device id answers its own, the same one again.
+test("every template starts as one device, with a Database_Revision of its own", async ({ page }) => {
+  const deviceId = 3400;
+  const client = new Bacnet({
+    port: await freePort(),
+    interface: "127.0.0.1",
+    broadcastAddress: "127.255.255.255",
+    reuseAddr: false,
+    apduTimeout: 2000,
+  });
+  client.on("error", () => undefined);
+  const revisionOf = async (key: TemplateKey) => {
+    const points = templateToPoints(SimulationTemplates[key]);
+    const started = await invoke(page, "sim_start", { points, deviceId, port: 0 });
+    expect(started.ok(), `${key}: ${await started.text()}`).toBe(true);
+    const { port } = (await started.json()) as { port: number };
+    const read = await client.readProperty(
+      { address: `127.0.0.1:${port}` },
+      { type: ObjectType.DEVICE, instance: deviceId },
+      PropertyIdentifier.DATABASE_REVISION,
+    );
+    return read.values[0].value as number;
+  };
+  try {
+    const revisions: number[] = [];
+    for (const key of TemplateKeys) revisions.push(await revisionOf(key));
+    expect(new Set(revisions).size).toBe(TemplateKeys.length);
+    expect(await revisionOf(TemplateKeys[0])).toBe(revisions[0]);
+  } finally {
+    client.close();
+  }
+});
 
 test("the page refuses a device id the device could not announce, and sends nothing", async ({ page }) => {
   await open(page);
