@@ -141,7 +141,7 @@ void BM_UdpEcho(benchmark::State& state) { drive(state, echo().port(), read_prop
 BENCHMARK(BM_UdpEcho)->MinTime(2.0)->UseRealTime();
 
 // One ReadProperty answered without sockets, from a peer at an ephemeral port (0) and from one at
-// the device's own port (1), as other devices send; only the latter asks for the host's addresses.
+// the device's own port (1), as other devices send; both take the host's addresses as last read.
 void BM_SimDeviceAnswerByPeerPort(benchmark::State& state) {
   constexpr std::uint16_t kDevicePort = 47808;
   std::vector<pq_bacnet::device::SimPointDef> defs(1);

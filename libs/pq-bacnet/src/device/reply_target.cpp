@@ -73,11 +73,11 @@ bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::u
   const std::uint32_t a = target->address;
   if (a == INADDR_ANY || a == INADDR_BROADCAST || is_multicast(a) || target->port == 0) return false;
   if (is_loopback(a)) return is_loopback(sender->address) && target->port != own_port;  // all 127/8 is this host
-  const bool forwarded = !(to == from);
-  if (!forwarded && target->port != own_port) return true;
+  // For a plain request too: a forged source can name a directed broadcast where the network
+  // lets it through.
   const HostAddresses& addresses = host.at(now);
-  if (target->port == own_port && holds(addresses.own, a)) return false;
-  return !holds(addresses.broadcast, a);
+  if (holds(addresses.broadcast, a)) return false;
+  return target->port != own_port || !holds(addresses.own, a);
 }
 
 }  // namespace pq_bacnet::device

@@ -24,8 +24,7 @@ HostAddresses host_addresses();
 using HostLookup = HostAddresses (*)();
 
 // The host's addresses as read at most a second ago. Reading the interface list takes several
-// times an answer's work, and a peer that sends from the standard port (as devices do) would
-// otherwise pay it for every request.
+// times an answer's work, which every request would otherwise pay.
 class HostAddressCache {
  public:
   HostAddressCache() = default;
@@ -41,7 +40,8 @@ class HostAddressCache {
 // Whether an answer to a request that arrived from `from` may go to `to` (the request's origin),
 // for a device bound on every address at `own_port`. Never to 0.0.0.0, a multicast or broadcast
 // address, this host's own address at `own_port`, or a loopback address unless the request came
-// over loopback. `host` is asked only for a forwarded origin or an origin at `own_port`.
+// over loopback. `host` is asked for every origin off loopback that its address alone does not
+// refuse.
 bool may_answer(const bacnet::Endpoint& to, const bacnet::Endpoint& from, std::uint16_t own_port,
                 HostAddressCache& host, std::chrono::steady_clock::time_point now);
 

@@ -23,7 +23,7 @@ TEST(ReplyTarget, WhereAnAnswerMayGo) {
     bool allowed;
     bool looked_up;  // the host's addresses are asked only where they can matter
   } cases[] = {
-      {"10.250.0.2:50000", "10.250.0.2:50000", true, false},
+      {"10.250.0.2:50000", "10.250.0.2:50000", true, true},
       {"127.0.0.1:50000", "127.0.0.1:50000", true, false},
       {"10.250.0.2:47808", "10.250.0.2:47808", true, true},  // another device at the standard port
       {"10.250.0.3:47808", "10.250.0.2:47808", true, true},  // a Who-Is forwarded from a third host
@@ -35,6 +35,7 @@ TEST(ReplyTarget, WhereAnAnswerMayGo) {
       {"10.250.0.1:47808", "10.250.0.2:47808", false, true},
       {"10.250.0.1:47808", "10.250.0.1:47808", false, true},
       {"10.250.0.255:47808", "10.250.0.2:47808", false, true},
+      {"10.250.0.255:50000", "10.250.0.255:50000", false, true},  // a plain request from a forged source
       {"255.255.255.255:47808", "10.250.0.2:47808", false, false},
       {"224.0.0.1:47808", "10.250.0.2:47808", false, false},
       {"239.255.255.250:1900", "10.250.0.2:47808", false, false},
