@@ -98,6 +98,7 @@ TEST(Release, SignedVersionComesFromTheTrustedComment) {
       {"release Telvane-1.2.0.tar.gz", nullptr},  // the version only in a file name
       // minisign's default comment: the file's name, which can hold anything, comes first
       {"timestamp:1718000000\tfile:Telvane version:9.0.0.tar.gz\thashed", nullptr},
+      {"timestamp:1718000000\tfile:Telvane version:9.0.0-1.tar.gz\thashed", nullptr},  // names a valid version
       {"timestamp:1718000000\tfile:Telvane-1.2.0.tar.gz\tversion:1.2.0", nullptr},
       {" version:1.2.0", nullptr},
       {"version:", nullptr},
