@@ -60,7 +60,7 @@ done
 # I-Ams of 15,000 instances in turn to the host's port 47808, as fast as one process sends them,
 # for at most the whole measurement's length.
 flood_secs=$(( (runs * (secs + 1)) + 30 ))
-ip netns exec "$peer_ns" python3 - "$flood_secs" <<'EOF' &
+ip netns exec "$peer_ns" python3 - "$flood_secs" >"$work/flood.out" <<'EOF' &
 import socket, struct, sys, time
 end = time.monotonic() + float(sys.argv[1])
 def i_am(instance):
@@ -74,8 +74,16 @@ n = 0
 while time.monotonic() < end:
     s.sendto(frames[n % len(frames)], ("10.251.0.1", 47808))
     n += 1
+    if n == 1:
+        print("flooding", flush=True)
 EOF
 flood_pid=$!
+# The first discovery only once the flood is under way: one before would read few devices or none.
+for _ in $(seq 100); do
+  grep -q '^flooding$' "$work/flood.out" && break
+  sleep 0.1
+done
+grep -q '^flooding$' "$work/flood.out" || { echo "the I-Am flood did not start" >&2; exit 1; }
 
 rss() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$host_pid/status"; }
 call() {
@@ -86,7 +94,7 @@ call() {
 echo "start: $(rss) MB"
 for run in $(seq "$runs"); do
   call
-  devices=$(grep -o '"device_instance"' "$work/answer.json" | wc -l)
+  devices=$( (grep -o '"device_instance"' "$work/answer.json" || true) | wc -l)
   echo "discovery $run: $devices devices, $(rss) MB"
 done
 sleep 3
