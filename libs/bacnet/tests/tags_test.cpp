@@ -310,9 +310,9 @@ TEST(Tags, AppendValueLeavesListAndPositionOnFailure) {
   }
 }
 
-// Up to 64 bits are kept inline, more on the heap: the same bits compare equal whichever way they
-// were made, and the unused bits of the last octet never count.
-TEST(Tags, BitStringsOnEitherSideOfTheInlineLimit) {
+// The same bits compare equal whichever way they were made (pushed, from a list, decoded), for
+// counts on either side of an octet's end, and the unused bits of the last octet never count.
+TEST(Tags, BitStringsEqualHoweverTheyWereMade) {
   for (std::size_t n : {0u, 1u, 7u, 8u, 63u, 64u, 65u, 72u, 73u, 200u}) {
     std::vector<bool> pattern(n);
     for (std::size_t i = 0; i < n; ++i) pattern[i] = i % 3 == 0 || i == n - 1;

@@ -1,8 +1,7 @@
 // The application-tagged value kinds of ANSI/ASHRAE 135 clause 20.2 as one variant.
 #pragma once
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -22,8 +21,7 @@ struct OctetString {
   Bytes bytes;
   friend bool operator==(const OctetString&, const OctetString&) = default;
 };
-// The bits of a BitString, kept as their octets on the wire. Up to 64 bits are held inline, so
-// the flags that nearly every answer carries (status, result and event flags) take no heap.
+// The bits of a BitString, kept as their octets on the wire.
 class Bits {
  public:
   Bits() = default;
@@ -34,37 +32,27 @@ class Bits {
     for (bool b : bits) push_back(b);
   }
   // `n` bits taken from `octets`, which must hold at least (n + 7) / 8 of them.
-  Bits(std::span<const std::uint8_t> octets, std::size_t n) : size_(n) {
-    const std::size_t used = (n + 7) / 8;
-    std::uint8_t* out = used > kInline ? (heap_.resize(used), heap_.data()) : inline_.data();
-    std::copy_n(octets.begin(), used, out);
-    if (n % 8 != 0) out[used - 1] = static_cast<std::uint8_t>(out[used - 1] & (0xFF00 >> (n % 8)));  // unused: 0
+  Bits(std::span<const std::uint8_t> octets, std::size_t n)
+      : size_(n), octets_(octets.begin(), octets.begin() + static_cast<std::ptrdiff_t>((n + 7) / 8)) {
+    if (n % 8 != 0) octets_.back() = static_cast<std::uint8_t>(octets_.back() & (0xFF00 >> (n % 8)));  // unused: 0
   }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  bool operator[](std::size_t i) const { return (octets()[i / 8] >> (7 - i % 8)) & 1; }
+  bool operator[](std::size_t i) const { return (octets_[i / 8] >> (7 - i % 8)) & 1; }
   void push_back(bool b) {
-    if (size_ == kInline * 8) {  // the 65th bit: every octet moves to the heap
-      heap_.assign(inline_.begin(), inline_.end());
-      inline_ = {};
-    }
-    if (size_ >= kInline * 8 && size_ % 8 == 0) heap_.push_back(0);
-    std::uint8_t* d = size_ >= kInline * 8 ? heap_.data() : inline_.data();
-    if (b) d[size_ / 8] = static_cast<std::uint8_t>(d[size_ / 8] | (0x80 >> (size_ % 8)));
+    if (size_ % 8 == 0) octets_.push_back(0);
+    if (b) octets_.back() = static_cast<std::uint8_t>(octets_.back() | (0x80 >> (size_ % 8)));
     ++size_;
   }
   // The (size() + 7) / 8 octets in wire order, the unused bits of the last one 0.
-  const std::uint8_t* octets() const { return size_ > kInline * 8 ? heap_.data() : inline_.data(); }
+  const std::uint8_t* octets() const { return octets_.data(); }
 
   friend bool operator==(const Bits&, const Bits&) = default;
 
  private:
-  static constexpr std::size_t kInline = 8;
-
   std::size_t size_ = 0;
-  std::array<std::uint8_t, kInline> inline_{};
-  std::vector<std::uint8_t> heap_;  // every octet once there are more than 64 bits
+  std::vector<std::uint8_t> octets_;
 };
 
 // Bits in wire order: bits[0] is the first (most significant) bit of the first data octet.
