@@ -99,7 +99,8 @@ std::optional<TagHeader> detail::any_tag_header(ByteSpan data, std::size_t offse
 Error detail::tag_header_failure(ByteSpan data, std::size_t offset, const std::optional<TagHeader>& h) {
   if (h) return Error{tag_header_fault(data, *h)};
   if (offset >= data.size()) return Error{"Truncated tag"};
-  return Error{(data[offset] >> 4) == 15 && data.size() - offset < 2 ? "Truncated tag number" : "Truncated tag length"};
+  const bool extended_number = tag_octet(data[offset]).number == 15;
+  return Error{extended_number && data.size() - offset < 2 ? "Truncated tag number" : "Truncated tag length"};
 }
 
 void encode_tag(Bytes& out, std::uint8_t number, bool context, std::uint32_t length) {

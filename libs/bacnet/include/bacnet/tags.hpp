@@ -73,7 +73,10 @@ std::optional<TagHeader> any_tag_header(ByteSpan data, std::size_t offset);
 inline std::optional<TagHeader> tag_header_at(ByteSpan data, std::size_t offset = 0) {
   if (offset >= data.size()) return std::nullopt;
   const std::uint8_t first = data[offset];
-  // Nearly every tag is one octet: a number field below 15 and a length field other than 5.
+  // Nearly every tag is one octet: a number field below 15 and a length field other than 5. The
+  // test reads the octet itself: made on the header tag_octet builds, it slowed the lenient walks
+  // by a third (BM_ParseCovNotification medians 187 and 255 ns, BM_ParseReadRangeAnswer60 8.1
+  // and 10.4 us).
   if ((first >> 4) != 15 && (first & 0x07) != 5) return tag_octet(first, offset);
   return detail::any_tag_header(data, offset);
 }
@@ -236,7 +239,9 @@ class TagReader {
 
  private:
   // Reads a primitive item (context tag n, or application tag n) through `decode`, which turns
-  // its content into a Result<T>.
+  // its content into a Result<T>. These reads stay inline, their failure texts out of line: with
+  // every read out of line, the simulated device's ReadPropertyMultiple of 50
+  // (BM_SimDeviceReadPropertyMultiple50) answered 38% slower.
   template <class T, class F>
   Result<T> take(bool context, std::uint8_t n, F decode) {
     auto h = next_header();

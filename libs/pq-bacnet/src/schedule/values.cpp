@@ -42,7 +42,7 @@ Parsed parse_schedule_value(bacnet::ByteSpan data, std::size_t at) {
   const std::size_t next = item->end();
   const auto c = walk::content_of(data, *item);
   if (c.empty()) return {"", next};
-  if ((c[0] & 0x08) != 0) return {"ctx_tag_" + std::to_string(item->number), next};
+  if (bacnet::tag_octet(c[0]).context) return {"ctx_tag_" + std::to_string(item->number), next};
 
   // The content is one application-tagged item.
   auto inner = bacnet::tag_header_at(c, 0);
