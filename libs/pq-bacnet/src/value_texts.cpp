@@ -41,8 +41,8 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
       return text::hex_upper(c);
     case app_tag::object_id: {
       if (!rules.object_ids || c.size() != 4) return std::nullopt;
-      const std::uint32_t raw = leading_unsigned(c);
-      return "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+      const auto id = bacnet::unpack_object_id(leading_unsigned(c));
+      return "object_" + std::to_string(id.type) + ":" + std::to_string(id.instance);
     }
     default:
       return std::nullopt;

@@ -107,8 +107,8 @@ std::vector<std::string> parse_object_property_references(bacnet::ByteSpan value
     if (item->closing()) break;
     p = item->end();
     if (!item->is_context(0) || item->length != 4) continue;
-    const std::uint32_t raw = walk::leading_unsigned(walk::content_of(value, *item));
-    std::string text = "object_" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+    const auto id = bacnet::unpack_object_id(walk::leading_unsigned(walk::content_of(value, *item)));
+    std::string text = "object_" + std::to_string(id.type) + ":" + std::to_string(id.instance);
     if (auto property = walk::whole_header_at(value, p); property && property->is_context(1)) {
       if (auto number = walk::unsigned_of(walk::content_of(value, *property))) {
         text += '.';  // apart: GCC 12 at -O3 warns falsely on "." + text

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include <bacnet/object_id.hpp>
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
 
@@ -89,8 +90,8 @@ std::string application_text(bacnet::ByteSpan d, const TagHeader& item) {
     case bacnet::app_tag::object_id: {
       auto f = fixed(d, item, 4);
       if (!f) return "null";
-      const auto raw = walk::leading_unsigned(*f);
-      return "obj:" + std::to_string(raw >> 22) + ":" + std::to_string(raw & bacnet::kMaxInstance);
+      const auto id = bacnet::unpack_object_id(walk::leading_unsigned(*f));
+      return "obj:" + std::to_string(id.type) + ":" + std::to_string(id.instance);
     }
     default:
       if (!whole) return "[unknown tag " + tag_hex(item.number) + "]";
@@ -168,7 +169,7 @@ std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
 
 // "2024-03-05" from the content of a Date, and "T14:07:09" after it from that of a Time.
 std::string stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time) {
-  char stamp[24];  // at most "2154-254-254T254:254:254"
+  char stamp[32];  // "2154-254-254T254:254:254" at most, and the 16 chars each writer may use
   char* end = walk::put_date(stamp, date[0], date[1], date[2]);
   if (time) {
     *end++ = 'T';
