@@ -44,7 +44,6 @@ Result<Bytes> encode_cov_notification(const CovNotification& n) {
   return out;
 }
 
-// The list of values is read in place, each tag looked at once.
 Result<CovNotification> decode_cov_notification(ByteSpan data) {
   TagReader r(data);
   CovNotification n;
@@ -53,7 +52,6 @@ Result<CovNotification> decode_cov_notification(ByteSpan data) {
   BN_ASSIGN(n.monitored_object, r.context_object_id(2));
   BN_ASSIGN(n.time_remaining, r.context_unsigned32(3));
   BN_TRY(r.expect_opening(4));
-  n.values.reserve(2);  // Present_Value and Status_Flags, as most notifications hold
   while (!r.peek_closing(4)) {
     PropertyValue& pv = n.values.emplace_back();
     BN_ASSIGN(pv.property, r.context_enumerated(0));

@@ -150,9 +150,6 @@ void encode_log_record(Bytes& out, const LogRecord& rec) {
 
 namespace {
 
-// The smallest record: opening tag, Date and Time, closing tag, then [1] around a Null datum.
-constexpr std::size_t kSmallestRecord = 15;
-
 // The datum at r, up to the closing tag of [1].
 Result<LogDatum> read_datum(TagReader& r) {
   auto h = r.peek();
@@ -216,7 +213,7 @@ Result<LogDatum> read_datum(TagReader& r) {
   }
 }
 
-// One record, read in place: each tag is looked at once.
+// One record, read into `rec`.
 Result<void> read_record(TagReader& r, LogRecord& rec) {
   BN_TRY(r.expect_opening(0));
   BN_ASSIGN(rec.timestamp, read_date_time(r));
@@ -235,7 +232,6 @@ Result<void> read_record(TagReader& r, LogRecord& rec) {
 Result<std::vector<LogRecord>> decode_log_records(ByteSpan item_data) {
   TagReader r(item_data);
   std::vector<LogRecord> out;
-  out.reserve(item_data.size() / kSmallestRecord);
   while (!r.at_end()) BN_TRY(read_record(r, out.emplace_back()));
   return out;
 }
