@@ -1,6 +1,7 @@
 #include "tag_walk.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 namespace pq_bacnet::walk {
 
@@ -23,54 +24,42 @@ std::optional<std::size_t> after_matching_close(ByteSpan data, const TagHeader& 
 
 namespace {
 
-constexpr char kTwoDigits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-char* put_two(char* out, unsigned v) {  // v < 100
-  out[0] = kTwoDigits[2 * v];
-  out[1] = kTwoDigits[2 * v + 1];
-  return out + 2;
-}
-
-// A field of `digits` (2 or 4) digits at least (a month of 200 takes three), or "*" for 255.
-char* put_field(char* out, std::uint8_t value, unsigned offset, unsigned digits) {
+// A field of two digits at least (a month of 200 takes three, a year four), or "*" for 255.
+char* put_field(char* out, std::uint8_t value, unsigned offset) {
   if (value == 255) {
     *out = '*';
     return out + 1;
   }
-  const unsigned v = offset + value;
-  if (digits == 4) return put_two(put_two(out, v / 100), v % 100);  // a year: 1900 to 2154
-  if (v >= 100) *out++ = static_cast<char>('0' + v / 100);
-  return put_two(out, v % 100);
+  const unsigned v = offset + value;  // at most 2154
+  if (v < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, v).ptr;
 }
 
-char* put_three(char* out, std::uint8_t a, unsigned offset, unsigned digits, std::uint8_t b, std::uint8_t c, char sep) {
-  out = put_field(out, a, offset, digits);
+char* put_three(char* out, unsigned offset, std::uint8_t a, std::uint8_t b, std::uint8_t c, char sep) {
+  out = put_field(out, a, offset);
   *out++ = sep;
-  out = put_field(out, b, 0, 2);
+  out = put_field(out, b, 0);
   *out++ = sep;
-  return put_field(out, c, 0, 2);
+  return put_field(out, c, 0);
 }
 
 }  // namespace
 
 char* put_date(char* out, std::uint8_t year, std::uint8_t month, std::uint8_t day) {
-  return put_three(out, year, 1900, 4, month, day, '-');
+  return put_three(out, 1900, year, month, day, '-');
 }
 
 char* put_time(char* out, std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
-  return put_three(out, hour, 0, 2, minute, second, ':');
+  return put_three(out, 0, hour, minute, second, ':');
 }
 
 std::string date_text(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
-  char buf[12];
+  char buf[16];
   return std::string(buf, put_date(buf, year, month, day));
 }
 
 std::string time_text(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
-  char buf[12];
+  char buf[16];
   return std::string(buf, put_time(buf, hour, minute, second));
 }
 

@@ -62,7 +62,7 @@ inline std::optional<std::int32_t> signed_of(ByteSpan content) {
 // (unspecified) is "*": "*-01-01".
 std::string date_text(std::uint8_t year, std::uint8_t month, std::uint8_t day);
 std::string time_text(std::uint8_t hour, std::uint8_t minute, std::uint8_t second);
-// The same texts written into `out`, which holds at least 12 chars; returns the end.
+// The same texts written into `out`, which holds at least 16 chars; returns the end.
 char* put_date(char* out, std::uint8_t year, std::uint8_t month, std::uint8_t day);
 char* put_time(char* out, std::uint8_t hour, std::uint8_t minute, std::uint8_t second);
 

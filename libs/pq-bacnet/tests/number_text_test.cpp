@@ -1,11 +1,12 @@
-// The fixed-decimal texts of the value walks: what std::to_chars writes, but "NaN" for not-a-number.
+// The fixed-decimal texts of the value walks: the C library's "%.*f" (the exact value rounded
+// half to even), but "NaN" for not-a-number.
 #include "number_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -13,13 +14,12 @@ namespace {
 
 std::string reference(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return std::string(buf, end);
+  char buf[400];  // the largest double in fixed notation fits
+  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
-TEST(NumberText, FixedAsToChars) {
+TEST(NumberText, FixedAsPrintf) {
   const double cases[] = {0.0,
                           -0.0,
                           0.125,
