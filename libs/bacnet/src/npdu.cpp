@@ -1,7 +1,5 @@
 #include "bacnet/npdu.hpp"
 
-#include "npdu_into.hpp"
-
 namespace bacnet {
 namespace {
 
@@ -31,9 +29,10 @@ void write_address(Bytes& out, const NetworkAddress& a) {
 
 }  // namespace
 
-Result<void> detail::decode_npdu_into(ByteSpan d, Npdu& n) {
+Result<Npdu> decode_npdu(ByteSpan d) {
   if (d.size() < 2) return fail("NPDU too short");
   if (d[0] != 1) return fail("Unsupported NPDU version");
+  Npdu n;
   const std::uint8_t control = d[1];
   n.expecting_reply = (control & kExpectingReply) != 0;
   n.priority = control & 0x03;
@@ -62,12 +61,6 @@ Result<void> detail::decode_npdu_into(ByteSpan d, Npdu& n) {
     }
   }
   n.header_size = p;
-  return {};
-}
-
-Result<Npdu> decode_npdu(ByteSpan d) {
-  Npdu n;
-  if (auto r = detail::decode_npdu_into(d, n); !r) return tv::unexpected(std::move(r.error()));
   return n;
 }
 
