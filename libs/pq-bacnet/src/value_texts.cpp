@@ -1,7 +1,5 @@
 #include "value_texts.hpp"
 
-#include <bit>
-
 #include <bacnet/object_id.hpp>
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
@@ -28,12 +26,10 @@ std::optional<std::string> application_value_text(std::uint8_t tag, std::uint8_t
       return std::to_string(leading_signed(c));
     case app_tag::real:
       if (c.size() != 4) return std::nullopt;
-      return text::fixed(static_cast<double>(std::bit_cast<float>(leading_unsigned(c))), 4);
-    case app_tag::double_real: {
+      return text::fixed(static_cast<double>(*bacnet::decode_real(c)), 4);
+    case app_tag::double_real:
       if (c.size() != 8) return std::nullopt;
-      const std::uint64_t bits = (std::uint64_t{leading_unsigned(c)} << 32) | leading_unsigned(c.subspan(4));
-      return text::fixed(std::bit_cast<double>(bits), 6);
-    }
+      return text::fixed(*bacnet::decode_double(c), 6);
     case app_tag::character_string:
       if (c.empty()) return std::nullopt;
       return bacnet::sanitize_utf8(c[0] == bacnet::charset::utf8 && c.size() > 1 ? c.subspan(1) : c);

@@ -1,7 +1,6 @@
 // The ReadRange answer walk: the log records of the item data with their value texts.
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include <bacnet/object_id.hpp>
 #include <bacnet/tags.hpp>
@@ -30,7 +29,7 @@ std::optional<bacnet::ByteSpan> fixed(bacnet::ByteSpan d, const TagHeader& item,
 std::string real_text(bacnet::ByteSpan d, const TagHeader& item) {
   auto c = fixed(d, item, 4);
   if (!c) return "null";
-  return text::fixed(static_cast<double>(std::bit_cast<float>(walk::leading_unsigned(*c))), 2);
+  return text::fixed(static_cast<double>(*bacnet::decode_real(*c)), 2);
 }
 
 std::string bit_string_text(bacnet::ByteSpan c) {
@@ -69,9 +68,7 @@ std::string application_text(bacnet::ByteSpan d, const TagHeader& item) {
     case bacnet::app_tag::double_real: {
       auto f = fixed(d, item, 8);
       if (!f) return "null";
-      const std::uint64_t bits =
-          (std::uint64_t{walk::leading_unsigned(*f)} << 32) | walk::leading_unsigned(f->subspan(4));
-      return text::fixed(std::bit_cast<double>(bits), 2);
+      return text::fixed(*bacnet::decode_double(*f), 2);
     }
     case bacnet::app_tag::octet_string:
       return whole ? "0x" + text::hex_upper(c) : "null";
