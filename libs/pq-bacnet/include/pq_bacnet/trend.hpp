@@ -4,6 +4,9 @@
 // what could be read, never an error.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +22,34 @@
 
 namespace pq_bacnet::trend {
 
+// The text of a record's time stamp, at most "2154-254-254T254:254:254" (fields of 255 are "*"),
+// held inline so that a page of records takes no heap for its time stamps: a page of 60 records
+// through read_trend_log took 5% longer with a std::string each (BM_TrendPageDirect, medians of
+// 12 interleaved rounds 108.5 and 114 us; inline was faster in 10 of them).
+class StampText {
+ public:
+  static constexpr std::size_t kCapacity = 24;
+  StampText() = default;
+  // Cut at kCapacity chars.
+  template <class S>
+  requires std::convertible_to<const S&, std::string_view> StampText(
+      const S& text) {  // implicit: it stands where a std::string stood
+    const std::string_view t = text;
+    size_ = static_cast<std::uint8_t>(std::min(t.size(), kCapacity));
+    std::copy_n(t.data(), size_, chars_.data());
+  }
+  std::string_view view() const { return {chars_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return size_ == 0; }
+  friend bool operator==(const StampText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::array<char, kCapacity> chars_{};
+  std::uint8_t size_ = 0;
+};
+
 struct LogRecord {
-  std::string timestamp;                    // "2024-03-05T14:07:09"; empty without a date
+  StampText timestamp;                      // "2024-03-05T14:07:09"; empty without a date
   std::string value;                        // "21.46", "true", "null", "bits(2unused):010000", ...
   std::optional<std::string> status_flags;  // "inAlarm, overridden"; none when no flag is set
   friend bool operator==(const LogRecord&, const LogRecord&) = default;

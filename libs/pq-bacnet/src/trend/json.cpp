@@ -9,7 +9,7 @@ namespace {
 
 void append_record(std::string& out, const LogRecord& record) {
   out += R"({"timestamp":)";
-  json_text::append_string(out, record.timestamp);
+  json_text::append_string(out, record.timestamp.view());
   out += R"(,"value":)";
   json_text::append_string(out, record.value);
   out += R"(,"status_flags":)";

@@ -165,14 +165,14 @@ std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
 }
 
 // "2024-03-05" from the content of a Date, and "T14:07:09" after it from that of a Time.
-std::string stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time) {
+StampText stamp_text(bacnet::ByteSpan date, std::optional<bacnet::ByteSpan> time) {
   char stamp[32];  // "2154-254-254T254:254:254" at most, and the 16 chars each writer may use
   char* end = walk::put_date(stamp, date[0], date[1], date[2]);
   if (time) {
     *end++ = 'T';
     end = walk::put_time(end, (*time)[0], (*time)[1], (*time)[2]);
   }
-  return std::string(stamp, end);
+  return std::string_view(stamp, static_cast<std::size_t>(end - stamp));
 }
 
 // One record after its opening tag 0, read in place; returns the position after it.

@@ -15,7 +15,7 @@
 
 namespace pq_bacnet::trend {
 void PrintTo(const LogRecord& r, std::ostream* os) {
-  *os << "{" << r.timestamp << ", " << r.value << ", " << r.status_flags.value_or("(none)") << "}";
+  *os << "{" << r.timestamp.view() << ", " << r.value << ", " << r.status_flags.value_or("(none)") << "}";
 }
 }  // namespace pq_bacnet::trend
 
@@ -325,7 +325,7 @@ TEST(TrendAnswer, JsonTextAsTheLibraryWritesIt) {
   expected["records"] = nlohmann::ordered_json::array();
   for (const auto& r : records) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["timestamp"] = r.timestamp;
+    j["timestamp"] = std::string(r.timestamp.view());
     j["value"] = r.value;
     j["status_flags"] = r.status_flags ? nlohmann::ordered_json(*r.status_flags) : nlohmann::ordered_json(nullptr);
     expected["records"].push_back(j);
