@@ -33,10 +33,12 @@ bool wait_for_flag(const std::atomic<bool>& flag) {
 
 // Coroutines take what they use as parameters: a capturing lambda would dangle once it returns.
 asio::awaitable<void> append_twice(Log* m, int i, std::atomic<int>* done) {
-  auto g = co_await m->lock();
-  g->push_back(i);
-  co_await rt::sleep(1ms);  // the guard is held across an await
-  g->push_back(i);
+  {
+    auto g = co_await m->lock();
+    g->push_back(i);
+    co_await rt::sleep(1ms);  // the guard is held across an await
+    g->push_back(i);
+  }  // released before it counts as done, so that the test can take the lock then
   ++*done;
 }
 
@@ -51,8 +53,7 @@ asio::awaitable<void> note_timeout(Log* m, std::chrono::milliseconds d, std::ato
 }
 
 asio::awaitable<void> append_one(Log* m, int value, std::atomic<bool>* out) {
-  auto g = co_await m->lock();
-  g->push_back(value);
+  (co_await m->lock())->push_back(value);  // released before the flag is set
   *out = true;
 }
 
