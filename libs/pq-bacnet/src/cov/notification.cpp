@@ -131,11 +131,7 @@ class Walker {
  private:
   std::size_t left() const { return data_.size() - pos_; }
   // A tag as the standard writes it, with its content inside the data; none ends the walk.
-  std::optional<TagHeader> header() const {
-    auto h = bacnet::tag_header_at(data_, pos_);
-    if (h && bacnet::tag_header_fault(data_, *h)) return std::nullopt;
-    return h;
-  }
+  std::optional<TagHeader> header() const { return bacnet::standard_tag_header_at(data_, pos_); }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(h.content_offset(), h.length); }
 
   bool unsigned_item(std::uint8_t tag, std::uint32_t& out) {
