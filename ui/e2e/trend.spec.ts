@@ -89,3 +89,47 @@ test("live trend: series from the browser, a moving chart, window and poll inter
   await connect(page, live.port, LiveDevice);
   await expect(page.getByText("Click the chart icon on an object to add it to the trend")).toBeVisible();
 });
+
+test("live trend: a drag away from the newest values stops following until Reset", async ({ page }) => {
+  live = serveAnalogValues(await freePort(), LiveDevice, 1);
+  const started = Date.now();
+  wave = setInterval(
+    () => live!.setPresentValue(ObjectType.ANALOG_VALUE, 1, 20 + Math.sin((Date.now() - started) / 500)),
+    50,
+  );
+
+  await open(page);
+  await connect(page, live.port, LiveDevice);
+  await page.getByRole("button", { name: "Browse Objects" }).click();
+  await page.getByText("Analog Value", { exact: true }).click();
+  await page.locator('.object-row[data-key="analogValue:1"]').getByTitle("Add to trend").click();
+  await page.getByRole("spinbutton", { name: "Poll ms" }).fill("200");
+  // Enough points that a drag over the older half ends well left of the newest.
+  await expect.poll(() => reads(live!, 1), { timeout: 20_000 }).toBeGreaterThanOrEqual(40);
+
+  const reset = page.getByRole("button", { name: "Reset chart view to follow live data" });
+  await expect(reset).toHaveCount(0);
+  const plot = (await chart(page).locator(".u-over").boundingBox())!;
+  const y = plot.y + plot.height / 2;
+  await page.mouse.move(plot.x + plot.width * 0.1, y);
+  await page.mouse.down();
+  await page.mouse.move(plot.x + plot.width * 0.4, y, { steps: 8 });
+  await page.mouse.up();
+  await page.mouse.move(0, 0); // no crosshair in the pictures below
+  await expect(reset).toBeVisible();
+  await shot(page, "trend-scrolled-away");
+
+  // Points keep arriving, yet the view stays where the drag put it.
+  const away = await chart(page).screenshot();
+  const readsAway = reads(live, 1);
+  await expect.poll(() => reads(live!, 1), { timeout: 5_000 }).toBeGreaterThanOrEqual(readsAway + 5);
+  expect((await chart(page).screenshot()).equals(away)).toBe(true);
+  await expect(reset).toBeVisible();
+
+  // Reset follows the live data again: the view moves with every new point.
+  await reset.click();
+  await expect(reset).toHaveCount(0);
+  const following = await chart(page).screenshot();
+  await expect.poll(async () => (await chart(page).screenshot()).equals(following), { timeout: 5_000 }).toBe(false);
+  await expect(reset).toHaveCount(0);
+});

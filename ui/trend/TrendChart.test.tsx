@@ -16,7 +16,8 @@ vi.mock("uplot", async (importOriginal) => {
 });
 
 import { LightChartColours } from "./chart";
-import { TrendChart, type TrendChartProps, type TrendChartSeries } from "./TrendChart";
+import { LiveRightOffset, TrendChart, type TrendChartProps, type TrendChartSeries } from "./TrendChart";
+import { scrolledAwayView } from "./useTrendChart";
 
 const now = Date.now();
 const at = (secondsAgo: number[]) => secondsAgo.map((s, i) => ({ t: now - s * 1000, v: i }));
@@ -116,32 +117,75 @@ describe("TrendChart drawing", () => {
   });
 });
 
+describe("scrolledAwayView", () => {
+  const times = Array.from({ length: 30 }, (_, i) => 1000 + i); // newest 1029, one second apart
+
+  it.each<[string, number[], number | null, number | null, boolean | null]>([
+    ["at the live edge", times, 1000, 1029 + LiveRightOffset, false],
+    ["ending at the newest point", times, 1000, 1029, false],
+    ["10 points left of the newest", times, 1005, 1019, false],
+    ["11 points left of the newest", times, 1005, 1018, true],
+    ["inside the older points", times, 1002, 1008, true],
+    ["wholly before the first point", times, 900, 950, true],
+    ["two points, at the live edge", [1000, 1001], 1000, 1001 + LiveRightOffset, false],
+    ["two points, 11 left of the newest", [1000, 1001], 980, 990, true],
+    ["one point, 10 left of it", [1000], 980, 990, false],
+    ["one point, 11 left of it", [1000], 980, 989, true],
+    ["no points", [], 1000, 1012, null],
+    ["no range", times, null, null, null],
+  ])("%s", (_case, t, min, max, away) => expect(scrolledAwayView(t, min, max)).toBe(away));
+});
+
 describe("TrendChart following the live data", () => {
-  it("a view moved far left of the data stays put until Reset; nearer moves are refitted", async () => {
+  // One point a second from 40 seconds ago to 10 seconds ago, then the newer ones given.
+  const upTo = (...newer: number[]) => [line("a:1", [...Array.from({ length: 31 }, (_, i) => 40 - i), ...newer])];
+  const resetButton = () => screen.queryByRole("button", { name: "Reset chart view to follow live data" });
+
+  it("a view ending 11 points or more left of the newest stays put until Reset; nearer ones are refitted", async () => {
+    const { rerender } = render(<TrendChart {...props({ series: upTo() })} />);
+    await frame();
+    const u = last();
+    expect(u.scales.x.max).toBeCloseTo(secs(10) + LiveRightOffset);
+
+    // A zoom ending 10.5 points left of the newest still follows: the next point fits again.
+    const zoom = { min: secs(30), max: secs(20.5) };
+    await act(async () => u.setScale("x", zoom));
+    expect(resetButton()).toBeNull();
+    rerender(<TrendChart {...props({ series: upTo(9) })} />);
+    await frame();
+    expect(u.scales.x.max).toBeCloseTo(secs(9) + LiveRightOffset);
+
+    // The same zoom now ends 11.5 points left of the newest: moved away, and kept as points arrive.
+    await act(async () => u.setScale("x", zoom));
+    expect(resetButton()).not.toBeNull();
+    rerender(<TrendChart {...props({ series: upTo(9, 8) })} />);
+    await frame();
+    expect([u.scales.x.min, u.scales.x.max]).toEqual([zoom.min, zoom.max]);
+    expect(u.data[0]).toHaveLength(32);
+    expect(resetButton()).not.toBeNull();
+
+    // Reset follows the live data again, also for the points after it.
+    fireEvent.click(resetButton()!);
+    await frame();
+    expect(resetButton()).toBeNull();
+    expect(u.scales.x.min).toBe(secs(39));
+    expect(u.scales.x.max).toBeCloseTo(secs(8) + LiveRightOffset);
+    rerender(<TrendChart {...props({ series: upTo(9, 8, 7) })} />);
+    await frame();
+    expect(u.scales.x.max).toBeCloseTo(secs(7) + LiveRightOffset);
+    expect(resetButton()).toBeNull();
+  });
+
+  it("a view moved wholly before the first point is away too", async () => {
     const { rerender } = render(<TrendChart {...props()} />);
     await frame();
     const u = last();
-
-    // A zoom inside the data is not a move away: the next points fit again.
-    await act(async () => u.setScale("x", { min: secs(3), max: secs(2) }));
-    expect(screen.queryByRole("button", { name: "Reset chart view to follow live data" })).toBeNull();
-    rerender(<TrendChart {...props({ series: [line("a:1", [4, 3, 2, 1, 0.5])] })} />);
-    await frame();
-    expect(u.scales.x.max).toBeCloseTo(secs(0.5) + 12 * (2.5 / 3)); // 12 points at the mean spacing
-
-    // The end far before the first point: moved away.
     const away = { min: secs(3) - 90, max: secs(3) - 60 };
     await act(async () => u.setScale("x", away));
-    const reset = screen.getByRole("button", { name: "Reset chart view to follow live data" });
+    expect(resetButton()).not.toBeNull();
     rerender(<TrendChart {...props({ series: [line("a:1", [4, 3, 2, 1, 0.5, 0])] })} />);
     await frame();
     expect([u.scales.x.min, u.scales.x.max]).toEqual([away.min, away.max]);
-    expect(u.data[0]).toHaveLength(5);
-
-    fireEvent.click(reset);
-    await frame();
-    expect(screen.queryByRole("button", { name: "Reset chart view to follow live data" })).toBeNull();
-    expect(u.scales.x.min).toBe(secs(3));
   });
 });
 

@@ -15,8 +15,20 @@ import {
 import { drawnPoints, seriesColor, type TrendPoint } from "./series";
 
 export const LiveRightOffset = 12;
-/** The view counts as moved away from the live data once its end lies this far left, in points. */
+/** The view counts as moved away from the live data once its end lies here or further left, in
+ *  points from the newest point (negative: left of it); the live view ends at `LiveRightOffset`. */
 export const ScrolledAwayEnd = -11;
+
+/** Whether the view from `min` to `max` over the drawn `times` lies away from the live data;
+ *  none without points or without a range. */
+export function scrolledAwayView(
+  times: ArrayLike<number>,
+  min: number | null | undefined,
+  max: number | null | undefined,
+): boolean | null {
+  const range = logicalRange(times, min, max);
+  return range && range.to - (times.length - 1) <= ScrolledAwayEnd;
+}
 
 /** What the chart draws of a series. */
 export interface DrawnSeries {
@@ -101,8 +113,8 @@ export function useTrendChart(series: readonly DrawnSeries[], windowSec: number,
         fitting.current = false;
         return;
       }
-      const range = logicalRange(c.data[0], c.scales.x.min, c.scales.x.max);
-      if (range) setScrolledAway(range.to < ScrolledAwayEnd);
+      const away = scrolledAwayView(c.data[0], c.scales.x.min, c.scales.x.max);
+      if (away !== null) setScrolledAway(away);
     };
     const u = new uPlot(chartOptions({ colours, ...containerSize(el), lines: [], onTimeRange }), [[]], el);
     chart.current = u;
