@@ -3,7 +3,7 @@ import { errorText } from "../bridge";
 import { useAnswerGuard } from "../bridge/answerGuard";
 import { useNative } from "../bridge/native";
 import type { DaySchedule, ScheduleData } from "../bridge/types";
-import { DialogFrame } from "../trend/DialogFrame";
+import { DialogFrame } from "../widgets/DialogFrame";
 import "./schedule.css";
 import { sortDays } from "./schedule";
 
@@ -116,13 +116,17 @@ export function ScheduleDialog({ objectInstance, onClose }: ScheduleDialogProps)
     <DialogFrame
       label={`Schedule #${objectInstance}`}
       title={`Schedule #${objectInstance}`}
-      maxWidth={640}
+      className="schedule-card"
+      titleClassName="trend-dialog-title"
+      layer={9999}
+      close="cross"
       onClose={onClose}
+      testId="dialog-overlay"
     >
       {loading ? (
-        <div className="trend-dialog-status">Loading schedule...</div>
+        <div className="dialog-status">Loading schedule...</div>
       ) : error !== null ? (
-        <div className="trend-dialog-status error">{error}</div>
+        <div className="dialog-status error">{error}</div>
       ) : (
         schedule && <ScheduleView schedule={schedule} />
       )}

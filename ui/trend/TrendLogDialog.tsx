@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { LogRecord } from "../bridge/types";
-import { DialogFrame } from "./DialogFrame";
+import { DialogFrame } from "../widgets/DialogFrame";
+import "./trend.css";
 import { TrendLogChart } from "./TrendLogChart";
 import { TrendLogTable } from "./TrendLogTable";
 import { hasNumericValue } from "./trendLog";
@@ -38,7 +39,7 @@ function TrendLogRecords({ records, view, setView }: { records: LogRecord[]; vie
       ) : hasNumericValue(records) ? (
         <TrendLogChart records={records} />
       ) : (
-        <div className="trend-dialog-status">No numeric data to chart.</div>
+        <div className="dialog-status">No numeric data to chart.</div>
       )}
     </>
   );
@@ -67,12 +68,12 @@ function TrendLogButtons({ hasMore, loadingMore, records, loadMore, exportCsv }:
 }
 
 function TrendLogBody({ view, setView, ...log }: BodyProps) {
-  if (log.loading && !log.loadingMore) return <div className="trend-dialog-status">Loading trend log...</div>;
-  if (log.error !== null) return <div className="trend-dialog-status error">{log.error}</div>;
+  if (log.loading && !log.loadingMore) return <div className="dialog-status">Loading trend log...</div>;
+  if (log.error !== null) return <div className="dialog-status error">{log.error}</div>;
   return (
     <>
       {log.records.length === 0 ? (
-        <div className="trend-dialog-status">No records found.</div>
+        <div className="dialog-status">No records found.</div>
       ) : (
         <TrendLogRecords records={log.records} view={view} setView={setView} />
       )}
@@ -92,7 +93,16 @@ export function TrendLogDialog({ objectInstance, onClose }: TrendLogDialogProps)
     </>
   );
   return (
-    <DialogFrame label={`Trend Log #${objectInstance}`} title={title} maxWidth={720} onClose={onClose}>
+    <DialogFrame
+      label={`Trend Log #${objectInstance}`}
+      title={title}
+      className="trend-log-card"
+      titleClassName="trend-dialog-title"
+      layer={9999}
+      close="cross"
+      onClose={onClose}
+      testId="dialog-overlay"
+    >
       <TrendLogBody {...log} view={view} setView={setView} />
     </DialogFrame>
   );

@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from "react";
+import { DialogFrame } from "./DialogFrame";
 
 export const WriteDataTypes = [
   { value: "int16", label: "Int16" },
@@ -32,63 +33,52 @@ export function WriteValueDialog({ address, onSubmit, onCancel }: WriteValueDial
   };
 
   return (
-    <div className="modal-backdrop" onClick={onCancel}>
-      <form
-        className="write-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Write value"
-        onClick={(e) => e.stopPropagation()}
-        onSubmit={submit}
-      >
-        <div className="write-dialog-head">
-          <h2>Write Value</h2>
-          {address && <span className="write-dialog-address mono">{address}</span>}
-        </div>
-        <label className="write-dialog-field">
-          <span className="field-label">Type</span>
-          <select value={dataType} onChange={(e) => setDataType(e.target.value as WriteDataType)}>
-            {WriteDataTypes.map((t) => (
-              <option key={t.value} value={t.value}>
-                {t.label}
-              </option>
+    <DialogFrame
+      label="Write value"
+      title="Write Value"
+      aside={address && <span className="write-dialog-address mono">{address}</span>}
+      className="write-dialog"
+      onClose={onCancel}
+      onSubmit={submit}
+    >
+      <label className="write-dialog-field">
+        <span className="field-label">Type</span>
+        <select value={dataType} onChange={(e) => setDataType(e.target.value as WriteDataType)}>
+          {WriteDataTypes.map((t) => (
+            <option key={t.value} value={t.value}>
+              {t.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <div className="write-dialog-field">
+        <span className="field-label">Value</span>
+        {isBool ? (
+          <div className="write-dialog-bool">
+            {(["false", "true"] as const).map((b) => (
+              <button
+                key={b}
+                type="button"
+                className={value === b ? "btn-choice active" : "btn-choice"}
+                aria-pressed={value === b}
+                onClick={() => setValue(b)}
+              >
+                {b === "false" ? "False" : "True"}
+              </button>
             ))}
-          </select>
-        </label>
-        <div className="write-dialog-field">
-          <span className="field-label">Value</span>
-          {isBool ? (
-            <div className="write-dialog-bool">
-              {(["false", "true"] as const).map((b) => (
-                <button
-                  key={b}
-                  type="button"
-                  className={value === b ? "btn-choice active" : "btn-choice"}
-                  aria-pressed={value === b}
-                  onClick={() => setValue(b)}
-                >
-                  {b === "false" ? "False" : "True"}
-                </button>
-              ))}
-            </div>
-          ) : (
-            <input autoFocus value={value} placeholder="Enter value" onChange={(e) => setValue(e.target.value)} />
-          )}
-        </div>
-        <div className="write-dialog-buttons">
-          <button type="button" className="btn-secondary" onClick={onCancel}>
-            Cancel
-          </button>
-          <button
-            type="submit"
-            className="btn-primary"
-            disabled={empty && !isBool}
-            style={{ opacity: empty ? 0.4 : 1 }}
-          >
-            Write
-          </button>
-        </div>
-      </form>
-    </div>
+          </div>
+        ) : (
+          <input autoFocus value={value} placeholder="Enter value" onChange={(e) => setValue(e.target.value)} />
+        )}
+      </div>
+      <div className="write-dialog-buttons">
+        <button type="button" className="btn-secondary" onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="submit" className="btn-primary" disabled={empty && !isBool} style={{ opacity: empty ? 0.4 : 1 }}>
+          Write
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
