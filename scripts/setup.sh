@@ -52,6 +52,12 @@ sudo_cmd=()
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || fail "not root and no sudo: run as root to install ${missing[*]}"
   sudo_cmd=(sudo)
+  # apt-get reads the proxy from the usual variables, which sudo leaves out.
+  proxy_env=()
+  for v in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+    [ -z "${!v:-}" ] || proxy_env+=("$v=${!v}")
+  done
+  [ ${#proxy_env[@]} -eq 0 ] || sudo_cmd+=(env "${proxy_env[@]}")
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

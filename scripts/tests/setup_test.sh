@@ -27,6 +27,7 @@ cases=(
   "no sudo as a user|18.20.4|9.2.0|1000|no|none|no|1||apt-get|not root and no sudo"
   "no Node.js at all|||0|yes|none|no|0|apt-get install .* nodejs npm$|sudo|"
   "user with sudo|20.19.0|10.8.2|1000|yes|none|no|0|sudo apt-get update|nodejs|"
+  "user with sudo behind a proxy|20.19.0|10.8.2|1000|yes|none|no|0|apt-get update with http_proxy=http://proxy.example:3128 https_proxy=http://proxy.example:3128$|nodejs|"
   "everything there|18.20.4|9.2.0|1000|no|all|no|0|npm-ensure ui|apt-get|"
   "build folder of another user|20.19.0|10.8.2|other|yes|none|yes|1||apt-get|hold files of another user (a run as root leaves them): build"
   "build folder of the user|18.20.4|9.2.0|self|no|all|yes|0|npm-ensure ui|apt-get|"
@@ -48,18 +49,22 @@ for c in "${cases[@]}"; do
   for tool in bash env grep cut dirname cat basename find; do ln -s "$(command -v $tool)" "$bin/$tool"; done
   export CALLS="$tmp/calls-${name// /-}"
   : >"$CALLS"
-  stub apt-get 'echo "apt-get $*" >>"$CALLS"'
+  stub apt-get 'echo "apt-get $*" >>"$CALLS"
+[ -z "${http_proxy:-}${https_proxy:-}" ] || echo "apt-get $1 with http_proxy=${http_proxy:-} https_proxy=${https_proxy:-}" >>"$CALLS"'
   stub id '[ "$1" = -u ] && echo '"$uid"
   if [ "$installed" = all ]; then
     stub dpkg-query 'echo "install ok installed"'
   else
     stub dpkg-query 'exit 1'
   fi
-  [ "$sudo" = yes ] && stub sudo 'echo "sudo $1 $2" >>"$CALLS"; exec "$@"'
+  # As sudo does by default, the stand-in leaves out the proxy variables.
+  [ "$sudo" = yes ] && stub sudo 'echo "sudo $1 $2" >>"$CALLS"; exec env -u http_proxy -u https_proxy "$@"'
   [ -n "$node" ] && stub node "if [ \"\$1\" = --version ]; then echo v$node; else echo ${node%%.*}; fi"
   [ -n "$npm" ] && stub npm "[ \"\$1\" = --version ] && echo $npm"
 
-  err=$(PATH="$bin" "$tmp/tree/scripts/setup.sh" 2>&1 >/dev/null)
+  proxy=()
+  [[ $name != *proxy* ]] || proxy=(http_proxy=http://proxy.example:3128 https_proxy=http://proxy.example:3128)
+  err=$(env -u http_proxy -u https_proxy "${proxy[@]}" PATH="$bin" "$tmp/tree/scripts/setup.sh" 2>&1 >/dev/null)
   rc=$?
   calls=$(cat "$CALLS")
   check_case "$rc" "$calls" "$err" "$want_rc" "$want_call" "$no_call" "$want_err"

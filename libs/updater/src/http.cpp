@@ -1,7 +1,9 @@
 #include "updater/http.hpp"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -66,6 +68,11 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->cancel && t->cancel->load() ? 1 : 0;
 }
 
+const char* user_no_proxy() {
+  const char* list = std::getenv("no_proxy");
+  return list ? list : std::getenv("NO_PROXY");
+}
+
 struct Response {
   long status = 0;
   std::vector<std::uint8_t> body;
@@ -109,6 +116,9 @@ tv::Expected<Response, std::string> get(const std::string& url, const char* acce
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count()));
+  // Replaces libcurl's own reading of no_proxy, which the list keeps.
+  const auto no_proxy = no_proxy_hosts(user_no_proxy());
+  curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str());
 
   const CURLcode rc = curl_easy_perform(c);
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
@@ -124,6 +134,16 @@ tv::Expected<Response, std::string> get(const std::string& url, const char* acce
 }
 
 }  // namespace
+
+std::string no_proxy_hosts(const char* user_list) {
+  constexpr std::string_view loopback = "localhost,127.0.0.0/8,::1";
+  std::string_view user = user_list ? user_list : "";
+  const auto first = user.find_first_not_of(" \t,");
+  if (first == std::string_view::npos) return std::string(loopback);
+  user = user.substr(first, user.find_last_not_of(" \t,") + 1 - first);
+  if (user == "*") return "*";
+  return std::string(user) + "," + std::string(loopback);
+}
 
 tv::Expected<std::optional<Release>, std::string> check_for_update(const CheckRequest& request,
                                                                    const HttpOptions& options) {

@@ -1,7 +1,9 @@
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -179,19 +181,26 @@ TEST_F(Https, FailedDownloadReportsNoArchive) {
   EXPECT_FALSE(updater::download(server_->url("/a.tar.gz"), rec.sink(), {server_->ca_file(), &cancel}));
 }
 
+// A listening TCP socket on 127.0.0.1 with a port of the kernel's choice; -1 where that fails.
+int listen_on_loopback(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 // A TCP port on loopback whose connections the kernel accepts and nobody ever answers.
 class SilentListener {
  public:
-  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-  }
+  SilentListener() : fd_(listen_on_loopback(port_)) {}
   ~SilentListener() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -200,8 +209,8 @@ class SilentListener {
   int port() const { return port_; }
 
  private:
-  int fd_;
   int port_ = 0;
+  int fd_;
 };
 
 TEST_F(Https, EndlessStalledOrSilentServersEndWithAClearError) {
@@ -277,6 +286,149 @@ TEST_F(Https, EndlessStalledOrSilentServersEndWithAClearError) {
     auto r = result.get();
     ASSERT_FALSE(r) << c.name;
     EXPECT_NE(r.error().find(c.expected), std::string::npos) << c.name << ": " << r.error();
+  }
+}
+
+// Sets environment variables for one scope (null: unset) and puts back what was there.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(std::vector<std::pair<std::string, const char*>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name.c_str());
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      set(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      set(it->first, it->second ? it->second->c_str() : nullptr);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  static void set(const std::string& name, const char* value) {
+    if (value)
+      ::setenv(name.c_str(), value, 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// An HTTP proxy on loopback that refuses every tunnel and keeps the request lines it was sent.
+class RefusingProxy {
+ public:
+  RefusingProxy() : fd_(listen_on_loopback(port_)), thread_([this] { serve(); }) {}
+  ~RefusingProxy() {
+    stopping_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RefusingProxy(const RefusingProxy&) = delete;
+  RefusingProxy& operator=(const RefusingProxy&) = delete;
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    while (fd_ >= 0 && !stopping_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      const timeval wait{5, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      std::string head;
+      char buf[1024];
+      while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(head.substr(0, head.find("\r\n")));
+      }
+      constexpr std::string_view refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+      ::send(c, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+
+  int port_ = 0;
+  int fd_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// The proxy variables that libcurl reads for an https URL, and one it must not.
+const char* const kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy"};
+
+TEST(NoProxy, LoopbackJoinsTheUsersList) {
+  const std::string loopback = "localhost,127.0.0.0/8,::1";
+  const std::pair<const char*, std::string> cases[] = {
+      {nullptr, loopback},
+      {"", loopback},
+      {" , ", loopback},
+      {"corp.example", "corp.example," + loopback},
+      {" .corp.example, 10.0.0.0/8 ,", ".corp.example, 10.0.0.0/8," + loopback},
+      {"*", "*"},
+      {" * ", "*"},
+  };
+  for (const auto& [user, expected] : cases)
+    EXPECT_EQ(updater::no_proxy_hosts(user), expected) << (user ? user : "(unset)");
+}
+
+// With a proxy that nothing listens at, a request through it would fail at once.
+TEST_F(Https, LoopbackServersAreNeverReachedThroughTheUsersProxy) {
+  int closed_port = 0;
+  const int fd = listen_on_loopback(closed_port);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port);
+  server_->set("/check", {204});
+  server_->set("/a.tar.gz", {200, "gz", "application/gzip"});
+  for (const char* variable : kProxyVariables) {
+    for (const char* no_proxy : {static_cast<const char*>(nullptr), "corp.example"}) {
+      ScopedEnv env({{"https_proxy", nullptr},
+                     {"HTTPS_PROXY", nullptr},
+                     {"all_proxy", nullptr},
+                     {"ALL_PROXY", nullptr},
+                     {"http_proxy", nullptr},
+                     {"no_proxy", no_proxy},
+                     {"NO_PROXY", nullptr}});
+      ::setenv(variable, proxy.c_str(), 1);
+      const std::string name = std::string(variable) + (no_proxy ? ", no_proxy " + std::string(no_proxy) : "");
+      auto checked = updater::check_for_update(request("/check"), trusted());
+      EXPECT_TRUE(checked) << name << ": " << checked.error();
+      auto bytes = updater::download(server_->url("/a.tar.gz"), {}, trusted());
+      EXPECT_TRUE(bytes) << name << ": " << bytes.error();
+    }
+  }
+}
+
+// Other hosts, the update server's among them, still go through the proxy; the host is never
+// looked up here, the proxy would do that.
+TEST(Proxy, OtherHostsGoThroughTheUsersProxy) {
+  for (const char* variable : {"https_proxy", "HTTPS_PROXY", "all_proxy"}) {
+    RefusingProxy proxy;
+    ScopedEnv env({{"https_proxy", nullptr},
+                   {"HTTPS_PROXY", nullptr},
+                   {"all_proxy", nullptr},
+                   {"ALL_PROXY", nullptr},
+                   {"no_proxy", "corp.example"},
+                   {"NO_PROXY", nullptr},
+                   {variable, proxy.url().c_str()}});
+    auto bytes = updater::download("https://updates.telvane.invalid/a.tar.gz", {});
+    ASSERT_FALSE(bytes) << variable;
+    EXPECT_NE(bytes.error().find("403"), std::string::npos) << variable << ": " << bytes.error();
+    EXPECT_EQ(proxy.requests(), std::vector<std::string>{"CONNECT updates.telvane.invalid:443 HTTP/1.1"}) << variable;
   }
 }
 

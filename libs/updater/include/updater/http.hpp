@@ -31,6 +31,11 @@ struct HttpOptions {
   std::chrono::seconds low_speed_time{60};
 };
 
+// The hosts that libcurl reaches without a proxy: the user's list (no_proxy, else NO_PROXY; null
+// when neither is set) with loopback added, since no proxy can reach this machine's own servers.
+// A lone "*" already means every host, and libcurl reads it only alone.
+std::string no_proxy_hosts(const char* user_list);
+
 struct CheckRequest {
   std::vector<std::string> endpoints;  // URL templates, tried in order
   std::string current_version;
