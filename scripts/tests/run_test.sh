@@ -1,6 +1,7 @@
 #!/bin/bash
 # run.sh against stand-ins for id, unshare, setup.sh, cmake, xauth, Xvfb and the program: where
-# WebKit's sandbox cannot start (a user whose user namespaces are refused) it stops with the reason and status 3 before installing
+# WebKit's sandbox cannot start (a user whose user namespaces are refused, root where / is not the
+# root of its own mount namespace) it stops with the reason and status 3 before installing
 # anything; elsewhere it installs, builds and starts the program on a display of its own Xvfb. The
 # window tests skip with the same reason.
 set -u
@@ -12,6 +13,7 @@ failures=0
 user_refusal="unshare: unshare failed: Operation not permitted"
 user_reason="user namespaces are refused ($user_refusal); WebKit's sandbox needs them"
 mount_refusal="unshare: cannot change root filesystem propagation: Invalid argument"
+mount_reason="/ cannot be made a slave mount ($mount_refusal); WebKit's sandbox needs that"
 
 # A copy of the scripts folder whose setup.sh only records that it ran, and a program that
 # records the display it was given.
@@ -28,7 +30,8 @@ started="setup.*cmake.*xauth add :[0-9]+ .*Xvfb :[0-9]+ .*telvane on :[0-9]+ wit
 cases=(
   "user, namespaces refused|1000|no|yes|3||setup|Telvane cannot start here: $user_reason"
   "user, namespaces allowed|1000|yes|yes|0|$started||"
-  "root, namespaces refused|0|no|yes|0|$started||"
+  "root in a chroot|0|no|no|3||setup|Telvane cannot start here: $mount_reason"
+  "root, / of its own|0|no|yes|0|$started||"
 )
 
 stub() { printf '#!/bin/bash\n%s\n' "$2" >"$bin/$1"; chmod +x "$bin/$1"; }
