@@ -15,10 +15,12 @@ mkdir -m 700 "$tmp/run" && mkdir "$tmp/cache" "$tmp/data"
 export XDG_RUNTIME_DIR=$tmp/run XDG_CACHE_HOME=$tmp/cache XDG_DATA_HOME=$tmp/data
 status=0
 
-# A check without a report of its own counts as one test: NAME, then the command.
+# A check without a report of its own counts as one test: NAME, then the command. What it prints
+# is also kept in NAME.log, which the summary names when it fails.
 check_step() {
   local name=$1; shift
-  if "$@"; then
+  "$@" 2>&1 | tee "$results/$name.log"
+  if [ "${PIPESTATUS[0]}" -eq 0 ]; then
     echo "<testsuite><testcase name=\"$name\"/></testsuite>" >"$results/$name.xml"
   else
     status=1
