@@ -7,5 +7,6 @@ cd "$dir"
 if [ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ]; then
   exit 0
 fi
-echo "npm ci in $(basename "$PWD")/: installing its npm packages from the lock file"
+echo "npm ci in $(basename "$PWD")/: downloading and installing its npm packages from the lock file;" \
+  "the first time this takes one to three minutes, with nothing printed until it is done"
 npm ci --no-audit --no-fund --loglevel=error

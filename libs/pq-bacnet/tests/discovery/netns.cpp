@@ -98,7 +98,10 @@ Result<PeerNamespace> PeerNamespace::create(int peer_addresses) {
   auto failed = [](const std::vector<std::string>& argv, const RunResult& r) {
     std::string text = "namespace set-up failed at:";
     for (const auto& a : argv) text += " " + a;
-    text += r.output.empty() ? " (exit " + std::to_string(r.status) + ")" : ": " + r.output;
+    if (r.status == 127 && r.output.empty())  // what run() answers where exec finds no program
+      text += ": `ip` (iproute2) was not found";
+    else
+      text += r.output.empty() ? " (exit " + std::to_string(r.status) + ")" : ": " + r.output;
     return tv::unexpected(std::move(text));
   };
   const std::vector<std::string> add = {"ip", "netns", "add", name};

@@ -16,14 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// PATH holds only a folder with the stand-in, so no real ip can run; restored afterwards.
+// PATH holds only a folder with the stand-in (or, without one, nothing), so no real ip can run;
+// restored afterwards.
 class StandInIp {
  public:
-  StandInIp() : dir_(fs::temp_directory_path() / ("tv-ip-" + std::to_string(::getpid()))) {
+  explicit StandInIp(bool present = true) : dir_(fs::temp_directory_path() / ("tv-ip-" + std::to_string(::getpid()))) {
     fs::create_directories(dir_);
-    std::ofstream(dir_ / "ip") << "#!/bin/sh\n"
-                                  "case \" $* \" in *\" $TV_IP_FAILS \"*) echo \"$TV_IP_SAYS\" >&2; exit 2 ;; esac\n";
-    fs::permissions(dir_ / "ip", fs::perms::owner_all);
+    if (present) {
+      std::ofstream(dir_ / "ip") << "#!/bin/sh\n"
+                                    "case \" $* \" in *\" $TV_IP_FAILS \"*) echo \"$TV_IP_SAYS\" >&2; exit 2 ;; esac\n";
+      fs::permissions(dir_ / "ip", fs::perms::owner_all);
+    }
     if (const char* path = std::getenv("PATH")) saved_path_ = path;
     ::setenv("PATH", dir_.c_str(), 1);
   }
@@ -68,6 +71,15 @@ TEST(PeerNamespaceSetUp, AFailedStepKeepsWhatIpSaid) {
   }
   ::unsetenv("TV_IP_FAILS");
   ::unsetenv("TV_IP_SAYS");
+}
+
+TEST(PeerNamespaceSetUp, AMissingIpIsNamed) {
+  StandInIp none(false);
+  auto made = PeerNamespace::create(1);
+  ASSERT_FALSE(made);
+  const std::string& why = made.error();
+  EXPECT_TRUE(why.starts_with("namespace set-up failed at: ip netns add tvdisc")) << why;
+  EXPECT_TRUE(why.ends_with(": `ip` (iproute2) was not found")) << why;
 }
 
 }  // namespace
