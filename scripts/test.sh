@@ -16,12 +16,18 @@ export XDG_RUNTIME_DIR=$tmp/run XDG_CACHE_HOME=$tmp/cache XDG_DATA_HOME=$tmp/dat
 status=0
 
 # A check without a report of its own counts as one test: NAME, then the command. What it prints
-# is also kept in NAME.log, which the summary names when it fails.
+# is also kept in NAME.log, which the summary names when it fails; exit status 77 skips it, with
+# its "SKIP: ..." line as the reason.
 check_step() {
-  local name=$1; shift
+  local name=$1 rc why; shift
   "$@" 2>&1 | tee "$results/$name.log"
-  if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" -eq 0 ]; then
     echo "<testsuite><testcase name=\"$name\"/></testsuite>" >"$results/$name.xml"
+  elif [ "$rc" -eq 77 ]; then
+    why=$(grep -m1 '^SKIP: ' "$results/$name.log" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g')
+    echo "<testsuite><testcase name=\"$name\"><skipped/><system-out>$why</system-out></testcase></testsuite>" \
+      >"$results/$name.xml"
   else
     status=1
     echo "<testsuite><testcase name=\"$name\"><failure/></testcase></testsuite>" >"$results/$name.xml"
@@ -47,6 +53,8 @@ checked "$results/vitest.xml" npx vitest run --passWithNoTests --reporter=defaul
 if [ -d "$root/ui/e2e" ]; then
   checked "$results/playwright.xml" env TELVANE_HEADLESS="$root/build/app/telvane-headless" \
     PLAYWRIGHT_JUNIT_OUTPUT_NAME="$results/playwright.xml" npx playwright test --reporter=list,junit
+  # The browser as those tests start it asks DNS for nothing (a capture in a namespace; needs root).
+  check_step e2e-dns "$root/ui/e2e/dns-check.sh" "$root/build/app/telvane-headless"
 fi
 "$root/scripts/count-results.sh" "$results" || status=1
 exit $status

@@ -1,7 +1,9 @@
 import { defineConfig } from "@playwright/test";
 
 // Debian's chromium; Playwright never downloads a browser here. Playwright gives each
-// run a fresh temporary profile (user-data-dir) and adds --headless itself.
+// run a fresh temporary profile (user-data-dir) and adds --headless itself. The tests talk only
+// to 127.0.0.1: the browser resolves no name and uses no proxy, so that its own services
+// (autofill, component updates, ...) ask nothing of the network (e2e/dns-check.sh).
 export default defineConfig({
   testDir: "e2e",
   outputDir: "test-results",
@@ -27,6 +29,8 @@ export default defineConfig({
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost",
+        "--no-proxy-server",
       ],
     },
   },
