@@ -94,6 +94,21 @@ TEST_F(InstalledLayout, TheBundleIsAFolderOfItsOwnThatBinLinksTo) {
   EXPECT_NE(policy.find(">" + helper.string() + "<"), std::string::npos) << policy;
 }
 
+// A packager's install with its own prefix (`cmake --install b --prefix /usr`, here a staging
+// folder): the action names the helper below that prefix, not below the configured one.
+TEST(InstalledWithPrefix, TheActionNamesTheHelperBelowTheInstallsPrefix) {
+  const fs::path actions = TV_POLKIT_ACTIONS_DIR;
+  if (actions.is_absolute()) GTEST_SKIP() << "the action goes to " << actions << ", outside any staging folder";
+  TempDir dir;
+  const auto prefix = dir.path() / "stage" / "usr";
+  const auto log = dir.path() / "install-log";
+  ASSERT_EQ(run({TV_CMAKE_COMMAND, "--install", TV_BUILD_TREE, "--prefix", prefix}, 120, log), 0) << read_text(log);
+  const auto policy = read_text(prefix / actions / "com.quorrelight.telvane.update-swap.policy");
+  const auto helper = prefix / TV_BUNDLE_INSTALL_DIR / updater::kSwapHelperName;
+  EXPECT_NE(policy.find(">" + helper.string() + "</annotate>"), std::string::npos) << policy;
+  EXPECT_TRUE(fs::is_regular_file(helper));
+}
+
 // Started through the link in bin, the program replaces its bundle and restarts into the new
 // version; bin keeps every file it had.
 TEST_F(InstalledLayout, AnUpdateReplacesOnlyTheBundle) {
@@ -142,6 +157,23 @@ TEST_F(InstalledLayout, TheHelperReplacesOnlyTheBundle) {
   expect_bin_unchanged();
 }
 #endif
+#else
+// Without the window program there is nothing to update: the install puts in nothing of the
+// updater (no helper, marker or polkit action), here nothing at all.
+TEST(InstalledLayout, WithoutTheProgramNothingOfTheUpdater) {
+  TempDir dir;
+  const auto root = dir.path() / "root";
+  const auto log = dir.path() / "install-log";
+  ASSERT_EQ(run({"env", "DESTDIR=" + root.string(), TV_CMAKE_COMMAND, "--install", TV_BUILD_TREE}, 120, log), 0)
+      << read_text(log);
+  std::vector<std::string> installed;
+  if (fs::exists(root)) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_directory()) installed.push_back(e.path().lexically_relative(root));
+    }
+  }
+  EXPECT_EQ(installed, std::vector<std::string>{}) << read_text(log);
+}
 #endif
 
 }  // namespace
