@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <telvane/window_icon.hpp>
 #include <updater/build_settings.hpp>
 
 namespace telvane {
@@ -30,6 +31,7 @@ wv::Context build_context(wv::EmbeddedFiles files) {
   for (auto command : granted_commands()) c.grant.commands.emplace_back(command);
 
   c.files = files;
+  c.icon = window_icon();
   return c;
 }
 

@@ -13,7 +13,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev l
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev ca-certificates
   xvfb xauth)
 test_pkgs=(x11-utils xdotool imagemagick tshark chromium minisign iproute2 openssl clang
-  libclang-rt-14-dev clang-format procps)
+  libclang-rt-14-dev clang-format procps desktop-file-utils)
 # The page's tool chain runs on Debian 12's own Node.js (18) and on anything newer.
 node_min=18 npm_min=7
 

@@ -87,4 +87,14 @@ check_main_window() {
   grep -q "program specified minimum size: 960 by $((640 + menubar))\$" <<<"$hints" ||
     fail "minimum size, expected 960 by 640 + $menubar: $hints"
   xprop -id "$win" _NET_WM_NAME | grep -q '= "Telvane"$' || fail "title: $(xprop -id "$win" _NET_WM_NAME)"
+  check_icon "$win" "the main window"
+}
+
+# Usage: check_icon WINDOW NAME. The window carries the program's icon for the window list and
+# the task switcher: one image of 32 x 32 pixels in _NET_WM_ICON.
+check_icon() {
+  local icon
+  icon=$(xprop -id "$1" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON)
+  [ "$(tr -cd , <<<"$icon" | wc -c)" -eq $((2 + 32 * 32 - 1)) ] && grep -q '_NET_WM_ICON 32, 32,' <<<"$icon" ||
+    fail "$2 carries no icon of 32 x 32: $(cut -c1-80 <<<"$icon")"
 }

@@ -2,8 +2,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include <wv/grant.hpp>
 
@@ -52,6 +58,33 @@ TEST(Config, MainWindow) {
   EXPECT_EQ(c.updater.endpoints.size(), 1u);
   EXPECT_TRUE(c.updater.endpoints[0].ends_with("/update/{{target}}/{{arch}}/{{current_version}}"));
   EXPECT_TRUE(c.updater.endpoints[0].starts_with("https://"));
+}
+
+// The desktop entry and the icon are installed under the identifier (app/CMakeLists.txt): the
+// desktop matches the running window to its entry by it.
+TEST(Config, Identity) {
+  const auto c = telvane::build_context({});
+  EXPECT_EQ(c.identifier, TV_APP_ID);
+  EXPECT_EQ(c.version, "1.1.0");
+}
+
+// The default window icon is icons/32x32.png, 32 x 32 RGBA, byte for byte as another decoder
+// (ImageMagick) reads it: straight alpha, red first.
+TEST(Config, WindowIconIsTheFirstPngOfTheIconList) {
+  const auto icon = telvane::build_context({}).icon;
+  EXPECT_EQ(icon.width, 32);
+  EXPECT_EQ(icon.height, 32);
+  ASSERT_EQ(icon.rgba.size(), 4096u);
+  if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  std::unique_ptr<FILE, decltype(&pclose)> convert(popen("convert '" TV_ICON_PNG "' -depth 8 rgba:-", "r"), &pclose);
+  ASSERT_TRUE(convert);
+  std::vector<std::uint8_t> expected(4097);
+  expected.resize(std::fread(expected.data(), 1, expected.size(), convert.get()));
+  ASSERT_EQ(expected.size(), 4096u);
+  EXPECT_TRUE(std::ranges::equal(icon.rgba, expected));
+  // A real picture: transparent corners around an opaque middle.
+  EXPECT_EQ(icon.rgba[3], 0);
+  EXPECT_EQ(icon.rgba[(16 * 32 + 16) * 4 + 3], 255);
 }
 
 TEST(ContextThread, RunsWithAnEightMebibyteStack) {

@@ -64,6 +64,7 @@ check_panel_window() {
     fail "control panel minimum size, expected 380 by 480 + $menubar: $(xprop -id "$panel" WM_NORMAL_HINTS)"
   xprop -id "$panel" _NET_WM_NAME | grep -q '= "Device Control Panel"$' ||
     fail "control panel title: $(xprop -id "$panel" _NET_WM_NAME)"
+  check_icon "$panel" "the control panel"
 }
 
 xvfb_start

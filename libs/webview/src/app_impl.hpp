@@ -92,6 +92,8 @@ class AppImpl final : public App {
   void restart() override;
 
   // Windows (windows.cpp)
+  // Gives the window the context's icon when it is realized.
+  void show_icon(GtkWindow* window);
   tv::Expected<void, std::string> open_window(const WindowConfig& config);
   std::shared_ptr<WindowEntry> find_window(std::string_view label) const;
   std::shared_ptr<WindowEntry> entry_of(GtkWindow* window) const;
@@ -109,6 +111,7 @@ class AppImpl final : public App {
 
   // Menu (menu.cpp)
   void install_menu();
+  void show_about(GtkWindow* parent);
 
   const EmbeddedFiles& files() const { return context_.files; }
   GtkApplication* gtk() const { return gtk_.get(); }
@@ -131,6 +134,7 @@ class AppImpl final : public App {
   GPtr<WebKitWebContext> web_context_;
   GPtr<WebKitNetworkSession> session_;
   GPtr<WebKitSettings> settings_;
+  GPtr<GdkTexture> icon_;  // the context's icon, none when it has none
   std::map<std::string, std::shared_ptr<WindowEntry>, std::less<>> windows_;
 
   bool ran_ = false;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,20 @@ std::string no_display_text() {
   return "cannot open " + tried;
 }
 
+// The context's icon as a texture; none for an empty icon.
+tv::Expected<GPtr<GdkTexture>, std::string> make_icon(const WindowIcon& icon) {
+  if (icon.rgba.empty()) return GPtr<GdkTexture>();
+  const auto width = static_cast<std::size_t>(std::max(icon.width, 0));
+  const auto height = static_cast<std::size_t>(std::max(icon.height, 0));
+  if (width == 0 || height == 0 || icon.rgba.size() != width * height * 4) {
+    return tv::unexpected("Invalid window icon: " + std::to_string(icon.rgba.size()) + " bytes for " +
+                          std::to_string(icon.width) + " x " + std::to_string(icon.height) + " RGBA pixels");
+  }
+  // The pixels are static data: the texture reads them in place.
+  const auto bytes = adopt(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  return adopt(gdk_memory_texture_new(icon.width, icon.height, GDK_MEMORY_R8G8B8A8, bytes.get(), width * 4));
+}
+
 }  // namespace
 
 AppImpl::AppImpl(Context context, SetupHook hook, CommandHandler handler,
@@ -77,6 +92,11 @@ tv::Expected<void, std::string> AppImpl::init() {
   // GTK would open the display only when the application starts, and WebKit then crashes on
   // the missing one: without a display the program ends here, before anything is shown.
   if (gtk_init_check() == FALSE) return tv::unexpected(no_display_text());
+  if (auto icon = make_icon(context_.icon); icon) {
+    icon_ = std::move(*icon);
+  } else {
+    return tv::unexpected(icon.error());
+  }
   // Non-unique: several instances (and tests) may run side by side.
   gtk_ = adopt(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(gtk_.get(), "startup",

@@ -30,6 +30,32 @@ constexpr std::pair<std::string_view, const char*> kEditing[] = {
     {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
 };
 
+}  // namespace
+
+// The standard About panel, as gtk_show_about_dialog makes it (one per window, shown again when
+// asked again), with the context's icon as its logo and on its own title bar.
+void AppImpl::show_about(GtkWindow* parent) {
+  constexpr const char* kKey = "wv-about-panel";
+  auto* about = parent != nullptr ? static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(parent), kKey)) : nullptr;
+  if (about == nullptr) {
+    about = GTK_WINDOW(gtk_about_dialog_new());
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), context_.product_name.c_str());
+    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), context_.version.c_str());
+    if (icon_) gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PAINTABLE(icon_.get()));
+    gtk_window_set_hide_on_close(about, TRUE);
+    show_icon(about);
+    if (parent != nullptr) {
+      gtk_window_set_modal(about, TRUE);
+      gtk_window_set_transient_for(about, parent);
+      gtk_window_set_destroy_with_parent(about, TRUE);
+      g_object_set_data_full(G_OBJECT(parent), kKey, g_object_ref(about), g_object_unref);
+    }
+  }
+  gtk_window_present(about);
+}
+
+namespace {
+
 void on_action(GSimpleAction* action, GVariant*, gpointer data) {
   auto& app = *static_cast<AppImpl*>(data);
   const std::string_view name = g_action_get_name(G_ACTION(action));
@@ -41,8 +67,7 @@ void on_action(GSimpleAction* action, GVariant*, gpointer data) {
     }
   }
   if (name == "about") {
-    gtk_show_about_dialog(window, "program-name", app.context().product_name.c_str(), "version",
-                          app.context().version.c_str(), nullptr);
+    app.show_about(window);
   } else if (name == "quit") {
     app.exit(0);
   } else if (name == "close-window") {
@@ -97,7 +122,7 @@ void AppImpl::install_menu() {
   add_submenu(bar.get(), "Window",
               {section({{"Minimize", "app.minimize"}, {"Maximize", "app.maximize"}}),
                section({{"Close Window", "app.close-window"}})});
-  add_submenu(bar.get(), "Help", {section({})});
+  add_submenu(bar.get(), "Help", {section({{about.c_str(), "app.about"}})});
   gtk_application_set_menubar(gtk_.get(), G_MENU_MODEL(bar.get()));
 
   const char* quit_keys[] = {"<Control>q", nullptr};

@@ -81,6 +81,7 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
   auto* window = GTK_WINDOW(gtk_application_window_new(gtk_.get()));
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  show_icon(window);
 
   auto manager = adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kMessageHandler, nullptr);
@@ -116,6 +117,18 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
   gtk_window_present(window);
   if (config.center) center_window(window);
   return {};
+}
+
+void AppImpl::show_icon(GtkWindow* window) {
+  if (!icon_) return;
+  // GTK sets a surface's icons from the icon theme as it realizes the window; ours come after.
+  const auto realized = +[](GtkWidget* widget, gpointer texture) {
+    GList icons{texture, nullptr, nullptr};
+    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))), &icons);
+  };
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(realized), g_object_ref(icon_.get()),
+      +[](gpointer texture, GClosure*) { g_object_unref(texture); }, G_CONNECT_AFTER);
 }
 
 std::shared_ptr<WindowEntry> AppImpl::find_window(std::string_view label) const {

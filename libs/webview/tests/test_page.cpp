@@ -128,7 +128,7 @@ async function mainPage() {
   check("menu bar", same(menu, ["Telvane", "Telvane/About Telvane", "Telvane/Quit Telvane", "File",
     "File/Close Window", "Edit", "Edit/Undo", "Edit/Redo", "Edit/Cut", "Edit/Copy", "Edit/Paste",
     "Edit/Select All", "View", "View/Toggle Full Screen", "Window", "Window/Minimize", "Window/Maximize",
-    "Window/Close Window", "Help"]), menu);
+    "Window/Close Window", "Help", "Help/About Telvane"]), menu);
   const ok = Object.values(results).every((v) => v === true);
   document.getElementById("state").textContent = ok ? "all checks passed" : "checks failed";
   document.getElementById("state").className = ok ? "ok" : "bad";

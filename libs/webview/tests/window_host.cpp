@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,23 @@ void menu_labels(GMenuModel* model, const std::string& prefix, nlohmann::json& o
   }
 }
 
+// A window icon of four coloured quarters.
+std::span<const std::uint8_t> test_icon() {
+  static const auto pixels = [] {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const bool right = x >= 16;
+        const bool low = y >= 16;
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(right ? 255 : 0), static_cast<std::uint8_t>(low ? 255 : 0),
+                                 static_cast<std::uint8_t>(right == low ? 255 : 0), 255});
+      }
+    }
+    return rgba;
+  }();
+  return pixels;
+}
+
 struct Options {
   bool fail_setup = false;
   bool restart = false;
@@ -97,6 +115,7 @@ int main(int argc, char** argv) {
                             {"event|listen", "event|unlisten", "window|center", "window|close", "window|set_size",
                              "echo|stream", "process|exit", "process|restart"}};
   context.files = bundle.files();
+  context.icon = wv::WindowIcon{32, 32, test_icon()};
 
   auto workers = std::make_shared<Workers>();
   auto panel_reported = std::make_shared<std::atomic<bool>>(false);

@@ -70,6 +70,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$about" ] || fail "no About panel"
+check_icon "$about" "the About panel"
 sleep 0.5
 import -window root "$out/screenshot.png" || fail "screenshot failed"
 

@@ -1,7 +1,9 @@
 // The fixed configuration the program carries from its build.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ struct UpdaterConfig {
   std::string pubkey;                  // Base64 text of a minisign public-key file
 };
 
+// The icon every window shows: width x height pixels, 8-bit RGBA (not premultiplied), rows
+// without padding. Static data, as the page files are.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> rgba;
+};
+
 struct Context {
   std::string product_name;
   std::string version;                // semantic version
@@ -35,6 +45,7 @@ struct Context {
   UpdaterConfig updater;
   Grant grant;
   EmbeddedFiles files;
+  WindowIcon icon;  // none when empty
 };
 
 }  // namespace wv
