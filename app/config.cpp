@@ -32,6 +32,10 @@ wv::Context build_context(wv::EmbeddedFiles files) {
 
   c.files = files;
   c.icon = window_icon();
+#ifdef TELVANE_DEV_SERVER
+  // A development build: the windows load the page from `npm run dev` in ui/.
+  c.dev_url = "http://localhost:1420/";
+#endif
   return c;
 }
 

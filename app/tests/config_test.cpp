@@ -62,10 +62,15 @@ TEST(Config, MainWindow) {
 
 // The desktop entry and the icon are installed under the identifier (app/CMakeLists.txt): the
 // desktop matches the running window to its entry by it.
-TEST(Config, Identity) {
+TEST(Config, IdentityAndPageSource) {
   const auto c = telvane::build_context({});
   EXPECT_EQ(c.identifier, TV_APP_ID);
   EXPECT_EQ(c.version, "1.1.0");
+#ifdef TELVANE_DEV_SERVER
+  EXPECT_EQ(c.dev_url, "http://localhost:1420/");
+#else
+  EXPECT_EQ(c.dev_url, "");  // the embedded page, never the development server
+#endif
 }
 
 // The default window icon is icons/32x32.png, 32 x 32 RGBA, byte for byte as another decoder

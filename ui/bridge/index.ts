@@ -1,5 +1,6 @@
 // The page's only way to the native side. Two transports: the web view's
-// script message handler (telvane:// pages) and the headless test host (HTTP).
+// script message handler (telvane:// pages, and the development server's in a
+// development build) and the headless test host (HTTP).
 
 type Json = unknown;
 type Args = Record<string, unknown>;
@@ -20,8 +21,14 @@ export function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
+// The development server serves the page over HTTP too, but to the real window,
+// which has the web view's message handler.
 function isHeadless(): boolean {
-  return typeof location !== "undefined" && location.protocol === "http:";
+  return (
+    typeof location !== "undefined" &&
+    location.protocol === "http:" &&
+    !(typeof window !== "undefined" && window.webkit?.messageHandlers?.telvane)
+  );
 }
 
 async function invokeHeadless<T>(name: string, args: Args): Promise<T> {

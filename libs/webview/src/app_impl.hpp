@@ -26,7 +26,6 @@
 namespace wv::detail {
 
 inline constexpr std::string_view kScheme = "telvane";
-inline constexpr std::string_view kOrigin = "telvane://app/";
 inline constexpr const char* kMessageHandler = "telvane";
 
 class AppImpl;
@@ -41,9 +40,6 @@ struct WindowEntry {
   std::set<std::string, std::less<>> listening;  // events this view's page listens to
   AppImpl* app = nullptr;
 };
-
-// True for addresses of the program's own pages.
-bool is_own_page(const char* uri);
 
 class HostImpl final : public Host, public std::enable_shared_from_this<HostImpl> {
  public:
@@ -92,6 +88,8 @@ class AppImpl final : public App {
   void restart() override;
 
   // Windows (windows.cpp)
+  // True for addresses of the program's own pages (wv/pages.hpp).
+  bool is_own_page(const char* uri) const;
   // Gives the window the context's icon when it is realized.
   void show_icon(GtkWindow* window);
   tv::Expected<void, std::string> open_window(const WindowConfig& config);

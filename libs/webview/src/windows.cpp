@@ -1,35 +1,23 @@
+#include "wv/pages.hpp"
+
 #include "app_impl.hpp"
 
 namespace wv::detail {
 
-bool is_own_page(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(kOrigin); }
+bool AppImpl::is_own_page(const char* uri) const { return uri != nullptr && wv::is_own_page(uri, context_.dev_url); }
 
 namespace {
 
-// "index.html#/sim" -> "telvane://app/index.html#/sim", when the page is one of ours.
-tv::Expected<std::string, std::string> page_address(const EmbeddedFiles& files, std::string_view url) {
-  if (url.find("://") != std::string_view::npos || url.starts_with("//")) {
-    return tv::unexpected("Not a page of the program: " + std::string(url));
-  }
-  while (url.starts_with('/')) url.remove_prefix(1);
-  const auto path = url.substr(0, url.find_first_of("?#"));
-  std::string file = "/";  // appended, not "/" + path: GCC 12 at -O3 warns falsely on that
-  file += path;
-  if (find_file(files, file) == nullptr) {
-    return tv::unexpected("No such page: " + std::string(url));
-  }
-  return std::string(kOrigin) + std::string(url);
-}
-
 // Only the program's own pages may be shown; every other navigation (links, scripts,
 // files dropped on the window, new windows) is refused.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (is_own_page(uri)) {
+      if (static_cast<WindowEntry*>(data)->app->is_own_page(uri)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -43,6 +31,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       break;
   }
   return FALSE;
+}
+
+// Without a development server the page would stay blank: the window and standard error say why.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+  const auto& dev_url = static_cast<WindowEntry*>(data)->app->context().dev_url;
+  if (dev_url.empty() || uri == nullptr || !std::string_view(uri).starts_with(dev_url)) return FALSE;
+  // A load that another load replaced has not failed.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return FALSE;
+  }
+  const std::string line = "No development server answers at " + dev_url + ": start it with npm run dev in ui/.";
+  g_printerr("%s (%s)\n", line.c_str(), error != nullptr ? error->message : "no page");
+  const std::string html =
+      "<!doctype html><meta charset=\"utf-8\"><title>Telvane</title>"
+      "<body style=\"font: 15px sans-serif; margin: 24px\">" +
+      line + "</body>";
+  // Under the failed address, so that it stays one of the program's pages.
+  webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
+  return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -71,7 +79,7 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
     return tv::unexpected("A window labelled " + config.label + " already exists");
   }
   if (config.width <= 0 || config.height <= 0) return tv::unexpected(std::string("Invalid window size"));
-  auto address = page_address(context_.files, config.url);
+  auto address = page_address(context_.files, context_.dev_url, config.url);
   if (!address) return tv::unexpected(address.error());
 
   auto entry = std::make_shared<WindowEntry>();
@@ -92,6 +100,7 @@ tv::Expected<void, std::string> AppImpl::open_window(const WindowConfig& config)
                                             settings_.get(), nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), entry.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), entry.get());
 
   // The configured sizes are the page's, so the menu bar is ours to measure and lay out
   // above the view (the window's own would take its height out of the page).

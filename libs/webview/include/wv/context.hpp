@@ -14,7 +14,7 @@ namespace wv {
 
 struct WindowConfig {
   std::string label;
-  std::string url;  // a page of the embedded bundle, e.g. "index.html" or "index.html#/sim"
+  std::string url;  // a page of the bundle, e.g. "index.html" or "index.html#/sim"
   std::string title;
   int width = 800;  // inner size in logical pixels
   int height = 600;
@@ -46,6 +46,9 @@ struct Context {
   Grant grant;
   EmbeddedFiles files;
   WindowIcon icon;  // none when empty
+  // Empty: the windows show the embedded pages. Otherwise the root of a development server,
+  // "http://localhost:1420/", whose pages the windows load instead.
+  std::string dev_url;
 };
 
 }  // namespace wv
