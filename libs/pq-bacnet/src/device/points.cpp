@@ -20,7 +20,7 @@ struct UnitRow {
   std::uint32_t units;
 };
 
-constexpr std::array<UnitRow, 12> kUnits{{
+constexpr auto kUnits = std::to_array<UnitRow>({
     {"%", 98},
     {"W", 47},
     {"kW", 48},
@@ -33,7 +33,7 @@ constexpr std::array<UnitRow, 12> kUnits{{
     {"RPM", 104},
     {"CFM", 84},
     {"m³/s", 85},
-}};
+});
 
 constexpr std::uint32_t kNoUnits = 95;
 

@@ -30,7 +30,7 @@ struct PropertyRow {
   Of of = Of::All;
 };
 
-constexpr std::array<PropertyRow, 21> kDeviceProperties{{
+constexpr auto kDeviceProperties = std::to_array<PropertyRow>({
     {prop::apdu_timeout, Group::Required},
     {prop::application_software_version, Group::Required},
     {prop::description, Group::Optional},
@@ -52,7 +52,7 @@ constexpr std::array<PropertyRow, 21> kDeviceProperties{{
     {prop::vendor_name, Group::Required},
     {prop::protocol_revision, Group::Required},
     {prop::database_revision, Group::Required},
-}};
+});
 
 constexpr std::string_view kFirmware = "1.0.0";
 // 135-2010, which does not require Property_List: the device does not have it. Its bit strings
@@ -61,17 +61,17 @@ constexpr std::uint32_t kProtocolRevision = 12;
 constexpr std::size_t kServiceBits = 40;
 constexpr std::size_t kObjectTypeBits = 51;
 // The services the device executes; it answers nothing else but with a Reject.
-constexpr std::array<std::uint32_t, 5> kServicesExecuted{
-    bacnet::service_supported_bit::who_is, bacnet::service_supported_bit::read_property,
-    bacnet::service_supported_bit::read_property_multiple, bacnet::service_supported_bit::write_property,
-    bacnet::service_supported_bit::subscribe_cov};
+constexpr auto kServicesExecuted = std::to_array<std::uint32_t>(
+    {bacnet::service_supported_bit::who_is, bacnet::service_supported_bit::read_property,
+     bacnet::service_supported_bit::read_property_multiple, bacnet::service_supported_bit::write_property,
+     bacnet::service_supported_bit::subscribe_cov});
 constexpr std::uint32_t kApduTimeoutMs = 6000;
 
 static_assert(kDeviceProperties.size() <= kMostProperties);
 
 // COV_Increment is required of analog points because the device executes SubscribeCOV for them.
 // The outputs are not commandable, so they have no Priority_Array or Relinquish_Default.
-constexpr std::array<PropertyRow, 12> kPointProperties{{
+constexpr auto kPointProperties = std::to_array<PropertyRow>({
     {prop::cov_increment, Group::Required, Of::Analog},
     {prop::description, Group::Optional},
     {prop::event_state, Group::Required},
@@ -84,7 +84,7 @@ constexpr std::array<PropertyRow, 12> kPointProperties{{
     {prop::present_value, Group::Required},
     {prop::status_flags, Group::Required},
     {prop::units, Group::Required, Of::Analog},
-}};
+});
 static_assert(kPointProperties.size() <= kMostProperties);
 
 std::span<const PropertyRow> rows_of(ObjectRef object) {
