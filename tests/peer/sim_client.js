@@ -23,6 +23,7 @@ const SAT = { type: 0, instance: 1 };
 const FAN = { type: 5, instance: 2 };
 const DEVICE = { type: 8, instance: deviceId };
 const MODE = { type: 19, instance: 7 };
+const ANY_DEVICE = { type: 8, instance: 4194303 };  // the Device object of a device not yet known
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const strip = (vs) => vs.map((v) => ({ type: v.type, value: v.value }));
 
@@ -68,6 +69,11 @@ async function main() {
   await run('whoIsOutOfRange', () => whoIs({ lowLimit: deviceId + 1, highLimit: deviceId + 100 }));
   await run('readProperty', () => read(SAT, 85));
   await run('objectListLength', () => read(DEVICE, 76, { arrayIndex: 0 }));
+  await run('wildcardRead', async () => {
+    const answer = await client.readProperty(target, ANY_DEVICE, 75);
+    return { objectId: answer.objectId, values: strip(answer.values) };
+  });
+  await run('wildcardRpm', () => rpm([{ objectId: ANY_DEVICE, properties: [{ id: 75 }, { id: 77 }] }]));
   await run('readPropertyMultiple', () => rpm([{ objectId: SAT, properties: [{ id: 77 }, { id: 85 }] },
                                                { objectId: FAN, properties: [{ id: 85 }] }]));
   await run('rpmAccessErrors', () => rpm([{ objectId: SAT, properties: [{ id: 70 }, { id: 85 }] },

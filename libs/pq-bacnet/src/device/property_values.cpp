@@ -339,6 +339,12 @@ ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::sp
   return {};
 }
 
+bacnet::ObjectId read_object_id(const DeviceIdentity& device, bacnet::ObjectId requested) {
+  if (requested.type == bacnet::object_type::device && requested.instance == bacnet::kMaxInstance)
+    return {bacnet::object_type::device, device.device_id};
+  return requested;
+}
+
 std::optional<bacnet::ErrorInfo> access_error(ObjectRef object, std::uint32_t property,
                                               std::optional<std::uint32_t> array_index,
                                               std::span<const SimObj> points) {

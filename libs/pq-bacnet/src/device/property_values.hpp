@@ -35,6 +35,11 @@ struct ObjectRef {
 };
 ObjectRef find_object(const DeviceIdentity& device, bacnet::ObjectId id, std::span<const SimObj> points);
 
+// What a ReadProperty or ReadPropertyMultiple of `requested` reads: the Device object of
+// instance 4194303 is the device's own, as a client that does not yet know the device's instance
+// asks for it, and the answer names it by its real identifier. Any other identifier as it is.
+bacnet::ObjectId read_object_id(const DeviceIdentity& device, bacnet::ObjectId requested);
+
 // The error every access to the property answers before its value is looked at: (object,
 // unknown-object), (property, unknown-property), or (property, property-is-not-an-array) for an
 // array index on any property but the Device's Object_List; none when the access may go on.

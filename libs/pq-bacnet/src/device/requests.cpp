@@ -58,12 +58,13 @@ void read_property(const DeviceState& s, std::uint8_t id, ByteSpan data, Bytes& 
   auto q = bacnet::decode_read_property_request(data);
   if (!q) return reject_unreadable(out, id, data);
   const std::size_t start = out.size();
+  const bacnet::ObjectId object_id = read_object_id(s.identity, q->object);
   complex_ack_header(out, id, cs::read_property);
-  if (!bacnet::encode_context_object_id(out, 0, q->object)) return abort_unencodable(out, start, id);
+  if (!bacnet::encode_context_object_id(out, 0, object_id)) return abort_unencodable(out, start, id);
   bacnet::encode_context_enumerated(out, 1, q->property);
   if (q->array_index) bacnet::encode_context_unsigned(out, 2, *q->array_index);
   bacnet::encode_opening_tag(out, 3);
-  const ObjectRef object = find_object(s.identity, q->object, s.points);
+  const ObjectRef object = find_object(s.identity, object_id, s.points);
   auto values = append_property_values(out, s.identity, object, q->property, q->array_index, s.points);
   if (!values) {
     const auto* error = std::get_if<bacnet::ErrorInfo>(&values.error());
@@ -104,9 +105,10 @@ void read_property_multiple(const DeviceState& s, std::uint8_t id, ByteSpan data
   };
   auto read = bacnet::walk_read_property_multiple_request(
       data,
-      [&](bacnet::ObjectId object) -> bacnet::Result<void> {
+      [&](bacnet::ObjectId requested) -> bacnet::Result<void> {
         if (!encodable) return {};
         if (open) bacnet::encode_closing_tag(out, 1);
+        const bacnet::ObjectId object = read_object_id(s.identity, requested);
         ref = find_object(s.identity, object, s.points);
         if (!bacnet::encode_context_object_id(out, 0, object)) encodable = false;
         bacnet::encode_opening_tag(out, 1);

@@ -75,12 +75,19 @@ TEST(SimDevicePeer, AnIndependentClient) {
   }
 
   const std::string id = std::to_string(kDeviceId);
+  const std::string device_object = R"({"type":8,"instance":)" + id + "}";
   const std::map<std::string, std::string> expected = {
       {"whoIs", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
       {"whoIsInRange", R"(RESULT {"deviceId":)" + id + R"(,"maxApdu":480,"segmentation":3,"vendorId":0})"},
       {"whoIsOutOfRange", R"(RESULT "none")"},
       {"readProperty", R"(RESULT [{"type":4,"value":22.5}])"},
       {"objectListLength", R"(RESULT [{"type":2,"value":)" + std::to_string(SubscriptionTable::kCapacity + 3) + "}]"},
+      // Device 4194303, as a client asks a device it does not know yet: the answers name the real one.
+      {"wildcardRead",
+       R"(RESULT {"objectId":)" + device_object + R"(,"values":[{"type":12,"value":)" + device_object + "}]}"},
+      {"wildcardRpm", R"(RESULT [{"objectId":)" + device_object +
+                          R"(,"values":[{"id":75,"value":[{"type":12,"value":)" + device_object +
+                          R"(}]},{"id":77,"value":[{"type":7,"value":"SimDevice-)" + id + R"("}]}]}])"},
       {"readPropertyMultiple",
        R"(RESULT [{"objectId":{"type":0,"instance":1},"values":[{"id":77,"value":[{"type":7,"value":"SupplyTemp"}]},)"
        R"({"id":85,"value":[{"type":4,"value":22.5}]}]},{"objectId":{"type":5,"instance":2},"values":[{"id":85,"value":[{"type":9,"value":1}]}]}])"},

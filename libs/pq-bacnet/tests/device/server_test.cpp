@@ -87,6 +87,13 @@ TEST_F(Server, ReadProperty) {
       {{8, 101}, 77, {}, "50 07 0C 91 01 91 1F"},
       {kDevice, 75, {}, "30 07 0C 0C 02 00 00 64 19 4B 3E C4 02 00 00 64 3F"},
       {kDevice, 77, {}, "30 07 0C 0C 02 00 00 64 19 4D 3E 75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30 3F"},
+      // Device 4194303, as a client that does not know the device's instance asks: the device's
+      // own Device object, answered under its real identifier. Only the Device type has it.
+      {{8, 4194303}, 75, {}, "30 07 0C 0C 02 00 00 64 19 4B 3E C4 02 00 00 64 3F"},
+      {{8, 4194303}, 77, {}, "30 07 0C 0C 02 00 00 64 19 4D 3E 75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30 3F"},
+      {{8, 4194303}, 76, 0, "30 07 0C 0C 02 00 00 64 19 4C 29 00 3E 21 03 3F"},
+      {{8, 4194303}, 85, {}, "50 07 0C 91 02 91 20"},  // still the Device: no Present_Value
+      {{0, 4194303}, 85, {}, "50 07 0C 91 01 91 1F"},
       {kDevice, 70, {}, "30 07 0C 0C 02 00 00 64 19 46 3E 74 00 53 69 6D 3F"},
       {kDevice, 98, {}, "30 07 0C 0C 02 00 00 64 19 62 3E 21 01 3F"},
       {kDevice, 112, {}, "30 07 0C 0C 02 00 00 64 19 70 3E 91 00 3F"},
@@ -338,6 +345,18 @@ TEST(ServerKinds, RequiredPropertiesAreNotWritableAndNothingIsRelinquished) {
       EXPECT_EQ(state.points[i].value, before.points[i].value) << state.points[i].key;
     }
   }
+}
+
+// A client that does not know the device's instance reads Device 4194303 (ReadProperty: in its
+// table); it is answered as the device's own Device object, named by its real identifier.
+TEST_F(Server, ReadPropertyMultipleOfDevice4194303IsOfTheDevicesOwn) {
+  constexpr bacnet::ObjectId kWildcard{8, 4194303};
+  const std::string name = "75 0E 00 53 69 6D 44 65 76 69 63 65 2D 31 30 30";  // "SimDevice-100"
+  EXPECT_EQ(ex_.apdu(rpm_datagram(9, {{kWildcard, {{75, {}}, {77, {}}}}, {kSat, {{79, {}}}}})),
+            "30 09 0E 0C 02 00 00 64 1E 29 4B 4E C4 02 00 00 64 4F 29 4D 4E " + name +
+                " 4F 1F 0C 00 00 00 01 1E 29 4F 4E 91 00 4F 1F");
+  ex_.apdu(rpm_datagram(9, {{kWildcard, {{8, {}}}}}));
+  EXPECT_EQ(properties_in(ex_.last).size(), 21u);  // ALL of the Device object
 }
 
 TEST_F(Server, ReadPropertyMultipleGoldenAnswer) {
