@@ -134,8 +134,9 @@ for (const t of templates) {
 }
 
 // sim_start refuses points that cannot be one device (one object, key or label twice, an empty
-// label); every template the page offers is one. Tools keep a device's objects by its
-// Database_Revision: each template under one device id answers its own, the same one again.
+// label, an object type no point can have); every template the page offers is one. Tools keep a
+// device's objects by its Database_Revision: each template under one device id answers its own,
+// the same one again.
 test("every template starts as one device, with a Database_Revision of its own", async ({ page }) => {
   const deviceId = 3400;
   const client = new Bacnet({

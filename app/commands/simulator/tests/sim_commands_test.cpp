@@ -193,12 +193,21 @@ TEST_F(SimCommands, ARefusedDeviceIdStartsNothing) {
 }
 
 TEST_F(SimCommands, PointsThatCannotBeOneDeviceStartNothing) {
-  start(0);
   Json twins = kPoints;
   twins[1]["label"] = "SupplyTemp";
-  EXPECT_EQ(call("sim_start", {{"points", twins}, {"deviceId", 100}, {"port", 0}}),
-            "!Points sat and fan are both labelled SupplyTemp, and object names are unique in a device");
-  EXPECT_EQ(call("sim_status"), "false");
+  Json second_device = kPoints;
+  second_device[0]["object_type"] = "device";
+  const std::pair<Json, std::string> cases[] = {
+      {twins, "!Points sat and fan are both labelled SupplyTemp, and object names are unique in a device"},
+      {second_device,
+       "!Point sat: device is not an object type a point can have (Analog, Binary or Multi-state Input, Output or "
+       "Value)"},
+  };
+  for (const auto& [points, why] : cases) {
+    start(0);
+    EXPECT_EQ(call("sim_start", {{"points", points}, {"deviceId", 100}, {"port", 0}}), why);
+    EXPECT_EQ(call("sim_status"), "false");
+  }
 }
 
 TEST_F(SimCommands, ASecondStartReplacesTheDevice) {

@@ -68,6 +68,12 @@ PointKind kind_of_type(std::uint32_t object_type) {
   }
 }
 
+bool is_point_type(std::uint32_t object_type) {
+  namespace ot = bacnet::object_type;
+  return kind_of_type(object_type) != PointKind::Analog || object_type == ot::analog_input ||
+         object_type == ot::analog_output || object_type == ot::analog_value;
+}
+
 std::uint32_t unit_enum(const std::optional<std::string>& unit) {
   if (!unit) return kNoUnits;
   for (const auto& row : kUnits) {
@@ -89,7 +95,11 @@ std::optional<std::string> refuse_point(const SimPointDef& def) {
   if (def.decimals > kMaxDecimals)
     return "Point " + def.key + ": " + std::to_string(def.decimals) + " decimals are more than the " +
            std::to_string(kMaxDecimals) + " a display text can show";
-  const bool binary = kind_of_type(resolved_type(def)) == PointKind::Binary;
+  const std::uint32_t type = resolved_type(def);
+  if (!is_point_type(type))
+    return "Point " + def.key + ": " + def.object_type +
+           " is not an object type a point can have (Analog, Binary or Multi-state Input, Output or Value)";
+  const bool binary = kind_of_type(type) == PointKind::Binary;
   if (def.is_bool && !binary)
     return "Point " + def.key + ": " + def.object_type + " is not a binary object type, but is_bool is set";
   if (!def.is_bool && binary)

@@ -18,6 +18,10 @@ namespace pq_bacnet::device {
 enum class PointKind { Analog, Binary, MultiState };
 PointKind kind_of_type(std::uint32_t object_type);
 
+// The object types a point may have: Analog, Binary and Multi-state Input, Output and Value.
+// Any other (a second Device, a Schedule, an Integer Value) has properties a point does not.
+bool is_point_type(std::uint32_t object_type);
+
 struct SimObj {
   std::string key;
   std::string label;
@@ -54,8 +58,8 @@ inline constexpr std::uint32_t kMaxDecimals = 65535;
 // none.
 std::uint32_t unit_enum(const std::optional<std::string>& unit);
 
-// Why the device cannot serve this definition; none when it can. `is_bool` must be set exactly
-// for the binary object types.
+// Why the device cannot serve this definition; none when it can. Its type text names a point
+// type or no type at all (Analog Value), and `is_bool` is set exactly for the binary types.
 std::optional<std::string> refuse_point(const SimPointDef& def);
 
 // Why these definitions cannot be one device with this id; none when they can: a point it cannot

@@ -203,6 +203,14 @@ TEST(SimDevice, RefusesWhatItCannotServe) {
   device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
   ASSERT_FALSE(device);
   EXPECT_EQ(device.error(), "Points sat and fan are both labelled SupplyTemp, and object names are unique in a device");
+  points = sample_points();
+  points[0].object_type = "trendLog";
+  device = start(100, 0, 0, points, r.on_snapshot(), r.on_write());
+  ASSERT_FALSE(device);
+  EXPECT_EQ(
+      device.error(),
+      "Point sat: trendLog is not an object type a point can have (Analog, Binary or Multi-state Input, Output or "
+      "Value)");
   EXPECT_FALSE(r.wait_snapshots(1, 300ms));
 }
 

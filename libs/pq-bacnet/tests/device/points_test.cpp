@@ -86,6 +86,49 @@ TEST(Points, DefinitionsTheDeviceCannotServe) {
   EXPECT_EQ(refuse_point(d), "Point big: 65536 decimals are more than the 65535 a display text can show");
 }
 
+// A point is an Analog, Binary or Multi-state Input, Output or Value; a text that names no
+// object type is an Analog Value. Any other type is refused, whatever it is called.
+TEST(Points, OnlyThePointTypesArePoints) {
+  const std::string why =
+      " is not an object type a point can have (Analog, Binary or Multi-state Input, Output or Value)";
+  const struct {
+    std::string type;
+    bool is_bool;
+    bool refused;
+  } cases[] = {
+      {"analogInput", false, false},
+      {"analogOutput", false, false},
+      {"analogValue", false, false},
+      {"binaryInput", true, false},
+      {"binaryOutput", true, false},
+      {"binaryValue", true, false},
+      {"multiStateInput", false, false},
+      {"multiStateOutput", false, false},
+      {"multiStateValue", false, false},
+      {"ai", false, false},
+      {"MultiStateValue", false, false},
+      {"bogus", false, false},  // names none: Analog Value
+      {"", false, false},
+      {"device", false, true},
+      {"trendLog", false, true},
+      {"trend_log_multiple", false, true},
+      {"schedule", false, true},
+      {"calendar", false, true},
+      {"notificationClass", false, true},
+      {"IntegerValue", false, true},
+      {"loop", false, true},
+      {"NetworkPort", false, true},
+      {"Custom(300)", false, true},
+      {"Reserved(70)", false, true},
+      {"device", true, true},  // refused for its type, not for is_bool
+  };
+  for (const auto& c : cases) {
+    auto d = def("p", c.type);
+    d.is_bool = c.is_bool;
+    EXPECT_EQ(refuse_point(d), c.refused ? std::optional("Point p: " + c.type + why) : std::nullopt) << c.type;
+  }
+}
+
 // is_bool is set exactly for Binary Input, Output and Value.
 TEST(Points, IsBoolMustMatchTheObjectType) {
   const struct {
@@ -189,6 +232,10 @@ TEST(Points, PointsThatCannotBeOneDevice) {
        {sat, point("dev", "SimDevice-100", "analogInput", 2)},
        "Point dev is labelled SimDevice-100, the Device object's name"},
       {"another device's name", {sat, point("dev", "SimDevice-101", "analogInput", 2)}, {}},
+      {"a second Device object",
+       {sat, point("dev", "Controller", "device", 101)},
+       "Point dev: device is not an object type a point can have (Analog, Binary or Multi-state Input, Output or "
+       "Value)"},
       {"a point it cannot serve comes first",
        {sat, sat, point("big", "Big", "analogInput", 4194304)},
        "Point big: object instance 4194304 is above 4194303, the largest BACnet object instance"},
