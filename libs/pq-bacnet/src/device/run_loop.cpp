@@ -75,6 +75,9 @@ class Loop {
   void serve_one() {
     auto got = a_.socket.receive(buffer_);
     if (!got || !*got) return;  // time-out or a receive error: the next pass goes on
+    // Commands queued during the wait go before the datagram that ended it: a peer's write
+    // that follows the page's command must not be undone by it in the next pass.
+    take_commands();
     const auto& r = **got;
     const bacnet::ByteSpan datagram(buffer_.data(), r.size);
     const auto to = answer_datagram(a_.state, datagram, r.from, Clock::now(), a_.on_write, answer_);

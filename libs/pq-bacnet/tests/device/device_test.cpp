@@ -171,6 +171,50 @@ TEST(SimDevice, APeersWriteReachesTheWriteCallback) {
             "30 03 0C 0C 00 00 00 01 19 55 3E 44 41 C8 00 00 3F");
 }
 
+// A command queued while the loop waits for a datagram is applied before that datagram, so a
+// peer's write sent after the command stands. The loop is held in its first tick's snapshot,
+// after it took the commands and before it waits, while the command is queued and the write sent.
+TEST(SimDevice, APeersWriteAfterACommandStands) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int snapshots = 0;
+    bool holding = false;
+    bool released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto hold_first_tick = [gate](const SimSnapshot&) {
+    std::unique_lock lock(gate->m);
+    if (++gate->snapshots != 2) return;  // the first is the start's, the second the first tick's
+    gate->holding = true;
+    gate->cv.notify_all();
+    gate->cv.wait_for(lock, 5s, [&] { return gate->released; });
+  };
+  const auto release = [&] {
+    {
+      std::lock_guard lock(gate->m);
+      gate->released = true;
+    }
+    gate->cv.notify_all();
+  };
+  Recorder r;
+  auto device = start(100, 0, 0, sample_points(), hold_first_tick, r.on_write());
+  ASSERT_TRUE(device) << device.error();
+  {
+    std::unique_lock lock(gate->m);
+    ASSERT_TRUE(gate->cv.wait_for(lock, 5s, [&] { return gate->holding; }));
+  }
+  device->set_value("sat", 10.0);
+  LoopbackClient client;
+  client.send(device->port(), confirmed_datagram(3, bacnet::confirmed_service::write_property,
+                                                 bytes_of("0C 00 00 00 01 19 55 3E 44 42 2A 00 00 3F")));  // Real 42.5
+  release();
+  EXPECT_EQ(client.receive(device->port(), 2s), "20 03 0F");
+  EXPECT_EQ(client.ask(device->port(), read_property_datagram(4, {0, 1}, 85)),
+            "30 04 0C 0C 00 00 00 01 19 55 3E 44 42 2A 00 00 3F");
+  EXPECT_EQ(r.writes(), (std::vector<std::pair<std::string, double>>{{"sat", 10.0}, {"sat", 42.5}}));
+}
+
 TEST(SimDevice, ATakenPortGivesAnEphemeralOne) {
   auto taken = hold_any_port();
   Recorder r;
