@@ -1,7 +1,8 @@
 // The simulated device on a network of namespaces made by the test: the device in the test's own
-// namespace (10.250.0.1), a BBMD at 10.250.0.2 and a third host at 10.250.0.3 in a peer
-// namespace. Forwarded-NPDUs from the BBMD name the third host, the device's loopback and a
-// multicast group as their origin.
+// namespace (10.250.0.1/24), a BBMD at 10.250.0.2, a third host at 10.250.0.3 and a host on
+// another network, 10.251.0.2, in a peer namespace. Forwarded-NPDUs from the BBMD name the
+// third host, the device's loopback, its own address and a multicast group as their origin;
+// the host on another network forwards too.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,8 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
+namespace netns = pq_bacnet::testing::netns;
 using pq_bacnet::testing::netns::isolation_failure;
 using pq_bacnet::testing::netns::PeerNamespace;
+
+constexpr const char* kOffSubnet = "10.251.0.2";
 
 class SimDeviceNetns : public ::testing::Test {
  protected:
@@ -33,6 +37,10 @@ class SimDeviceNetns : public ::testing::Test {
     auto ns = PeerNamespace::create(2);
     if (!ns) GTEST_SKIP() << "cannot create a peer namespace: " << ns.error();
     ns_.emplace(std::move(*ns));
+    // Reached through the default route; on no subnet of the device's host.
+    const auto added =
+        netns::run({"ip", "-n", ns_->name(), "addr", "add", std::string(kOffSubnet) + "/24", "dev", "tvB"});
+    ASSERT_EQ(added.status, 0) << added.output;
   }
   std::optional<PeerNamespace> ns_;
 };
@@ -72,7 +80,7 @@ TEST_F(SimDeviceNetns, ForwardedRequestsReachOnlyAWhoIsOrigin) {
 
   // The peer's sockets are made on a thread that has entered its namespace.
   struct Peer {
-    bacnet::UdpSocket bbmd, third, group;
+    bacnet::UdpSocket bbmd, third, group, far;
   };
   auto made = std::async(std::launch::async, [&]() -> std::optional<Peer> {
     if (auto entered = ns_->enter_on_this_thread(); !entered) {
@@ -81,7 +89,8 @@ TEST_F(SimDeviceNetns, ForwardedRequestsReachOnlyAWhoIsOrigin) {
     }
     Peer p{bound(bacnet::Endpoint::ipv4(ipv4("10.250.0.2"), bacnet::kBacnetIpPort)),
            bound(bacnet::Endpoint::ipv4(ipv4("10.250.0.3"), bacnet::kBacnetIpPort)),
-           bound(bacnet::Endpoint::ipv4(INADDR_ANY, kGroupPort))};
+           bound(bacnet::Endpoint::ipv4(INADDR_ANY, kGroupPort)),
+           bound(bacnet::Endpoint::ipv4(ipv4(kOffSubnet), bacnet::kBacnetIpPort))};
     ip_mreq join{};
     join.imr_multiaddr.s_addr = htonl(ipv4("239.255.0.1"));
     join.imr_interface.s_addr = htonl(ipv4("10.250.0.3"));
@@ -91,13 +100,20 @@ TEST_F(SimDeviceNetns, ForwardedRequestsReachOnlyAWhoIsOrigin) {
   auto peer = made.get();
   ASSERT_TRUE(peer);
   auto service = bound(bacnet::Endpoint::ipv4(INADDR_LOOPBACK, 0));  // on the device's own loopback
+  auto everywhere = bound(bacnet::Endpoint::ipv4(INADDR_ANY, 0));    // a service on all of its addresses
+  const std::array<std::uint8_t, 4> own_address{10, 250, 0, 1};
 
-  // The group and the loopback service can be reached from the device's namespace at all.
+  // The group, the loopback service and the service on all addresses can be reached from the
+  // device's namespace at all, and the host on another network can reach the device.
   auto probe = bound(bacnet::Endpoint::ipv4(INADDR_ANY, 0));
   ASSERT_TRUE(probe.send_to(bacnet::Endpoint::ipv4(kGroup, kGroupPort), bacnet::Bytes{1}));
   ASSERT_TRUE(probe.send_to(bacnet::Endpoint::ipv4(kLoopback, service.local_port()), bacnet::Bytes{2}));
+  ASSERT_TRUE(probe.send_to(bacnet::Endpoint::ipv4(own_address, everywhere.local_port()), bacnet::Bytes{3}));
   ASSERT_EQ(next(peer->group, 2s), "01");
   ASSERT_EQ(next(service, 2s), "02");
+  ASSERT_EQ(next(everywhere, 2s), "03");
+  ASSERT_TRUE(peer->far.send_to(device_at, read_property_datagram(3, {0, 1}, 85)));
+  ASSERT_TRUE(next(peer->far, 2s).starts_with("81 0A 00 17 01 00 30 03 0C"));
 
   const auto read_all =
       confirmed_datagram(4, bacnet::confirmed_service::read_property_multiple, bytes_of("0C 02 00 00 64 1E 09 08 1F"));
@@ -110,6 +126,12 @@ TEST_F(SimDeviceNetns, ForwardedRequestsReachOnlyAWhoIsOrigin) {
       forwarded(kGroup, kGroupPort, read_all),
   };
   for (const auto& d : aimed) ASSERT_TRUE(peer->bbmd.send_to(device_at, d));
+  // This host's own address at another port is no origin a BBMD forwards from.
+  ASSERT_TRUE(peer->bbmd.send_to(device_at, forwarded(own_address, everywhere.local_port(), who_is_datagram())));
+  // A host on another network is no BBMD of the device's: not even a Who-Is of its counts.
+  for (const auto& [origin, port] :
+       {std::pair(kThirdHost, bacnet::kBacnetIpPort), std::pair(own_address, everywhere.local_port())})
+    ASSERT_TRUE(peer->far.send_to(device_at, forwarded(origin, port, who_is_datagram())));
   // Answered in order: once the third host has the I-Am of this Who-Is, every datagram before it
   // has been handled.
   ASSERT_TRUE(peer->bbmd.send_to(device_at, forwarded(kThirdHost, bacnet::kBacnetIpPort, who_is_datagram())));
@@ -117,10 +139,14 @@ TEST_F(SimDeviceNetns, ForwardedRequestsReachOnlyAWhoIsOrigin) {
   EXPECT_EQ(next(peer->third, 200ms), "");
   EXPECT_EQ(next(service, 200ms), "");
   EXPECT_EQ(next(peer->group, 200ms), "");
+  EXPECT_EQ(next(everywhere, 200ms), "");
+  EXPECT_EQ(next(peer->far, 200ms), "");
 
-  // A plain request from the BBMD's own address is answered there.
+  // A plain request from the BBMD's own address is answered there, and one from this host too.
   ASSERT_TRUE(peer->bbmd.send_to(device_at, read_property_datagram(6, {0, 1}, 85)));
   EXPECT_TRUE(next(peer->bbmd, 2s).starts_with("81 0A 00 17 01 00 30 06 0C"));
+  ASSERT_TRUE(everywhere.send_to(device_at, read_property_datagram(7, {0, 1}, 85)));
+  EXPECT_TRUE(next(everywhere, 2s).starts_with("81 0A 00 17 01 00 30 07 0C"));
 }
 
 }  // namespace

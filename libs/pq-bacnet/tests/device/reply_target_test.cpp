@@ -1,5 +1,5 @@
 // Where the simulated device's answers may go, for a host with a loopback and one interface
-// 10.250.0.1/24.
+// 10.250.0.1/24. A request whose origin is not its source is a forwarded one.
 #include <gtest/gtest.h>
 
 #include "device/reply_target.hpp"
@@ -12,7 +12,7 @@ int g_lookups = 0;
 
 HostAddresses test_host() {
   ++g_lookups;
-  return {{0x7F000001, 0x0AFA0001}, {0x0AFA00FF}};
+  return {{0x7F000001, 0x0AFA0001}, {0x0AFA00FF}, {{0x7F000000, 0xFF000000}, {0x0AFA0000, 0xFFFFFF00}}};
 }
 
 bacnet::Endpoint at(std::string_view text) { return *bacnet::Endpoint::parse(text); }
@@ -27,7 +27,17 @@ TEST(ReplyTarget, WhereAnAnswerMayGo) {
       {"127.0.0.1:50000", "127.0.0.1:50000", true, false},
       {"10.250.0.2:47808", "10.250.0.2:47808", true, true},  // another device at the standard port
       {"10.250.0.3:47808", "10.250.0.2:47808", true, true},  // a Who-Is forwarded from a third host
-      {"10.250.0.1:47809", "10.250.0.2:47808", true, true},  // this host, but not the device
+      {"10.251.0.3:47808", "10.250.0.2:47808", true, true},  // from another network, by a BBMD here
+      {"10.252.0.7:47808", "10.250.0.1:50000", true, true},  // by a BBMD on this host
+      {"10.252.0.7:47808", "127.0.0.1:50000", true, true},
+      {"10.251.0.9:47808", "10.251.0.9:47808", true, true},   // a plain request from another network
+      {"10.250.0.3:47808", "10.251.0.2:47808", false, true},  // forwarded by a host on no subnet of this one
+      {"10.250.0.2:47808", "10.251.0.2:47808", false, true},
+      {"10.250.0.1:47809", "10.250.0.2:47808", false, true},  // this host, not the device, for another host
+      {"10.250.0.1:5353", "10.251.0.2:47808", false, true},
+      {"10.250.0.1:47809", "10.250.0.1:50000", true, true},  // this host, asked from this host
+      {"10.250.0.1:47809", "127.0.0.1:50000", true, true},
+      {"10.250.0.1:50000", "10.250.0.1:50000", true, true},  // a plain request from this host
       {"127.0.0.9:47809", "127.0.0.1:40000", true, false},   // loopback, asked over loopback
       {"127.0.0.9:47809", "10.250.0.2:47808", false, false},
       {"127.0.0.1:47808", "127.0.0.1:40000", false, false},  // the device itself

@@ -572,10 +572,17 @@ bacnet::Bytes forwarded(const bacnet::BipAddress& origin, const bacnet::Bytes& d
   return *bacnet::encode_forwarded_npdu(origin, bacnet::ByteSpan(datagram).subspan(4));
 }
 
-// A BBMD forwards broadcasts only: a forwarded Who-Is is answered at its origin, anything else
-// forwarded is not answered and changes nothing; and no answer goes where no one peer asks from.
+// A host 10.250.0.1/24 with its loopback.
+HostAddresses host_on_10_250_0() {
+  return {{0x7F000001, 0x0AFA0001}, {0x0AFA00FF}, {{0x7F000000, 0xFF000000}, {0x0AFA0000, 0xFFFFFF00}}};
+}
+
+// A BBMD forwards broadcasts only, from one of this host's subnets: a forwarded Who-Is is
+// answered at its origin, anything else forwarded is not answered and changes nothing; and no
+// answer goes where no one peer asks from.
 TEST_F(Server, ForwardedRequests) {
-  const auto bbmd = bacnet::Endpoint::ipv4(0x0AFA0002, 47808);  // 10.250.0.2
+  const auto bbmd = bacnet::Endpoint::ipv4(0x0AFA0002, 47808);        // 10.250.0.2
+  const auto off_subnet = bacnet::Endpoint::ipv4(0x0AFB0002, 47808);  // 10.251.0.2
   const std::string i_am = "10 00 C4 02 00 00 64 22 01 E0 91 03 21 00";
   const auto write_sat =
       confirmed_datagram(3, cs::write_property, bytes_of("0C 00 00 00 01 19 55 3E 44 3F 80 00 00 3F"));
@@ -602,10 +609,14 @@ TEST_F(Server, ForwardedRequests) {
       {"a Who-Is naming the limited broadcast", {{255, 255, 255, 255}, 47808}, bbmd, who_is_datagram(), ""},
       {"a Who-Is naming 0.0.0.0", {{0, 0, 0, 0}, 47808}, bbmd, who_is_datagram(), ""},
       {"a Who-Is naming the device itself", {{127, 0, 0, 1}, 47808}, kClient, who_is_datagram(), ""},
+      {"a Who-Is from a host on no subnet of this one", {{10, 250, 0, 3}, 47808}, off_subnet, who_is_datagram(), ""},
+      {"a Who-Is naming this host at another port", {{10, 250, 0, 1}, 47809}, bbmd, who_is_datagram(), ""},
+      {"a Who-Is naming this host, from this host", {{10, 250, 0, 1}, 47809}, kClient, who_is_datagram(), i_am},
   };
   for (const auto& c : cases) {
     DeviceState state = sample_device();
     state.port = 47808;
+    state.host = HostAddressCache(host_on_10_250_0);
     Exchange ex{state};
     EXPECT_EQ(ex.apdu(forwarded(c.origin, c.request), c.from), c.apdu) << c.name;
     if (!c.apdu.empty()) {
