@@ -94,14 +94,6 @@ inline const char* tag_header_fault(ByteSpan data, const TagHeader& h) {
   return nullptr;
 }
 
-// The header decode_tag_header takes at `offset`; none where it refuses one, for the readers
-// that need no reason.
-inline std::optional<TagHeader> standard_tag_header_at(ByteSpan data, std::size_t offset = 0) {
-  auto h = tag_header_at(data, offset);
-  if (h && tag_header_fault(data, *h)) return std::nullopt;
-  return h;
-}
-
 namespace detail {
 // Why decode_tag_header refuses what tag_header_at read at `offset` (`h`, none when cut off).
 Error tag_header_failure(ByteSpan data, std::size_t offset, const std::optional<TagHeader>& h);
@@ -187,8 +179,13 @@ class TagReader {
   ByteSpan rest() const { return data_.subspan(pos_); }
 
   Result<TagHeader> peek() const { return decode_tag_header(data_, pos_); }
-  // The header at the position, when decode_tag_header would take it.
-  std::optional<TagHeader> next_header() const { return standard_tag_header_at(data_, pos_); }
+  // The header at the position when decode_tag_header takes it, for the readers that need no
+  // reason when it does not.
+  std::optional<TagHeader> next_header() const {
+    auto h = tag_header_at(data_, pos_);
+    if (h && tag_header_fault(data_, *h)) return std::nullopt;
+    return h;
+  }
   bool peek_opening(std::uint8_t n) const {
     auto h = next_header();
     return h && h->is_opening(n);

@@ -1,6 +1,6 @@
 // COV notifications, walked leniently: the four header items must be right, then every context
 // tag 0 starts a property value and everything else is passed over, so that values of any shape
-// still give their first item. Tags are read with the codec's bounded header reader.
+// still give their first item. Tags are read as the other answer walks read them.
 #include "cov/notification.hpp"
 
 #include <chrono>
@@ -62,15 +62,15 @@ std::string object_type_name(std::uint32_t type) {
 }
 
 // One application-tagged value by its tag number: its text as the schedule walk writes it, but
-// for the rules of kCovValueTexts, and its value.
+// for the rules of kCovValueTexts, and its value; a value without a text, or whose octets do not
+// decode, is the tag's unknown text with Null.
 CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSpan content) {
-  CovPropertyValue out{property_name(property), types::Null{}, {}};
+  const auto unknown = [&] {
+    return CovPropertyValue{property_name(property), types::Null{}, walk::unknown_tag_text(h.number)};
+  };
   auto text = walk::application_value_text(h.number, h.lvt, content, walk::kCovValueTexts);
-  if (!text) {
-    out.raw_value = walk::unknown_tag_text(h.number);
-    return out;
-  }
-  out.raw_value = std::move(*text);
+  if (!text) return unknown();
+  CovPropertyValue out{property_name(property), types::Null{}, std::move(*text)};
   switch (h.number) {
     case app_tag::boolean:
       out.value = types::Boolean{h.lvt != 0};
@@ -81,12 +81,18 @@ CovPropertyValue decode_value(std::uint32_t property, const TagHeader& h, ByteSp
     case app_tag::signed_int:
       out.value = types::Unsigned{static_cast<std::uint32_t>(walk::leading_signed(content))};
       break;
-    case app_tag::real:
-      out.value = types::Real{*bacnet::decode_real(content)};
+    case app_tag::real: {
+      auto v = bacnet::decode_real(content);
+      if (!v) return unknown();
+      out.value = types::Real{*v};
       break;
-    case app_tag::double_real:
-      out.value = types::Double{*bacnet::decode_double(content)};
+    }
+    case app_tag::double_real: {
+      auto v = bacnet::decode_double(content);
+      if (!v) return unknown();
+      out.value = types::Double{*v};
       break;
+    }
     case app_tag::character_string:
     case app_tag::date:
       out.value = types::String{out.raw_value};
@@ -130,8 +136,8 @@ class Walker {
 
  private:
   std::size_t left() const { return data_.size() - pos_; }
-  // A tag as the standard writes it, with its content inside the data; none ends the walk.
-  std::optional<TagHeader> header() const { return bacnet::standard_tag_header_at(data_, pos_); }
+  // A tag with its content inside the data; none ends the walk.
+  std::optional<TagHeader> header() const { return walk::whole_header_at(data_, pos_); }
   ByteSpan content(const TagHeader& h) const { return data_.subspan(h.content_offset(), h.length); }
 
   bool unsigned_item(std::uint8_t tag, std::uint32_t& out) {
@@ -168,7 +174,8 @@ class Walker {
       if (!h->opening()) return true;  // a primitive [2] holds no value we read
       h = header();
     }
-    if (!h || h->context) return false;
+    // An application tag's length field 6 or 7 has no meaning: not a value.
+    if (!h || h->context || h->lvt > 5) return false;
     values.push_back(decode_value(property, *h, content(*h)));
     pos_ = h->end();
     return true;

@@ -1,6 +1,7 @@
 // The listener's passes on a loopback socket, against scripted devices: what it subscribes and
 // cancels, which notifications it emits, what it acknowledges, and how it ends.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <bacnet/apdu.hpp>
 #include <bacnet/bvlc.hpp>
@@ -150,6 +151,36 @@ TEST(CovListener, AForwardedNotificationCountsOnlyFromTheDevicesOwnAddress) {
   EXPECT_EQ(value_of(emitted[0]), 1.0f);
   EXPECT_EQ(device.received().size(), 1u) << "a forged confirmed notification is not acknowledged";
   EXPECT_TRUE(third_host.received().empty());
+}
+
+// A Boolean written with a length field above 1 (0x12; 0x15 and its length octet) is true.
+TEST(CovListener, EmitsABooleanOfAnyLengthFieldAsTrue) {
+  FakeDevice device(nullptr);
+  ListenerHarness app;
+  app.set_target(device.endpoint());
+  app.set_wanted({wanted(7)});
+  const auto listener = app.start_on_loopback();
+  ASSERT_TRUE(device.wait_for_count(1));
+
+  // Process 7, device 100, Analog Value 1, 3600 s; Present_Value holding `value`.
+  const auto unconfirmed = [](const Bytes& value) {
+    Bytes d = {0x81, 0x0A, 0x00, 0x00, 0x01, 0x00, 0x10, 0x02, 0x09, 0x07, 0x1C, 0x02, 0x00, 0x00,
+               0x64, 0x2C, 0x00, 0x80, 0x00, 0x01, 0x3A, 0x0E, 0x10, 0x4E, 0x09, 0x55, 0x2E};
+    d.insert(d.end(), value.begin(), value.end());
+    d.insert(d.end(), {0x2F, 0x4F});
+    d[3] = static_cast<std::uint8_t>(d.size());
+    return d;
+  };
+  device.send(listener, unconfirmed({0x12}));
+  device.send(listener, unconfirmed({0x15, 0x00}));
+
+  const auto emitted = app.wait_emitted(2);
+  ASSERT_EQ(emitted.size(), 2u);
+  for (const auto& n : emitted) {
+    EXPECT_EQ(n.monitored_object_type, "analogValue");
+    EXPECT_EQ(to_json(n.values.at(0)).dump(),
+              R"({"property_name":"presentValue","value":{"Boolean":true},"raw_value":"true"})");
+  }
 }
 
 TEST(CovListener, AcknowledgesTheDevicesConfirmedNotifications) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <variant>
 
 #include <bacnet/services/cov.hpp>
 
@@ -67,8 +69,12 @@ TEST(CovValueTable, EachApplicationTag) {
       {{0x44, 0x7F, 0x80, 0x00, 0x00}, R"({"Real":null})", "inf"},
       {{0x44, 0xFF, 0x80, 0x00, 0x00}, R"({"Real":null})", "-inf"},
       {{0x43, 0x41, 0xAC, 0x00}, R"("Null")", "unknown_tag_4"},
+      {{0x40}, R"("Null")", "unknown_tag_4"},
+      {{0x45, 0x05, 0x41, 0xAC, 0x00, 0x00, 0x00}, R"("Null")", "unknown_tag_4"},
       {{0x55, 0x08, 0x40, 0x35, 0x80, 0, 0, 0, 0, 0}, R"({"Double":21.5})", "21.500000"},
       {{0x54, 0x40, 0x35, 0x80, 0x00}, R"("Null")", "unknown_tag_5"},
+      {{0x55, 0x07, 0x40, 0x35, 0x80, 0, 0, 0, 0}, R"("Null")", "unknown_tag_5"},
+      {{0x50}, R"("Null")", "unknown_tag_5"},
       {{0x75, 0x04, 0x00, 'a', 'b', 'c'}, R"({"String":"abc"})", "abc"},
       {{0x71, 0x00}, R"({"String":"\u0000"})", std::string(1, '\0')},
       {{0x72, 0x04, 'A'},
@@ -92,6 +98,30 @@ TEST(CovValueTable, EachApplicationTag) {
     EXPECT_EQ(n->values[0].property_name, "presentValue");
     EXPECT_EQ(nlohmann::ordered_json(types::to_json(n->values[0].value)).dump(), c.json) << c.raw;
     EXPECT_EQ(n->values[0].raw_value, c.raw);
+  }
+}
+
+// A Boolean is true for every length field but 0, up to 5 with its length octet (content that
+// length gives is passed over); 6 and 7 are no value, and drop the notification.
+TEST(CovValueTable, ABooleanOfEveryLengthField) {
+  const struct {
+    Bytes value;
+    std::optional<bool> read;  // none: the notification is dropped
+  } cases[] = {
+      {{0x10}, false},        {{0x11}, true},         {{0x12}, true},
+      {{0x14}, true},         {{0x15, 0x00}, true},   {{0x15, 0x02, 0x00, 0x00}, true},
+      {{0x16}, std::nullopt}, {{0x17}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto what = ::testing::PrintToString(c.value);
+    auto n = parse_cov_notification(one_value(c.value));
+    ASSERT_EQ(n.has_value(), c.read.has_value()) << what;
+    if (!n) continue;
+    ASSERT_EQ(n->values.size(), 1u) << what;
+    const auto* b = std::get_if<types::Boolean>(&n->values[0].value);
+    ASSERT_TRUE(b) << what;
+    EXPECT_EQ(b->value, *c.read) << what;
+    EXPECT_EQ(n->values[0].raw_value, *c.read ? "true" : "false") << what;
   }
 }
 
@@ -131,6 +161,12 @@ TEST(CovParser, ShapesOfValuesItStillReads) {
        cat({kHeader, {0x4E, 0x09, 0x55, 0x29, 0x00, 0x09, 0x4C, 0x2E, 0x10, 0x2F, 0x4F}}),
        R"([{"property_name":"property_76","value":{"Boolean":false},"raw_value":"false"}])"},
       {"the closing tag of the list missing", cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x21, 0x01, 0x2F}}),
+       R"([{"property_name":"presentValue","value":{"Unsigned":1},"raw_value":"1"}])"},
+      {"a context tag numbered 255 before the value",
+       cat({kHeader, {0x4E, 0xF9, 0xFF, 0x01, 0x09, 0x55, 0x2E, 0x21, 0x01, 0x2F, 0x4F}}),
+       R"([{"property_name":"presentValue","value":{"Unsigned":1},"raw_value":"1"}])"},
+      {"a Boolean of length field 2 after the value",
+       cat({kHeader, {0x4E, 0x09, 0x55, 0x2E, 0x21, 0x01, 0x12, 0x2F, 0x4F}}),
        R"([{"property_name":"presentValue","value":{"Unsigned":1},"raw_value":"1"}])"},
       {"a property number in four octets", cat({kHeader, {0x4E, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x2E, 0x00, 0x2F, 0x4F}}),
        R"([{"property_name":"property_65536","value":"Null","raw_value":"Null"}])"},
