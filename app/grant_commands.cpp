@@ -10,7 +10,7 @@ namespace telvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 101> kGranted = {
+constexpr auto kGranted = std::to_array<std::string_view>({
     // application: queries and listeners
     "app|bundle_type",
     "app|identifier",
@@ -124,7 +124,7 @@ constexpr std::array<std::string_view, 101> kGranted = {
     // process
     "process|exit",
     "process|restart",
-};
+});
 
 }  // namespace
 

@@ -44,8 +44,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
                     [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-constexpr std::array<std::string_view, 4> kSegmentation = {"segmented-both", "segmented-transmit", "segmented-receive",
-                                                           "no-segmentation"};
+constexpr auto kSegmentation =
+    std::to_array<std::string_view>({"segmented-both", "segmented-transmit", "segmented-receive", "no-segmentation"});
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 #include <jsonread/jsonread.hpp>
 
@@ -15,8 +16,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 8> kCaseNames = {"Real", "Double",  "Unsigned", "Boolean",
-                                                        "Enum", "Float64", "String",   "Null"};
+constexpr auto kCaseNames =
+    std::to_array<std::string_view>({"Real", "Double", "Unsigned", "Boolean", "Enum", "Float64", "String", "Null"});
+static_assert(kCaseNames.size() == std::variant_size_v<BacnetValue>, "one name for each case, by index");
 
 // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"`" + a + "`"`.
 std::string unknown_variant(std::string_view name) {

@@ -30,7 +30,7 @@ struct FieldRow {
 };
 
 // In request order.
-constexpr std::array<FieldRow, 20> kFields{{
+constexpr auto kFields = std::to_array<FieldRow>({
     {property::object_name, &DeviceInspection::object_name},
     {property::vendor_name, &DeviceInspection::vendor_name},
     {property::vendor_identifier, &DeviceInspection::vendor_id},
@@ -51,7 +51,7 @@ constexpr std::array<FieldRow, 20> kFields{{
     {property::local_time, &DeviceInspection::local_time},
     {property::local_date, &DeviceInspection::local_date},
     {property::database_revision, &DeviceInspection::database_revision},
-}};
+});
 
 constexpr auto kDeviceProperties = [] {
   std::array<std::uint32_t, kFields.size()> out{};

@@ -21,10 +21,10 @@ namespace {
 
 namespace prop = bacnet::property;
 
-constexpr std::array<std::uint32_t, 12> kObjectProperties{
-    prop::object_name, prop::description,    prop::present_value, prop::status_flags,       prop::units,
-    prop::reliability, prop::out_of_service, prop::event_state,   prop::notification_class, prop::high_limit,
-    prop::low_limit,   prop::cov_increment};
+constexpr auto kObjectProperties =
+    std::to_array<std::uint32_t>({prop::object_name, prop::description, prop::present_value, prop::status_flags,
+                                  prop::units, prop::reliability, prop::out_of_service, prop::event_state,
+                                  prop::notification_class, prop::high_limit, prop::low_limit, prop::cov_increment});
 
 void apply(types::BacnetObjectDetail& detail, const bacnet::PropertyResult& result) {
   static const std::vector<bacnet::Value> kNoValues;

@@ -12,8 +12,8 @@ namespace pq_bacnet::schedule {
 
 namespace {
 
-constexpr std::array<const char*, 7> kDayNames{"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                               "Friday", "Saturday", "Sunday"};
+constexpr auto kDayNames =
+    std::to_array<const char*>({"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"});
 
 // Past a leading opening tag (the [3] around the property value).
 std::size_t value_start(bacnet::ByteSpan value) {

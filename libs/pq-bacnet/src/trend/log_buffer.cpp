@@ -151,8 +151,8 @@ std::size_t read_datum(bacnet::ByteSpan d, const TagHeader& item, std::string& t
 
 // "inAlarm, overridden" from the status-flags bit string; none when no flag is set.
 std::optional<std::string> status_flags_text(bacnet::ByteSpan c) {
-  static constexpr std::array<std::pair<std::uint8_t, const char*>, 4> kFlags{
-      {{0x80, "inAlarm"}, {0x40, "fault"}, {0x20, "overridden"}, {0x10, "outOfService"}}};
+  static constexpr auto kFlags = std::to_array<std::pair<std::uint8_t, const char*>>(
+      {{0x80, "inAlarm"}, {0x40, "fault"}, {0x20, "overridden"}, {0x10, "outOfService"}});
   if (c.size() < 2) return std::nullopt;
   std::string out;
   for (const auto& [mask, name] : kFlags) {
