@@ -103,6 +103,8 @@ TEST(PropertyIdName, TwelveNamesRoundTrip) {
     EXPECT_EQ(property_id_from_str(property_id_name(p)), p) << p;
   EXPECT_EQ(property_id_name(44), "property-44");
   EXPECT_EQ(property_id_name(45), "highLimit");
+  // Properties a COV notification names but the object-properties request does not ask for.
+  for (std::uint32_t p : {65u, 69u, 87u, 104u}) EXPECT_EQ(property_id_name(p), "property-" + std::to_string(p));
 }
 
 TEST(TitleCaseUnits, Pieces) {

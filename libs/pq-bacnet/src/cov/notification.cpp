@@ -5,13 +5,11 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include <bacnet/apdu.hpp>
 #include <bacnet/datagram.hpp>
 #include <bacnet/object_id.hpp>
-#include <bacnet/property.hpp>
 #include <bacnet/tags.hpp>
 #include <bacnet/values.hpp>
 
@@ -25,32 +23,10 @@ namespace {
 
 using bacnet::ByteSpan;
 using bacnet::TagHeader;
-namespace prop = bacnet::property;
 namespace app_tag = bacnet::app_tag;
 
-constexpr std::pair<std::uint32_t, std::string_view> kPropertyNames[] = {
-    {prop::notification_class, "notificationClass"},
-    {prop::cov_increment, "covIncrement"},
-    {prop::description, "description"},
-    {prop::event_state, "eventState"},
-    {prop::high_limit, "highLimit"},
-    {prop::low_limit, "lowLimit"},
-    {prop::max_pres_value, "maxPresValue"},
-    {prop::min_pres_value, "minPresValue"},
-    {prop::object_name, "objectName"},
-    {prop::out_of_service, "outOfService"},
-    {prop::present_value, "presentValue"},
-    {prop::priority_array, "priorityArray"},
-    {prop::reliability, "reliability"},
-    {prop::relinquish_default, "relinquishDefault"},
-    {prop::status_flags, "statusFlags"},
-    {prop::units, "units"},
-};
-
 std::string property_name(std::uint32_t property) {
-  for (const auto& [number, name] : kPropertyNames) {
-    if (number == property) return std::string(name);
-  }
+  if (auto name = helpers::camel_property_name(property)) return std::string(*name);
   return "property_" + std::to_string(property);
 }
 

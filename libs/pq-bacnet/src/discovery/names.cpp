@@ -1,31 +1,19 @@
 // The names the object-properties answer gives properties and units.
-#include <bacnet/property.hpp>
-
+#include <algorithm>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "camel_names.hpp"
+#include "discovery/object_properties.hpp"
 #include "pq_bacnet/discovery.hpp"
 
 namespace pq_bacnet::discovery {
 
+// Camel case for the properties the object-properties request asks for, and only for those.
 std::string property_id_name(std::uint32_t property) {
-  static constexpr std::pair<std::uint32_t, std::string_view> kNames[] = {
-      {bacnet::property::notification_class, "notificationClass"},
-      {bacnet::property::cov_increment, "covIncrement"},
-      {bacnet::property::description, "description"},
-      {bacnet::property::event_state, "eventState"},
-      {bacnet::property::high_limit, "highLimit"},
-      {bacnet::property::low_limit, "lowLimit"},
-      {bacnet::property::object_name, "objectName"},
-      {bacnet::property::out_of_service, "outOfService"},
-      {bacnet::property::present_value, "presentValue"},
-      {bacnet::property::reliability, "reliability"},
-      {bacnet::property::status_flags, "statusFlags"},
-      {bacnet::property::units, "units"},
-  };
-  for (const auto& [number, name] : kNames) {
-    if (number == property) return std::string(name);
+  const auto asked = object_properties();
+  if (std::find(asked.begin(), asked.end(), property) != asked.end()) {
+    if (auto name = helpers::camel_property_name(property)) return std::string(*name);
   }
   return "property-" + std::to_string(property);
 }
