@@ -22,7 +22,7 @@ inline bool fits(ByteSpan data, const TagHeader& h) { return h.end() <= data.siz
 // The header at `at` when all of its content lies inside `data`.
 inline std::optional<TagHeader> whole_header_at(ByteSpan data, std::size_t at) {
   auto h = bacnet::tag_header_at(data, at);
-  if (!h || !fits(data, *h)) return std::nullopt;
+  if (h && !fits(data, *h)) h.reset();
   return h;
 }
 // The content octets that lie inside `data`.
