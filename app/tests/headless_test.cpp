@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -262,11 +263,13 @@ TEST_F(HeadlessTest, KeepsConnectionsAliveAndAnswersPlain) {
     EXPECT_EQ(r->body, kEchoed);
     EXPECT_EQ(r->head.find("Content-Encoding"), std::string::npos) << r->head;
   }
-  ASSERT_TRUE(c.send(c.request("GET", "/assets/index.css", {}, browser)));
-  auto css = c.response();
-  ASSERT_TRUE(css);
-  EXPECT_EQ(css->status, 200);
-  EXPECT_EQ(css->head.find("Content-Encoding"), std::string::npos) << css->head;
+  const auto css = std::ranges::find(telvane::page_files(), std::string_view("text/css"), &wv::EmbeddedFile::mime);
+  ASSERT_NE(css, telvane::page_files().end());
+  ASSERT_TRUE(c.send(c.request("GET", std::string(css->path), {}, browser)));
+  auto sheet = c.response();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->status, 200);
+  EXPECT_EQ(sheet->head.find("Content-Encoding"), std::string::npos) << sheet->head;
 }
 
 // Every open event stream holds a connection: a stream past the cap is refused, and commands

@@ -5,6 +5,7 @@
 // page's script as a page load fetches it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
@@ -238,9 +239,11 @@ void BM_NoCommandThroughHost(benchmark::State& state) {
   round_trips(state, no_op_setup().port, "GET", "/assets/none.js", "", 404, Connection::KeptAlive);
 }
 
-// A page load's biggest file.
+// A page load's biggest file, the entry script.
 void BM_PageScriptThroughHost(benchmark::State& state) {
-  round_trips(state, no_op_setup().port, "GET", "/assets/index.js", "", 200, Connection::KeptAlive);
+  const auto files = telvane::page_files();
+  const auto largest = std::ranges::max_element(files, {}, [](const wv::EmbeddedFile& f) { return f.brotli.size(); });
+  round_trips(state, no_op_setup().port, "GET", std::string(largest->path), "", 200, Connection::KeptAlive);
 }
 
 }  // namespace

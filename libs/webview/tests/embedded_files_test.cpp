@@ -13,19 +13,20 @@ const TestBundle& bundle() {
       {"/index.html", "text/html", "<!doctype html><title>x</title>"},
       {"/assets/index.js", "text/javascript", std::string(300000, 'j')},  // several output blocks
       {"/assets/index.css", "text/css", "body{margin:0}"},
+      {"/assets/ObjectBrowser-Dr_SfhJn.js", "text/javascript", "export{}"},  // a chunk, named by the build
   });
   return b;
 }
 
-TEST(EmbeddedFiles, ServesTheThreeFilesWithTheirTypes) {
+TEST(EmbeddedFiles, ServesEveryFileWithItsType) {
   struct Case {
     const char* request;
     const char* mime;
     std::size_t size;
   };
-  for (const auto& c :
-       {Case{"/index.html", "text/html", 31}, Case{"/", "text/html", 31}, Case{"", "text/html", 31},
-        Case{"/assets/index.js", "text/javascript", 300000}, Case{"/assets/index.css", "text/css", 14}}) {
+  for (const auto& c : {Case{"/index.html", "text/html", 31}, Case{"/", "text/html", 31}, Case{"", "text/html", 31},
+                        Case{"/assets/index.js", "text/javascript", 300000}, Case{"/assets/index.css", "text/css", 14},
+                        Case{"/assets/ObjectBrowser-Dr_SfhJn.js", "text/javascript", 8}}) {
     SCOPED_TRACE(c.request);
     const auto* file = wv::find_file(bundle().files(), c.request);
     ASSERT_NE(file, nullptr);
@@ -38,9 +39,9 @@ TEST(EmbeddedFiles, ServesTheThreeFilesWithTheirTypes) {
 }
 
 TEST(EmbeddedFiles, RefusesOtherPaths) {
-  for (const char* path :
-       {"/index.htm", "index.html", "/assets/", "/assets/index.js?x=1", "/../index.html", "/assets/../index.html",
-        "/INDEX.HTML", "//index.html", "/etc/passwd", "/assets/index.map"}) {
+  for (const char* path : {"/index.htm", "index.html", "/assets/", "/assets/index.js?x=1", "/../index.html",
+                           "/assets/../index.html", "/INDEX.HTML", "//index.html", "/etc/passwd", "/assets/index.map",
+                           "/assets/objectbrowser-dr_sfhjn.js", "/ObjectBrowser-Dr_SfhJn.js"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(wv::find_file(bundle().files(), path), nullptr);
   }

@@ -89,6 +89,10 @@ async function mainPage() {
     check(`serves ${path}`, r.ok && (r.headers.get("content-type") || "").startsWith(type) && body.length > 20,
       [r.status, r.headers.get("content-type"), body.length]);
   }
+  // A module fetched on first use, as the program's page loads its views: any file of the bundle,
+  // whatever its name, is served as a script.
+  const chunk = await import("./chunk-Lazy_42.js").then((m) => m.answer, (e) => text(e));
+  check("dynamic import", chunk === 42, chunk);
   for (const path of ["assets/missing.js", "index.htm", "../index.html.br", "telvane://other/index.html"]) {
     let outcome;
     try { const r = await fetch(path); outcome = r.ok ? "served" : `status ${r.status}`; } catch (e) { outcome = "refused"; }
@@ -175,6 +179,7 @@ std::vector<PageFile> test_page_files() {
       {"/index.html", "text/html", kHtml},
       {"/assets/index.js", "text/javascript", kScript},
       {"/assets/index.css", "text/css", kCss},
+      {"/assets/chunk-Lazy_42.js", "text/javascript", "export const answer = 42;\n"},
   };
 }
 
