@@ -1,15 +1,8 @@
 import { DevicePanelPage } from "../simulator/DevicePanelPage";
 import { MainWindow } from "./MainWindow";
+import { initialPage, type PageView } from "./page";
 
-export type PageView = "device-panel" | "main";
-
-/** Only the exact hash "#/sim" is the control panel's page. */
-export function pageForHash(hash: string): PageView {
-  return hash === "#/sim" ? "device-panel" : "main";
-}
-
-// Read once at load: a later change of the hash is not followed.
-const initialPage = pageForHash(typeof location === "undefined" ? "" : location.hash);
+export { pageForHash, type PageView } from "./page";
 
 export function UiEntry({ page = initialPage }: { page?: PageView }) {
   return page === "device-panel" ? <DevicePanelPage /> : <MainWindow />;

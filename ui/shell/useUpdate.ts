@@ -34,7 +34,10 @@ export function progressTracker(setText: (text: string) => void): (e: DownloadEv
   };
 }
 
-/** Checks once after the first render; failures show nothing. */
+/**
+ * Checks once per page load: the first check takes the answer of the one the page began as its
+ * script started (startCalls.ts). Failures show nothing.
+ */
 export function useUpdate() {
   const [offered, setOffered] = useState<OfferedUpdate | null>(null);
   const [progress, setProgress] = useState("");
