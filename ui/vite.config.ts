@@ -2,8 +2,9 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 
-// The native side embeds exactly three files under fixed names:
-// index.html, assets/index.js and assets/index.css.
+// The native side embeds every file of dist/ under its own name: the views that load on first use
+// are chunks of their own beside the entry script. One style sheet keeps every rule, so that a
+// view's rules are there before it draws, in the order they were written.
 export default defineConfig({
   plugins: [react()],
   base: "./",
@@ -16,13 +17,6 @@ export default defineConfig({
     assetsInlineLimit: () => true,
     cssCodeSplit: false,
     modulePreload: { polyfill: false },
-    rollupOptions: {
-      output: {
-        inlineDynamicImports: true,
-        entryFileNames: "assets/index.js",
-        assetFileNames: "assets/index[extname]",
-      },
-    },
   },
   test: {
     environment: "jsdom",

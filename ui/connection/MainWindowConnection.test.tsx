@@ -1,7 +1,8 @@
 import { cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { MainWindow } from "../shell/MainWindow";
 import { fakeNative } from "../testing/fakeNative";
+import { loadLazyViews } from "../testing/lazyViews";
 import { pendingCalls } from "../testing/pendingCalls";
 import { DefaultTags } from "./tags";
 
@@ -19,6 +20,9 @@ const logLines = () =>
     return `${label} ${l.querySelector(".comm-log-msg")?.textContent ?? ""}`;
   });
 const messages = () => Array.from(document.querySelectorAll(".comm-log-msg")).map((m) => m.textContent);
+
+// The views that load on first use draw at once, as in a page whose chunks have come.
+beforeAll(loadLazyViews);
 
 beforeEach(() => {
   native.clear();

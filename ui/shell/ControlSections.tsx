@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { DiscoverDevicesButton } from "../connection/DiscoverDevices";
 import { ConnectionForm, type ConnectionField, type ConnectionFormProps } from "../widgets/ConnectionForm";
+import { preloadConnectedViews } from "./lazyViews";
 import type { MainView } from "./mainWindowState";
 
 export const ConnectionFields: ConnectionField[] = [
@@ -44,12 +45,18 @@ function ViewButtons({ view, onViewChange }: ViewButtonsProps) {
 export function ControlSections({ view, onViewChange, onDiscover, simulation, ...form }: ControlSectionsProps) {
   return (
     <>
-      <section className="control-section">
+      {/* A pointer over the form or a field in focus foretells a connection: its views are fetched. */}
+      <section className="control-section" onPointerEnter={preloadConnectedViews} onFocus={preloadConnectedViews}>
         <h3 className="section-heading">Connection</h3>
         <ConnectionForm fields={ConnectionFields} {...form} />
       </section>
       {form.connected && <ViewButtons view={view} onViewChange={onViewChange} />}
-      <DiscoverDevicesButton onDiscover={onDiscover} />
+      <DiscoverDevicesButton
+        onDiscover={() => {
+          preloadConnectedViews();
+          onDiscover();
+        }}
+      />
       <section className="control-section">
         <h3 className="section-heading">Simulation</h3>
         {simulation}

@@ -1,10 +1,8 @@
-// The main window's dialogs, each drawn while its state is set.
-import { DiscoveredDevicesDialog } from "../connection/DiscoveredDevicesDialog";
+// The main window's dialogs, each drawn while its state is set; all but the tags table's write
+// dialog load on first use (lazyViews.tsx).
 import type { Discovery } from "../connection/discovery";
-import { ScheduleDialog } from "../schedule/ScheduleDialog";
-import { TrendLogDialog } from "../trend/TrendLogDialog";
 import { WriteValueDialog, type WriteDataType } from "../widgets/WriteValueDialog";
-import { AboutDialog } from "./AboutDialog";
+import { AboutDialog, DiscoveredDevicesDialog, ScheduleDialog, TrendLogDialog } from "./lazyViews";
 import type { MainDialog, MainWindowState } from "./mainWindowState";
 
 export type MainDialogsProps = Pick<

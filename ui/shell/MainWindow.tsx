@@ -1,12 +1,12 @@
 // The main window: it makes each view once, wired to the connection, the trend, the simulation
-// and the log, and the wide or the narrow layout places them.
-import { AlarmPanel } from "../alarms/AlarmPanel";
-import { ObjectBrowser } from "../browser/ObjectBrowser";
+// and the log, and the wide or the narrow layout places them. The views of a connection load on
+// first use (lazyViews.tsx).
 import { TagsTable } from "../connection/TagsTable";
 import { SimulationSection } from "../simulator/SimulationSection";
 import { CommunicationLog } from "../widgets/CommunicationLog";
 import { ControlSections } from "./ControlSections";
 import type { LayoutParts } from "./layoutParts";
+import { AlarmPanel, ObjectBrowser } from "./lazyViews";
 import { MainDialogs } from "./MainDialogs";
 import { NarrowLayout } from "./NarrowLayout";
 import { StatusBar } from "./StatusBar";

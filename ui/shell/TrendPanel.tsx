@@ -1,7 +1,7 @@
 // Under the object browser in the wide layout: the live chart of the trend's series, or a hint
 // while it follows none.
-import { TrendChart } from "../trend/TrendChart";
 import type { TrendStore } from "../trend/TrendStore";
+import { TrendChart } from "./lazyViews";
 
 export type TrendPanelProps = Pick<
   TrendStore,

@@ -1,4 +1,4 @@
-import { DevicePanelPage } from "../simulator/DevicePanelPage";
+import { DevicePanelPage } from "./lazyViews";
 import { MainWindow } from "./MainWindow";
 import { initialPage, type PageView } from "./page";
 

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeNative } from "../testing/fakeNative";
+import { loadLazyViews } from "../testing/lazyViews";
 import { AboutDialog } from "./AboutDialog";
 import { pageForHash } from "./UiEntry";
 import { downloadProgressText, progressTracker } from "./useUpdate";
@@ -82,6 +83,8 @@ describe("AboutDialog", () => {
 });
 
 describe("MainWindow", () => {
+  // The views that load on first use draw at once, as in a page whose chunks have come.
+  beforeAll(loadLazyViews);
   let pending: Map<string, { resolve: (v: unknown) => void; reject: (e: unknown) => void }[]>;
   const answer = (name: string, fn: "resolve" | "reject", value: unknown) => pending.get(name)!.shift()![fn](value);
 

@@ -1,10 +1,11 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { StrictMode, type ReactElement } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { NativeProvider, type Native } from "../bridge/native";
 import type { SimSnapshot, SimWritten } from "../bridge/types";
 import { eventHub } from "../testing/eventHub";
 import { fakeNative } from "../testing/fakeNative";
+import { loadLazyViews } from "../testing/lazyViews";
 import { MainWindow } from "./MainWindow";
 import { beginStartCalls, HeldEventsMax, withStartCalls } from "./startCalls";
 import { UiEntry } from "./UiEntry";
@@ -21,6 +22,7 @@ const tick = (port: number): SimSnapshot => ({
 });
 const drawWith = (native: Native, ui: ReactElement) => render(<NativeProvider value={native}>{ui}</NativeProvider>);
 
+beforeAll(loadLazyViews);
 beforeEach(() => {
   vi.clearAllMocks();
   hub = eventHub();

@@ -11,6 +11,7 @@ import { useTrendStore } from "../trend/TrendStore";
 import type { FormValues } from "../widgets/ConnectionForm";
 import { appendLogEntry, type AppendLog, type LogEntry } from "../widgets/log";
 import type { WriteDataType } from "../widgets/WriteValueDialog";
+import { preloadConnectedViews } from "./lazyViews";
 import { initialMainWindow, mainWindowReducer, type MainDialog, type MainView, type Tab } from "./mainWindowState";
 import { useSplitters } from "./splitters";
 import { useNarrow } from "./useNarrow";
@@ -45,7 +46,10 @@ export function useMainWindow() {
     onConnected: (device) => dispatch({ type: "connected", device }),
     onDisconnected: () => dispatch({ type: "disconnected" }),
   };
-  const connect = (target: ConnectTarget) => connectAction(host, target);
+  const connect = (target: ConnectTarget) => {
+    preloadConnectedViews();
+    return connectAction(host, target);
+  };
   const disconnect = () => disconnectAction(host);
   const discovery = useDiscovery(appendLog, connect);
   const submitForm = (v: FormValues) =>

@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { SimSnapshot } from "../bridge/types";
 import { eventHub } from "../testing/eventHub";
 import { fakeNative } from "../testing/fakeNative";
+import { loadLazyViews } from "../testing/lazyViews";
 import { pendingCalls } from "../testing/pendingCalls";
 import { MainWindow } from "../shell/MainWindow";
 import { SimulationTemplates, templateToPoints } from "./templates";
@@ -26,6 +27,9 @@ const tableRows = () =>
   Array.from(document.querySelectorAll(".tags-area tbody tr")).map((r) =>
     Array.from(r.children).map((c) => c.textContent),
   );
+
+// The views that load on first use draw at once, as in a page whose chunks have come.
+beforeAll(loadLazyViews);
 
 beforeEach(() => {
   native = pendingCalls();

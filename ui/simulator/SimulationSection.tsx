@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { fieldValue } from "../widgets/ConnectionForm";
-import { SimulationTemplates, TemplateKeys, type TemplateKey } from "./templates";
+import { loadTemplates } from "./templateChunk";
+import { TemplateKeys, TemplateNames, type TemplateKey } from "./templateNames";
 import type { Simulation } from "./useSimulation";
 import "./simulator.css";
 
@@ -64,18 +65,22 @@ export function SimulationSection({
   openPanel,
   stop,
 }: SimulationSectionProps) {
+  // Opening the list foretells a choice: the templates' points are fetched by then.
+  const fetchTemplates = () => void loadTemplates().catch(() => undefined);
   return (
     <div className="sim-section">
       <select
         className="sim-template-select"
         aria-label="Simulation template"
         value={templateKey ?? ""}
+        onPointerEnter={fetchTemplates}
+        onFocus={fetchTemplates}
         onChange={(e) => selectTemplate(e.target.value === "" ? null : (e.target.value as TemplateKey))}
       >
         <option value="">Select template…</option>
         {TemplateKeys.map((key) => (
           <option key={key} value={key}>
-            {SimulationTemplates[key].name}
+            {TemplateNames[key]}
           </option>
         ))}
       </select>

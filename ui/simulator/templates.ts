@@ -1,5 +1,8 @@
 import type { SimPointDef } from "../bridge/types";
 import { WritableObjectTypes } from "../browser/objectTypes";
+import { TemplateNames, type TemplateKey } from "./templateNames";
+
+export { TemplateKeys, type TemplateKey } from "./templateNames";
 
 /** One point of a built-in template. */
 export interface TemplatePoint {
@@ -26,8 +29,6 @@ export interface SimulationTemplate {
   description: string;
   points: TemplatePoint[];
 }
-
-export type TemplateKey = "ahu" | "chiller" | "vav";
 
 // The columns of the tables below, in this order.
 type Row = [
@@ -85,7 +86,7 @@ const _ = null;
 /** The built-in templates, in the order of the template list. */
 export const SimulationTemplates: Record<TemplateKey, SimulationTemplate> = {
   ahu: {
-    name: "AHU-1 (Air Handling Unit)",
+    name: TemplateNames.ahu,
     description: "Typical rooftop AHU with supply/return temp, fan, damper, filter",
     points: (
       [
@@ -102,7 +103,7 @@ export const SimulationTemplates: Record<TemplateKey, SimulationTemplate> = {
     ).map(point),
   },
   chiller: {
-    name: "Chiller-1 (Centrifugal)",
+    name: TemplateNames.chiller,
     description: "Centrifugal chiller with chilled/condenser water, compressor",
     points: (
       [
@@ -119,7 +120,7 @@ export const SimulationTemplates: Record<TemplateKey, SimulationTemplate> = {
     ).map(point),
   },
   vav: {
-    name: "VAV-101 (Variable Air Volume)",
+    name: TemplateNames.vav,
     description: "Zone-level VAV box with temperature, airflow, occupancy",
     points: (
       [
@@ -134,8 +135,6 @@ export const SimulationTemplates: Record<TemplateKey, SimulationTemplate> = {
     ).map(point),
   },
 };
-
-export const TemplateKeys = Object.keys(SimulationTemplates) as TemplateKey[];
 
 /** The `points` of sim_start: absent fields stay out of the JSON, so the device takes its own defaults. */
 export function templateToPoints(template: SimulationTemplate): SimPointDef[] {

@@ -5,7 +5,9 @@ import type { SimSnapshot } from "../bridge/types";
 import { Dash } from "../browser/values";
 import type { TagRow } from "../connection/tags";
 import type { AppendLog } from "../widgets/log";
-import { SimulationTemplates, templateToPoints, type SimulationTemplate, type TemplateKey } from "./templates";
+import { loadedTemplates, loadTemplates } from "./templateChunk";
+import type { TemplateKey } from "./templateNames";
+import type { SimulationTemplate } from "./templates";
 
 export const DefaultSimDeviceId = 100;
 export const DefaultSimPort = 47808;
@@ -73,7 +75,9 @@ export function useSimulation(appendLog: AppendLog): Simulation {
   const [deviceId, setDeviceId] = useState(DefaultSimDeviceId);
   const [port, setPort] = useState(DefaultSimPort);
   const [listeningPort, setListeningPort] = useState<number | null>(null);
-  const template = templateKey ? SimulationTemplates[templateKey] : null;
+  // The templates' points, once they have come (templateChunk.ts).
+  const [templates, setTemplates] = useState(() => loadedTemplates());
+  const template = templateKey && templates ? templates.SimulationTemplates[templateKey] : null;
 
   // Followed for the page's whole life, whatever the running state.
   useEffect(
@@ -92,6 +96,10 @@ export function useSimulation(appendLog: AppendLog): Simulation {
   const selectTemplate = useCallback(
     (key: TemplateKey | null) => {
       starts.next();
+      // Fetched ahead as the list opened, the points show with the choice itself.
+      const ready = loadedTemplates();
+      if (ready) setTemplates(ready);
+      else if (key !== null) loadTemplates().then(setTemplates, () => undefined);
       setTemplateKey(key);
       setRunning(false);
       setDisplayTexts({});
@@ -108,7 +116,7 @@ export function useSimulation(appendLog: AppendLog): Simulation {
   }, [appendLog, commands]);
 
   const start = useCallback(async () => {
-    if (!template) return;
+    if (!template || !templates) return;
     const refusal = startRefusal(deviceId, port);
     if (refusal) {
       appendLog("error", SimStartFailedPrefix + refusal);
@@ -116,7 +124,7 @@ export function useSimulation(appendLog: AppendLog): Simulation {
     }
     const stillCurrent = starts.current();
     try {
-      const started = await commands.simStart(templateToPoints(template), deviceId, port);
+      const started = await commands.simStart(templates.templateToPoints(template), deviceId, port);
       appendLog("info", `Simulation started: ${template.name} (device ${started.device_id}, UDP ${started.port})`);
       if (!stillCurrent()) return;
       setListeningPort(started.port);
@@ -126,7 +134,7 @@ export function useSimulation(appendLog: AppendLog): Simulation {
       return;
     }
     await openPanel();
-  }, [appendLog, commands, deviceId, openPanel, port, starts, template]);
+  }, [appendLog, commands, deviceId, openPanel, port, starts, template, templates]);
 
   const stop = useCallback(() => {
     commands.simStop().catch(() => undefined);

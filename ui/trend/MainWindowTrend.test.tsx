@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { fakeNative } from "../testing/fakeNative";
+import { loadLazyViews } from "../testing/lazyViews";
 
 import { MainWindow } from "../shell/MainWindow";
 import { pendingCalls } from "../testing/pendingCalls";
@@ -10,6 +11,9 @@ const render = bridge.render;
 
 const native = pendingCalls();
 const { answer, madeOf } = native;
+
+// The views that load on first use draw at once, as in a page whose chunks have come.
+beforeAll(loadLazyViews);
 
 beforeEach(() => {
   native.clear();
