@@ -36,7 +36,16 @@ done
 why=$(webkit_sandbox_refused) && { echo "$why" >&2; exit 1; }
 window_test_frame startup-bench
 log="$tmp/run.log"
-xvfb_start
+# Its own Xvfb, not xvfb_start's: on a display far above the ones other programs take first, since
+# a server in another PID namespace may think this one's lock stale and take its display over; and
+# without resets, which a start in the moment the last run's client left would find.
+n=$((300 + $$ % 300))
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$tmp/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$n" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+export DISPLAY=":$n"
 private_home
 
 # Sets elapsed to the seconds from the program's start to its first "call: " line on standard
