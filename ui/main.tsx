@@ -1,16 +1,6 @@
-// The start-up calls first, before any other module runs (start.ts).
+// The start-up calls leave as soon as this small first script runs (start.ts); the page itself is
+// the next chunk (draw.tsx), which then loads and draws the first screen.
 import { startCalls } from "./start";
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { NativeProvider, nativeSide } from "./bridge/native";
 import "./shell/styles.css";
-import { withStartCalls } from "./shell/startCalls";
-import { UiEntry } from "./shell/UiEntry";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <NativeProvider value={withStartCalls(nativeSide, startCalls)}>
-      <UiEntry />
-    </NativeProvider>
-  </StrictMode>,
-);
+void import("./draw").then(({ draw }) => draw(startCalls));
