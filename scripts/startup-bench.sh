@@ -5,7 +5,7 @@
 # way), each timed from process start to its page's first call. Prints each program's median
 # [min..max] and the ratio's (one ratio per round, real over blank; the order alternates between
 # rounds), then the page's sizes, brotli-compressed as the program embeds them: the first screen's
-# script (the entry script and what it imports statically), the whole page, and the script of a
+# script (the scripts index.html loads and preloads), the whole page, and the script of a
 # minimal React 19 + Vite page built from the page's own packages.
 #   startup-bench.sh [--build DIR] [--rounds N] [--telvane PROGRAM]
 # Needs a build with TV_BUILD_TESTS=ON and TV_BUILD_BENCHMARKS=ON, Xvfb and brotli. Run by hand,
@@ -109,7 +109,7 @@ echo "ratio real/blank:           $(summary '%.2f' <"$tmp/ratio")  (goal: median
 
 br() { brotli -q 11 -c "$1" | wc -c; }
 
-# The first screen's script: the entry script of index.html and the chunks it preloads.
+# The first screen's script: the scripts index.html loads and preloads.
 first_screen() {
   local dist=$1 total=0 f
   for f in $(grep -oE '(src|href)="\./assets/[^"]+\.js"' "$dist/index.html" | sed -E 's/^[a-z]+="\.\/(.*)"$/\1/' | sort -u); do
