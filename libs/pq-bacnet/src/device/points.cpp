@@ -70,8 +70,20 @@ PointKind kind_of_type(std::uint32_t object_type) {
 
 bool is_point_type(std::uint32_t object_type) {
   namespace ot = bacnet::object_type;
-  return kind_of_type(object_type) != PointKind::Analog || object_type == ot::analog_input ||
-         object_type == ot::analog_output || object_type == ot::analog_value;
+  switch (object_type) {
+    case ot::analog_input:
+    case ot::analog_output:
+    case ot::analog_value:
+    case ot::binary_input:
+    case ot::binary_output:
+    case ot::binary_value:
+    case ot::multi_state_input:
+    case ot::multi_state_output:
+    case ot::multi_state_value:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::uint32_t unit_enum(const std::optional<std::string>& unit) {
